@@ -1,0 +1,32 @@
+# make run   installs what is missing, builds the installation tree build/netshort/ and starts it
+# make test  the same set-up, then every test, in the plain and in the sanitizer build
+
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: run test deps build build-asan bench fuzz clean
+
+deps:
+	bash tools/install-deps.sh
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNETSHORT_SANITIZE=ON \
+	  -DNETSHORT_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build build-asan -j $(JOBS)
+
+run: build
+	cd build/netshort && ./netshort
+
+test: build build-asan
+	bash tools/run-tests.sh build
+	bash tools/run-tests.sh build-asan
+
+bench: build
+	bash tools/run-benchmarks.sh build
+
+clean:
+	rm -rf build build-asan

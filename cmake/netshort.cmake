@@ -1,0 +1,67 @@
+# Common settings and helpers for every target of the project.
+
+set(NETSHORT_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor
+    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wformat=2)
+
+if(NETSHORT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Applies the project's warnings to a target.
+function(ns_warnings target)
+  target_compile_options(${target} PRIVATE ${NETSHORT_WARNINGS})
+endfunction()
+
+# ns_library(name SOURCES ... [DEPS ...]): a static library with its folder on the include path
+# of its users.
+function(ns_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  ns_warnings(${name})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# ns_program(name OUTPUT file SOURCES ... [DEPS ...]): a program placed in the installation tree
+# under the given file name (netshort, netshort.001, ...).
+function(ns_program name)
+  cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  ns_warnings(${name})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  endif()
+  if(ARG_OUTPUT)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT}
+                          RUNTIME_OUTPUT_DIRECTORY ${NETSHORT_INSTALL_DIR})
+  endif()
+endfunction()
+
+# ns_test(name SOURCES ... [DEPS ...]): a GoogleTest program registered with CTest. Tests run
+# with NETSHORT_HOME pointing at the installation tree.
+function(ns_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  ns_warnings(${name})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "NETSHORT_HOME=${NETSHORT_INSTALL_DIR};NETSHORT_SCREEN=headless")
+endfunction()
+
+# ns_benchmark(name SOURCES ... [DEPS ...]): a Google Benchmark program (not a test).
+function(ns_benchmark name)
+  if(NOT NETSHORT_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  ns_warnings(${name})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
