@@ -78,6 +78,7 @@ Table* Library::open(std::string_view name, Access access) {
     if (header.size() == format::kPrologue && needed > header.size() && needed <= size)
       header = impl->file.read_at(0, needed);
     impl->layout = format::parse_header(header, size);
+    impl->read_all();  // every deletion byte checked
     impl->set_eof();
     return Result::ok;
   });
