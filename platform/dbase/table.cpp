@@ -61,11 +61,16 @@ void Table::Impl::set_eof() {
   if (index) index_pos = static_cast<std::int32_t>(index->entries.size());
 }
 
+void Table::Impl::store_count(std::uint32_t count) const {
+  const std::string bytes = format::encode_date_and_count(date, count);
+  if (!header.store(1, bytes)) file.write_at(1, bytes);
+}
+
 void Table::Impl::store(std::int32_t record) {
   if (buffer[0] != '*') buffer[0] = ' ';
   if (index) index_update(record, false);
   file.write_at(offset_of(record), buffer);
-  file.write_at(1, format::encode_date_and_count(layout.count));
+  store_count(layout.count);
 }
 
 void Table::Impl::store_new() {
@@ -76,7 +81,7 @@ void Table::Impl::store_new() {
   std::string data = buffer;
   data += static_cast<char>(format::kEndOfFile);
   file.write_at(offset_of(record), data);
-  file.write_at(1, format::encode_date_and_count(layout.count + 1));
+  store_count(layout.count + 1);
   ++layout.count;
   if (index) index_update(record, true);
 }
@@ -276,13 +281,15 @@ Result Table::pack() {
     format::Layout packed = t.layout;
     packed.count = kept;
     std::string content = t.file.read_at(0, t.layout.header_length);
-    std::memcpy(content.data() + 1, format::encode_date_and_count(kept).data(), 7);
+    std::memcpy(content.data() + 1, format::encode_date_and_count(t.date, kept).data(), 7);
     content += live;
     content += static_cast<char>(format::kEndOfFile);
     std::vector<ndx::Entry> keys;
     if (t.index) keys = t.compute_keys(t.index->expression, live);
+    t.header = {};
     t.file = files::replace(t.path, content, t.exclusive,
                             [&t](std::string_view s) { t.library->stage(s); });
+    t.map_header();
     t.layout.count = kept;
     if (t.index) {
       t.index->entries = std::move(keys);
@@ -299,7 +306,7 @@ Result Table::zap() {
   return impl_->guarded("zap", [&] {
     Impl& t = *impl_;
     // The count first: a crash before the cut leaves an empty table with spare bytes.
-    t.file.write_at(1, format::encode_date_and_count(0));
+    t.store_count(0);
     t.layout.count = 0;
     t.file.truncate(t.layout.header_length);
     t.file.write_at(t.layout.header_length, std::string(1, static_cast<char>(format::kEndOfFile)));
@@ -314,9 +321,13 @@ Result Table::zap() {
 }
 
 Field Table::find_field(std::string_view name) {
+  if (name.empty() || name.size() > format::kMaxName ||
+      name.find('\0') != std::string_view::npos)
+    return {};
+  const format::NameKey key = format::name_key(name);
   const auto& fields = impl_->layout.fields;
   for (std::size_t i = 0; i < fields.size(); ++i)
-    if (format::names_equal(fields[i].name, name)) return Field(this, static_cast<int>(i));
+    if (fields[i].packed == key) return Field(this, static_cast<int>(i));
   return {};
 }
 
@@ -485,28 +496,17 @@ Result Field::assign(std::string_view text) {
 
 namespace {
 
-Result put_number(Table::Impl& t, const format::FieldDesc& d, const std::optional<std::string>& text,
-                  const std::string& shown) {
-  const auto width = static_cast<std::size_t>(d.width);
-  std::optional<std::string> value = text;
-  if (value && (d.type == Type::character)) {
-    if (value->size() > width) value.reset();
-    else value->resize(width, ' ');
-  }
-  if (d.type == Type::logical || d.type == Type::date)
-    return t.fail(Result::bad_value, "write field",
-                  "a number cannot be written to field " + describe(d));
-  if (!value)
-    return t.fail(Result::bad_value, "write field",
-                  "the value " + shown + " does not fit field " + describe(d));
-  std::memcpy(t.buffer.data() + d.offset + 1, value->data(), width);
-  t.changed = true;
-  return Result::ok;
+bool is_number_field(const format::FieldDesc& d) {
+  return d.type == Type::numeric || d.type == Type::floating || d.type == Type::character;
 }
 
 std::string shown(double v) {
-  const auto s = numbers::shortest(v);
-  return s ? *s : (std::isnan(v) ? "NaN" : (v < 0 ? "-infinity" : "infinity"));
+  char buf[32];
+  if (numbers::put_shortest(buf, sizeof buf, v)) {
+    std::string s(buf, sizeof buf);
+    return s.substr(0, s.find(' '));
+  }
+  return std::isnan(v) ? "NaN" : (v < 0 ? "-infinity" : "infinity");
 }
 
 }  // namespace
@@ -514,11 +514,20 @@ std::string shown(double v) {
 Result Field::assign_long(std::int32_t value) {
   Table::Impl& t = *table_->impl_;
   const auto& d = desc(t, index_);
-  const bool character = d.type == Type::character;
-  std::optional<std::string> text =
-      character ? std::optional<std::string>(std::to_string(value))
-                : numbers::fixed(std::int64_t{value}, d.width, d.decimals);
-  return put_number(t, d, text, std::to_string(value));
+  char* out = t.buffer.data() + d.offset + 1;
+  const bool ok = is_number_field(d) && (d.type == Type::character
+                                             ? numbers::put_shortest(out, d.width, value)
+                                             : numbers::put_fixed(out, d.width, std::int64_t{value},
+                                                                  d.decimals));
+  if (!ok) {
+    if (!is_number_field(d))
+      return t.fail(Result::bad_value, "write field",
+                    "a number cannot be written to field " + describe(d));
+    return t.fail(Result::bad_value, "write field",
+                  "the value " + std::to_string(value) + " does not fit field " + describe(d));
+  }
+  t.changed = true;
+  return Result::ok;
 }
 
 Result Field::assign_int(std::int16_t value) { return assign_long(value); }
@@ -526,10 +535,19 @@ Result Field::assign_int(std::int16_t value) { return assign_long(value); }
 Result Field::assign_double(double value) {
   Table::Impl& t = *table_->impl_;
   const auto& d = desc(t, index_);
-  std::optional<std::string> text = d.type == Type::character
-                                        ? numbers::shortest(value)
-                                        : numbers::fixed(value, d.width, d.decimals);
-  return put_number(t, d, text, shown(value));
+  char* out = t.buffer.data() + d.offset + 1;
+  const bool ok = is_number_field(d) && (d.type == Type::character
+                                             ? numbers::put_shortest(out, d.width, value)
+                                             : numbers::put_fixed(out, d.width, value, d.decimals));
+  if (!ok) {
+    if (!is_number_field(d))
+      return t.fail(Result::bad_value, "write field",
+                    "a number cannot be written to field " + describe(d));
+    return t.fail(Result::bad_value, "write field",
+                  "the value " + shown(value) + " does not fit field " + describe(d));
+  }
+  t.changed = true;
+  return Result::ok;
 }
 
 }  // namespace dbase

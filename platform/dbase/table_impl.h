@@ -27,8 +27,10 @@ struct Table::Impl {
   std::string path;
   bool exclusive = false;
   files::File file;
+  files::HeaderMap header;  // date and record count, stored without a system call
   format::Layout layout;
   std::string buffer;  // the record buffer: deletion byte and fields
+  std::string date = format::today();  // of this session's changes
   std::int32_t recno = 0;
   bool changed = false;
   bool at_eof = true;
@@ -45,6 +47,8 @@ struct Table::Impl {
     return layout.header_length +
            static_cast<std::uint64_t>(record - 1) * layout.record_length;
   }
+  void map_header() { header = files::HeaderMap(file, format::kPrologue); }
+  void store_count(std::uint32_t count) const;  // with today's date
   std::string read_record(std::int32_t record) const;  // checked: length and deletion byte
   std::string read_all() const;                        // every record, checked
   void load(std::int32_t record);                      // makes the record current
