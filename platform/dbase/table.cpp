@@ -210,6 +210,8 @@ Result Table::skip(std::int32_t n) {
     std::int64_t pos;
     if (impl_->at_eof)
       pos = impl_->index ? static_cast<std::int64_t>(impl_->index->entries.size()) : count();
+    else if (impl_->recno == 0)
+      pos = -1;  // a new record not yet written: before the first
     else
       pos = impl_->index ? impl_->index_pos : impl_->recno - 1;
     return impl_->move_to_position(pos + n);
@@ -224,8 +226,13 @@ void Table::set_deleted(bool deleted) {
 }
 
 void Table::blank() {
+  // The buffer becomes a new record: moving on before append() or write() drops it rather than
+  // writing blanks over the record that was current.
   impl_->buffer.assign(impl_->layout.record_length, ' ');
-  impl_->changed = true;
+  impl_->recno = 0;
+  impl_->changed = false;
+  impl_->at_eof = impl_->at_bof = false;
+  if (impl_->index) impl_->index_pos = -1;
 }
 
 Result Table::flush() { return impl_->flush(); }
@@ -420,12 +427,20 @@ const format::FieldDesc& desc(const Table::Impl& t, int index) {
 }
 }  // namespace
 
-std::string_view Field::name() const { return desc(*table_->impl_, index_).name; }
-Type Field::type() const { return desc(*table_->impl_, index_).type; }
-int Field::width() const { return desc(*table_->impl_, index_).width; }
-int Field::decimals() const { return desc(*table_->impl_, index_).decimals; }
+// An invalid Field (a failed lookup in the library's non-fatal mode) reads as an empty text
+// field and refuses assignments.
+std::string_view Field::name() const {
+  if (table_ == nullptr) return {};
+  return desc(*table_->impl_, index_).name;
+}
+Type Field::type() const {
+  return table_ ? desc(*table_->impl_, index_).type : Type::character;
+}
+int Field::width() const { return table_ ? desc(*table_->impl_, index_).width : 0; }
+int Field::decimals() const { return table_ ? desc(*table_->impl_, index_).decimals : 0; }
 
 std::string_view Field::raw() const {
+  if (table_ == nullptr) return {};
   const auto& d = desc(*table_->impl_, index_);
   return std::string_view(table_->impl_->buffer)
       .substr(static_cast<std::size_t>(d.offset) + 1, static_cast<std::size_t>(d.width));
@@ -451,10 +466,12 @@ Int as_integer(const Field& f, const Table::Impl& t, const char* type_name) {
 }  // namespace
 
 std::int16_t Field::as_int() const {
+  if (table_ == nullptr) return 0;
   return as_integer<std::int16_t>(*this, *table_->impl_, "16-bit integer");
 }
 
 std::int32_t Field::as_long() const {
+  if (table_ == nullptr) return 0;
   return as_integer<std::int32_t>(*this, *table_->impl_, "32-bit integer");
 }
 
@@ -470,6 +487,7 @@ std::string describe(const format::FieldDesc& d) {
 }  // namespace
 
 Result Field::assign(std::string_view text) {
+  if (table_ == nullptr) return Result::no_field;
   Table::Impl& t = *table_->impl_;
   const auto& d = desc(t, index_);
   const auto width = static_cast<std::size_t>(d.width);
@@ -512,6 +530,7 @@ std::string shown(double v) {
 }  // namespace
 
 Result Field::assign_long(std::int32_t value) {
+  if (table_ == nullptr) return Result::no_field;
   Table::Impl& t = *table_->impl_;
   const auto& d = desc(t, index_);
   char* out = t.buffer.data() + d.offset + 1;
@@ -533,6 +552,7 @@ Result Field::assign_long(std::int32_t value) {
 Result Field::assign_int(std::int16_t value) { return assign_long(value); }
 
 Result Field::assign_double(double value) {
+  if (table_ == nullptr) return Result::no_field;
   Table::Impl& t = *table_->impl_;
   const auto& d = desc(t, index_);
   char* out = t.buffer.data() + d.offset + 1;
