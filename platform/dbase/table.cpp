@@ -68,7 +68,7 @@ void Table::Impl::store_count(std::uint32_t count) const {
 
 void Table::Impl::store(std::int32_t record) {
   if (buffer[0] != '*') buffer[0] = ' ';
-  if (index) index_update(record, false);
+  if (index) index_update(record, index->expression.evaluate(buffer), false);
   file.write_at(offset_of(record), buffer);
   store_count(layout.count);
 }
@@ -77,13 +77,14 @@ void Table::Impl::store_new() {
   if (buffer[0] != '*') buffer[0] = ' ';
   const auto record = static_cast<std::int32_t>(layout.count + 1);
   if (layout.count >= 0x7FFFFFFE) throw FormatError("the table is full");
+  const double key = index ? index->expression.evaluate(buffer) : 0.0;
   // Record and end mark first, the count after: a crash between them leaves the old table.
   std::string data = buffer;
   data += static_cast<char>(format::kEndOfFile);
   file.write_at(offset_of(record), data);
   store_count(layout.count + 1);
   ++layout.count;
-  if (index) index_update(record, true);
+  if (index) index_update(record, key, true);
 }
 
 void Table::Impl::index_rebuild_positions() {
@@ -92,8 +93,7 @@ void Table::Impl::index_rebuild_positions() {
     index->position[index->entries[i].record] = static_cast<std::int32_t>(i);
 }
 
-void Table::Impl::index_update(std::int32_t record, bool is_new) {
-  const double key = index->expression.evaluate(buffer);
+void Table::Impl::index_update(std::int32_t record, double key, bool is_new) {
   auto& entries = index->entries;
   if (!is_new) {
     const auto at = static_cast<std::size_t>(index->position[static_cast<std::size_t>(record)]);
@@ -285,17 +285,16 @@ Result Table::pack() {
       live.append(rec);
       ++kept;
     }
-    format::Layout packed = t.layout;
-    packed.count = kept;
     std::string content = t.file.read_at(0, t.layout.header_length);
     std::memcpy(content.data() + 1, format::encode_date_and_count(t.date, kept).data(), 7);
     content += live;
     content += static_cast<char>(format::kEndOfFile);
     std::vector<ndx::Entry> keys;
     if (t.index) keys = t.compute_keys(t.index->expression, live);
+    files::File fresh = files::replace(t.path, content, t.exclusive,
+                                       [&t](std::string_view s) { t.library->stage(s); });
     t.header = {};
-    t.file = files::replace(t.path, content, t.exclusive,
-                            [&t](std::string_view s) { t.library->stage(s); });
+    t.file = std::move(fresh);
     t.map_header();
     t.layout.count = kept;
     if (t.index) {

@@ -55,7 +55,7 @@ struct Table::Impl {
   void set_eof();
   void store(std::int32_t record);                     // buffer to an existing record
   void store_new();                                    // buffer as a new record
-  void index_update(std::int32_t record, bool is_new);
+  void index_update(std::int32_t record, double key, bool is_new);
   void index_rebuild_positions();
   void index_write();
   std::vector<ndx::Entry> compute_keys(const KeyExpression& expression, const std::string& all) const;
