@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -291,6 +293,20 @@ std::uint32_t Machine::refresh_ticks() {
   if (ticks < old) set_bda8(bda::kMidnight, 1);
   poke32(a, ticks);
   return ticks;
+}
+
+std::uint32_t Machine::wait_next_tick() {
+  const std::uint32_t start = refresh_ticks();
+  for (;;) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const double fraction = std::fmod((static_cast<double>(ts.tv_sec % 86400) + ts.tv_nsec / 1e9) * kTicksPerSecond, 1.0);
+    const auto ns = static_cast<long>((1.0 - fraction) / kTicksPerSecond * 1e9) + 100000;
+    const timespec pause{0, std::min(ns, 999999999L)};
+    nanosleep(&pause, nullptr);
+    const std::uint32_t now = refresh_ticks();
+    if (now != start) return now;
+  }
 }
 
 void Machine::set_interrupt_handler(std::uint8_t number, InterruptHandler handler) {

@@ -212,8 +212,13 @@ class Machine {
   std::uint16_t read_key();                  // waits without spinning
   int keys_waiting() const;
 
-  // Tick counter: 0040:006C follows the time of day at 18.2 ticks a second.
+  // Tick counter: 0040:006C follows the time of day at 18.2 ticks a second. It is brought up to
+  // date by refresh_ticks, by peek16/peek32 of its words and by int 1Ah; a raw pointer into
+  // memory sees the value of the last refresh.
   std::uint32_t refresh_ticks();
+  // Sleeps until the counter has moved on by one tick; returns the new value. Timed waits
+  // (tones, delays) use this instead of reading the counter in a busy loop.
+  std::uint32_t wait_next_tick();
 
   // Ports the system uses: the CRTC (status with alternating retrace bits, mode control for the
   // blink switch), timer channel 2 and the speaker gate. Other ports read FFh.

@@ -155,6 +155,15 @@ TEST_F(MachineTest, TickCounterFollowsTheTimeOfDay) {
   EXPECT_NEAR(m->peek32(bda_address(bda::kTicks)), ticks, 40);
 }
 
+TEST_F(MachineTest, WaitForTheNextTickSleeps) {
+  const std::uint32_t before = m->refresh_ticks();
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::uint32_t after = m->wait_next_tick();
+  const auto waited = std::chrono::steady_clock::now() - t0;
+  EXPECT_NE(after, before);
+  EXPECT_LT(waited, std::chrono::milliseconds(120));
+}
+
 TEST_F(MachineTest, VideoCursorAndCellServices) {
   call(0x10, 0x0200, 0x0000, 0, 0x0510);          // row 5, column 16
   EXPECT_EQ(call(0x10, 0x0300).dx, 0x0510);
@@ -221,6 +230,7 @@ TEST_F(MachineTest, SetModeGraphicsAndBack) {
   EXPECT_EQ(m->video().text, 0);
   EXPECT_EQ(m->video().width_px, 640);
   EXPECT_EQ(m->video().height_px, 480);
+  EXPECT_EQ(m->bda8(bda::kRows), 24);
   EXPECT_GT(m->video_generation(), before);
   m->framebuffer()[639 + 479 * kFrameStride] = 15;
   EXPECT_EQ(m->colour_rgb(15), (std::array<std::uint8_t, 3>{255, 255, 255}));
