@@ -173,6 +173,10 @@ TEST_F(DosTest, RenameAndDelete) {
   ASSERT_EQ(dos_rename("one.txt", "Three.txt"), kOk);
   EXPECT_EQ(dos_rename("one.txt", "x.txt"), kFileNotFound);
   EXPECT_EQ(dos_rename("three.txt", "nodir\\x.txt"), kPathNotFound);
+  fs::create_directory(dir / "other");
+  setenv("NETSHORT_DRIVES", ("D=" + (dir / "other").string()).c_str(), 1);
+  EXPECT_EQ(dos_rename("three.txt", "D:\\four.txt"), kNotSameDevice);
+  unsetenv("NETSHORT_DRIVES");
   ASSERT_EQ(dos_delete("THREE.TXT"), kOk);
   EXPECT_FALSE(fs::exists(dir / "Three.txt"));
   ASSERT_EQ(dos_mkdir("NewDir"), kOk);
