@@ -244,6 +244,13 @@ void Machine::video_changed() {
 
 std::uint32_t Machine::video_generation() const { return std::atomic_ref<std::uint32_t>(state_->video_seq).load(); }
 
+void Machine::wait_video(std::uint32_t seen, int timeout_ms) {
+  if (video_generation() != seen) return;
+  futex_wait(&state_->video_seq, seen, timeout_ms);
+}
+
+bool Machine::shutting_down() const { return std::atomic_ref<std::uint32_t>(state_->shutdown).load() != 0; }
+
 Machine::Lock::Lock(Machine& m) : mutex_(&m.state_->lock) {
   if (pthread_mutex_lock(mutex_) == EOWNERDEAD) pthread_mutex_consistent(mutex_);
 }

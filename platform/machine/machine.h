@@ -178,8 +178,13 @@ class Machine {
   // The 8-bit red, green, blue of a colour index 0-15 through the palette and the DAC.
   std::array<std::uint8_t, 3> colour_rgb(int index) const;
   // Bumps the video change counter; the display redraws when it sees a new value.
+  // Whoever writes video memory or the video state directly calls it when done.
   void video_changed();
   std::uint32_t video_generation() const;
+  // Waits until the video counter differs from seen or the timeout passes (negative: no limit).
+  void wait_video(std::uint32_t seen, int timeout_ms);
+  // True once the creator has begun to end: the display and waiting processes let go.
+  bool shutting_down() const;
 
   // Process-shared lock for short critical sections.
   class Lock {

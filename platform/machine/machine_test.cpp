@@ -134,6 +134,30 @@ TEST_F(MachineTest, ChildProcessAttachesAndHandsAKeyToAWaitingReader) {
   EXPECT_LT(cpu_us, 50000) << "the reader spun while waiting";
 }
 
+TEST_F(MachineTest, DisplayWaitsForVideoChangesAndSeesTheShutdown) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto c = Machine::attach();
+    if (!c) _exit(2);
+    std::uint32_t seen = c->video_generation();
+    int changes = 0;
+    while (!c->shutting_down()) {
+      c->wait_video(seen, 2000);
+      if (c->video_generation() != seen) ++changes;
+      seen = c->video_generation();
+    }
+    _exit(changes > 0 ? 0 : 3);
+  }
+  usleep(50000);
+  m->video_changed();
+  usleep(50000);
+  m.reset();  // the creator ends
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST_F(MachineTest, MachineIsGoneWhenItsCreatorEnds) {
   const std::string name = std::getenv(kEnvironmentName);
   m.reset();
