@@ -120,12 +120,13 @@ ParameterFile ParameterFile::from_text(std::string_view text) {
 
 std::optional<ParameterSection> ParameterFile::find_section(int kind, int max_rows) const {
   std::size_t i = 0;
-  for (; i < lines_.size(); ++i) {
+  ParameterSection section;
+  for (;; ++i) {
+    if (i == lines_.size()) return std::nullopt;
     if (!is_section_line(lines_[i])) continue;
-    if (parse_section_line(lines_[i]).kind == kind) break;
+    section.block = parse_section_line(lines_[i]);
+    if (section.block.kind == kind) break;
   }
-  if (i == lines_.size()) return std::nullopt;
-  ParameterSection section{parse_section_line(lines_[i]), {}};
   ++i;
   while (static_cast<int>(section.rows.size()) < max_rows && i < lines_.size() &&
          !is_section_line(lines_[i])) {

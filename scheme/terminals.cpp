@@ -111,7 +111,7 @@ void sch_count_terminals(double x, double y, std::int16_t kc, std::int16_t dc, N
   for (int k = 0; k < n; ++k) {
     const std::int32_t i = set.index[k];
     if (i < 1 || i > kNodeGridSize) return;
-    // Row r of a column past the last row would land in the next column.
+    // A row outside the grid would alias a point of the neighbouring column.
     const int row = by / 10 + p.at[k].dy / 10;
     if (row < 0 || row >= kNodeGridRows) continue;
     auto& c = grid.counters[static_cast<std::size_t>(i - 1)];
