@@ -227,7 +227,7 @@ TEST_F(ParameterFileOpen, ReadsAFileAndRefusesWhatIsNone) {
 // Damaged text of any kind reads without running past a line or the file.
 TEST(ParameterFile, ArbitraryBytesReadSafely) {
   std::mt19937 random(866);
-  const std::string pieces[] = {"box", " ", "|", "\n", "\r\n", "%8.3f", "7", "-", "\x1A",
+  const std::string fragments[] = {"box", " ", "|", "\n", "\r\n", "%8.3f", "7", "-", "\x1A",
                                 std::string(1, '\0'), "\xFF", "\xA0", "99999"};
   for (int round = 0; round < 300; ++round) {
     std::string text;
@@ -236,7 +236,7 @@ TEST(ParameterFile, ArbitraryBytesReadSafely) {
       if (random() % 3 == 0)
         text += static_cast<char>(random() % 256);
       else
-        text += pieces[random() % std::size(pieces)];
+        text += fragments[random() % std::size(fragments)];
     }
     const auto file = ParameterFile::from_text(text);
     for (const auto& line : file.lines()) ASSERT_LE(line.size(), kParameterLineMax);
