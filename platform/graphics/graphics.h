@@ -80,7 +80,14 @@ inline constexpr GrFillMask kGrMaskCross = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 
 
 // Binding and modes ---------------------------------------------------------------------------
 
-// Draws into target from now on; without a binding the library draws into buffers of its own.
+namespace machine {
+class Machine;
+}
+
+// Draws into the machine's framebuffer, text memory and BIOS data area from now on; the library
+// binds itself to machine::the() on first use. gr_bind takes other buffers (null members: the
+// library's own), for which modes are only recorded.
+void gr_bind_machine(machine::Machine& m);
 void gr_bind(const GrTarget& target);
 GrTarget gr_target();
 void gr_set_adapter(GrAdapter adapter);

@@ -1,4 +1,5 @@
 #include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,27 @@ TEST_F(Graphics, VideoConfigurationOfEachMode) {
     EXPECT_EQ(v.mode, c.mode);
     EXPECT_EQ(gr_is_text_mode(), c.mode == 3);
   }
+}
+
+TEST_F(Graphics, ModesAreSetOnTheMachineWithTwentyFiveRows) {
+  machine::Machine& m = machine::the();
+  const struct {
+    int mode, char_height;
+  } cases[] = {{18, 19}, {16, 14}, {6, 8}, {3, 16}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(gr_set_mode(c.mode), 0);
+    EXPECT_EQ(m.video().mode, c.mode);
+    EXPECT_EQ(m.bda8(machine::bda::kVideoMode), c.mode);
+    EXPECT_EQ(m.video().rows, 25);
+    EXPECT_EQ(m.bda8(machine::bda::kRows), 24);
+    EXPECT_EQ(m.bda16(machine::bda::kCharHeight), c.char_height) << "mode " << c.mode;
+  }
+  gr_set_colour(9);
+  gr_put_pixel(3, 2, 9);  // drawn into the machine's framebuffer
+  EXPECT_EQ(m.framebuffer()[2 * 640 + 3], 0);  // text mode: no pixels
+  ASSERT_EQ(gr_set_mode(kGrModeVga), 0);
+  gr_put_pixel(3, 2, 9);
+  EXPECT_EQ(m.framebuffer()[2 * 640 + 3], 9);
 }
 
 TEST_F(Graphics, WorldWindowMapsCornersToCornersWithYDownward) {

@@ -137,6 +137,7 @@ void gr_out_text_at(int x, int y, std::string_view text) {
         }
       }
   }
+  touched();
 }
 
 void gr_out_text(std::string_view text) { gr_out_text_at(st().cur_x, st().cur_y, text); }
@@ -148,9 +149,23 @@ void gr_wout_text(double x, double y, std::string_view text) {
 
 // Character cells ------------------------------------------------------------------------------
 
+namespace {
+
+// In text modes the hardware cursor follows the text position, as it does for the console.
+void place_cursor() {
+  State& s = st();
+  if (!s.machine || !gr_is_text_mode()) return;
+  s.machine->set_bda16(machine::bda::kCursorPositions,
+                       static_cast<std::uint16_t>((s.cell_row - 1) << 8 | (s.cell_column - 1)));
+  touched();
+}
+
+}  // namespace
+
 void gr_cell_goto(int column, int row) {
   st().cell_column = std::clamp(column, 1, kTextColumns);
   st().cell_row = std::clamp(row, 1, kTextRows);
+  place_cursor();
 }
 
 int gr_cell_column() { return st().cell_column; }
@@ -194,4 +209,6 @@ void gr_cell_write(std::string_view text) {
   }
   s.cell_column = std::min(s.cell_column, kTextColumns);
   s.cell_row = std::min(s.cell_row, kTextRows);
+  touched();
+  place_cursor();
 }
