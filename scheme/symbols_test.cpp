@@ -23,7 +23,7 @@ class Symbols : public ::testing::Test {
     gr_release_fonts();
     const char* home = std::getenv("NETSHORT_HOME");
     ASSERT_EQ(gr_register_fonts(std::string(home ? home : ".") + "/netshort.FNT"), 3);
-    block_ = sch_block();
+    block_ = ChainBlock{};
     block_.zoom = 1;
     sch_use_block(block_);
     large();

@@ -273,12 +273,11 @@ void gr_clear_screen() {
 
 void gr_set_viewport(int x1, int y1, int x2, int y2, bool clip) {
   State& s = st();
-  const int h = std::max(screen_height(), 1);
-  x1 = std::clamp(x1, 0, kScreenWidth - 1);
-  x2 = std::clamp(x2, x1, kScreenWidth - 1);
-  y1 = std::clamp(y1, 0, h - 1);
-  y2 = std::clamp(y2, y1, h - 1);
-  s.viewport = {x1, y1, x2, y2, clip};
+  // A viewport may reach past the screen's right and lower edges (callers give the screen's
+  // width and height as the far corner); the screen clips what lies there.
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  s.viewport = {x1, y1, std::max(x2, x1), std::max(y2, y1), clip};
   s.cur_x = s.cur_y = 0;
   update_scale();
 }

@@ -106,8 +106,8 @@ void gr_clear_screen();
 
 // Viewport, clipping and world window -----------------------------------------------------------
 
-// The viewport (x1, y1)-(x2, y2), absolute inclusive pixels, clamped to the screen; its origin is
-// (x1, y1). Resets the current position to the origin and the world window to the viewport's
+// The viewport (x1, y1)-(x2, y2), absolute inclusive pixels (negative corners become 0; the far
+// corner may lie past the screen, which always clips); its origin is (x1, y1). Resets the current position to the origin and the world window to the viewport's
 // pixels.
 void gr_set_viewport(int x1, int y1, int x2, int y2, bool clip = true);
 GrViewport gr_viewport();

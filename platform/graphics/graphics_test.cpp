@@ -98,6 +98,17 @@ TEST_F(Graphics, WorldWindowMapsCornersToCornersWithYDownward) {
   EXPECT_EQ(gr_get_pixel(596, 0), 0);
 }
 
+TEST_F(Graphics, AViewportMayReachPastTheScreen) {
+  gr_set_viewport(0, 440, 640, 480);  // the palette strip
+  gr_set_window(0, 0, 300, 20);
+  EXPECT_EQ(gr_world_to_view(300, 20).x, 640);
+  EXPECT_EQ(gr_world_to_view(300, 20).y, 40);
+  gr_set_colour(4);
+  gr_wrectangle(0, 0, 300, 20);
+  gr_set_viewport(0, 0, 639, 479);
+  EXPECT_EQ(count(4), 640 + 39);  // the top and left edges; the others lie off the screen
+}
+
 TEST_F(Graphics, ViewportKeepsTheWorldWindow) {
   gr_set_window(0, 0, 280, 220);
   gr_set_viewport(0, 0, 560, 440);
