@@ -177,9 +177,10 @@ void gr_put_image(int x, int y, std::span<const std::uint8_t> image);
 
 // Fonts and text in graphics modes --------------------------------------------------------------
 
-// Registers the fonts of every file in the current directory whose name matches pattern (DOS
-// wildcards, case ignored; a plain name names one file). Result: the number of fonts registered
-// now; 0 when no file matched or no file was a good font file.
+// Registers the fonts of every file that matches the DOS path pattern (wildcards in the name,
+// case ignored, relative to the current directory; a plain name names one file). A font with
+// the selector of one registered before replaces it. Result: the number of fonts registered
+// now; 0 when no file matched or none was a good font file.
 int gr_register_fonts(std::string_view pattern);
 // The fonts of one font file image; a malformed image registers nothing. Result as above.
 int gr_register_font_image(std::span<const std::uint8_t> bytes);
