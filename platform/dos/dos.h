@@ -96,24 +96,27 @@ int dos_get_drive(int& drive);  // 0 for A:
 //   24     2    packed date
 //   26     4    size in bytes
 //   30     13   name, NUL-terminated, as the host spells it (CP866)
-class FindRecord {
- public:
-  static constexpr std::size_t kSize = 43;
-  static constexpr std::size_t kReserved = 0, kAttribute = 21, kTime = 22, kDate = 24, kFileSize = 26, kName = 30;
-  static constexpr std::size_t kNameSize = 13;
+// Every member is bytes, so the record has no padding and no misaligned field.
+struct FindRecord {
+  std::uint8_t reserved[21];
+  std::uint8_t attribute;
+  std::uint8_t packed_time[2];
+  std::uint8_t packed_date[2];
+  std::uint8_t file_size[4];
+  char name[13];
 
-  std::uint8_t attribute() const { return bytes[kAttribute]; }
-  std::uint16_t time() const { return word(kTime); }
-  std::uint16_t date() const { return word(kDate); }
-  std::uint32_t size() const { return word(kFileSize) | (std::uint32_t{word(kFileSize + 2)} << 16); }
-  const char* name() const { return reinterpret_cast<const char*>(bytes + kName); }
-
-  std::uint8_t bytes[kSize] = {};
-
- private:
-  std::uint16_t word(std::size_t at) const { return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)); }
+  std::uint16_t time() const { return static_cast<std::uint16_t>(packed_time[0] | (packed_time[1] << 8)); }
+  std::uint16_t date() const { return static_cast<std::uint16_t>(packed_date[0] | (packed_date[1] << 8)); }
+  std::uint32_t size() const {
+    return file_size[0] | (file_size[1] << 8) | (file_size[2] << 16) | (std::uint32_t{file_size[3]} << 24);
+  }
 };
-static_assert(sizeof(FindRecord) == FindRecord::kSize);
+static_assert(sizeof(FindRecord) == 43);
+static_assert(offsetof(FindRecord, attribute) == 21);
+static_assert(offsetof(FindRecord, packed_time) == 22);
+static_assert(offsetof(FindRecord, packed_date) == 24);
+static_assert(offsetof(FindRecord, file_size) == 26);
+static_assert(offsetof(FindRecord, name) == 30);
 
 // Attributes: ordinary files always; directories with kDirectory; hidden files with kHidden.
 // Only names that fit 8.3 are listed. Nothing matches: kNoMoreFiles; no directory: kPathNotFound.

@@ -81,26 +81,22 @@ std::map<std::uint32_t, Search>& searches() {
 std::uint32_t next_search_id = 1;
 constexpr std::size_t kMaxSearches = 64;
 
-void put_word(FindRecord& r, std::size_t at, std::uint16_t v) {
-  r.bytes[at] = static_cast<std::uint8_t>(v);
-  r.bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 void fill(FindRecord& r, const Entry& e) {
-  r.bytes[FindRecord::kAttribute] = e.attribute;
-  put_word(r, FindRecord::kTime, e.time);
-  put_word(r, FindRecord::kDate, e.date);
-  put_word(r, FindRecord::kFileSize, static_cast<std::uint16_t>(e.size));
-  put_word(r, FindRecord::kFileSize + 2, static_cast<std::uint16_t>(e.size >> 16));
-  std::memset(r.bytes + FindRecord::kName, 0, FindRecord::kNameSize);
-  std::memcpy(r.bytes + FindRecord::kName, e.name.data(), std::min(e.name.size(), FindRecord::kNameSize - 1));
+  r.attribute = e.attribute;
+  r.packed_time[0] = static_cast<std::uint8_t>(e.time);
+  r.packed_time[1] = static_cast<std::uint8_t>(e.time >> 8);
+  r.packed_date[0] = static_cast<std::uint8_t>(e.date);
+  r.packed_date[1] = static_cast<std::uint8_t>(e.date >> 8);
+  for (int i = 0; i < 4; ++i) r.file_size[i] = static_cast<std::uint8_t>(e.size >> (8 * i));
+  std::memset(r.name, 0, sizeof r.name);
+  std::memcpy(r.name, e.name.data(), std::min(e.name.size(), sizeof r.name - 1));
 }
 
 // Reserved bytes 0-3: the search's id; 4-7: the index of the next entry.
 void store_position(FindRecord& r, std::uint32_t id, std::uint32_t next) {
-  std::memset(r.bytes, 0, FindRecord::kAttribute);
-  std::memcpy(r.bytes, &id, 4);
-  std::memcpy(r.bytes + 4, &next, 4);
+  std::memset(r.reserved, 0, sizeof r.reserved);
+  std::memcpy(r.reserved, &id, 4);
+  std::memcpy(r.reserved + 4, &next, 4);
 }
 
 }  // namespace
@@ -182,8 +178,8 @@ int dos_findfirst(std::string_view pattern, std::uint8_t attributes, FindRecord&
 
 int dos_findnext(FindRecord& record) {
   std::uint32_t id = 0, next = 0;
-  std::memcpy(&id, record.bytes, 4);
-  std::memcpy(&next, record.bytes + 4, 4);
+  std::memcpy(&id, record.reserved, 4);
+  std::memcpy(&next, record.reserved + 4, 4);
   auto& table = searches();
   const auto it = table.find(id);
   if (it == table.end()) return kNoMoreFiles;

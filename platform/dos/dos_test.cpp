@@ -210,7 +210,7 @@ TEST_F(DosTest, FindFirstNextOverMixedCaseNames) {
   auto list = [](const std::string& pattern, std::uint8_t attr) {
     std::vector<std::string> names;
     FindRecord r{};
-    for (int e = dos_findfirst(pattern, attr, r); e == kOk; e = dos_findnext(r)) names.emplace_back(r.name());
+    for (int e = dos_findfirst(pattern, attr, r); e == kOk; e = dos_findnext(r)) names.emplace_back(r.name);
     return names;
   };
   EXPECT_EQ(list("*.txt", 0), (std::vector<std::string>{"Alpha.TXT", "beta.txt"}));
@@ -223,7 +223,7 @@ TEST_F(DosTest, FindFirstNextOverMixedCaseNames) {
   FindRecord r{};
   ASSERT_EQ(dos_findfirst("ALPHA.*", 0, r), kOk);
   EXPECT_EQ(r.size(), 5u);
-  EXPECT_EQ(r.attribute(), kArchive);
+  EXPECT_EQ(r.attribute, kArchive);
   EXPECT_NE(r.date(), 0);
   EXPECT_EQ(dos_findnext(r), kNoMoreFiles);
   EXPECT_EQ(dos_findnext(r), kNoMoreFiles);
