@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "circuit/memory_tables.h"
+#include "circuit/large_scheme.h"
+#include "circuit/pipeline_support.h"
 #include "faultcalc/fault_calculation.h"
 #include "faultcalc/memory_store.h"
 
@@ -42,29 +43,7 @@ Calculated calculate(MemoryBuilderTables& tables) {
   RecordedIo io;
   EXPECT_EQ(build_circuit(tables, shipped(), true, io.io()), BuilderOutcome::fault_calculation);
   Calculated c;
-  for (int record : tables.index_order()) {
-    const BranchRecordData& b = tables.branches[static_cast<std::size_t>(record - 1)];
-    MemoryBranch m;
-    m.v.kc = b.kc;
-    m.v.nb1 = static_cast<std::int16_t>(b.nb1);
-    m.v.ne1 = static_cast<std::int16_t>(b.ne1);
-    m.v.nb0 = static_cast<std::int16_t>(b.nb0);
-    m.v.ne0 = static_cast<std::int16_t>(b.ne0);
-    m.v.r1 = b.slot.r1;
-    m.v.x1 = b.slot.x1;
-    m.v.r2 = b.slot.r2;
-    m.v.x2 = b.slot.x2;
-    m.v.r0 = b.slot.r0;
-    m.v.x0 = b.slot.x0;
-    m.v.er = b.slot.er;
-    m.v.ei = b.slot.ei;
-    m.v.ktr = b.slot.ktr;
-    m.v.kti = b.slot.kti;
-    m.v.val1 = b.val[1];
-    m.v.val2 = b.val[2];
-    m.v.val7 = b.val[7];
-    c.branches.rows.push_back(m);
-  }
+  load_branch_store(tables, c.branches);
   FaultCalculation calc(c.branches, c.results, c.messages);
   c.outcome = calc.run_fault_calculation();
   EXPECT_EQ(c.outcome, FaultOutcome::results);
@@ -144,4 +123,13 @@ TEST(Pipeline, VoltageFallsLinearlyAlongTwoEqualLines) {
   const double i3 = abs({c.marker().v.er, c.marker().v.ei}) / abs({c.marker().v.r1, c.marker().v.x1});
   expect_4_figures(v2, i3 * abs(zl));
   ASSERT_EQ(c.results.records.size(), 1u + 10u * 3u);
+}
+
+TEST(Pipeline, LargeSchemeOf63Nodes) {
+  MemoryBuilderTables t;
+  add_large_scheme(t);
+  EXPECT_GE(t.elements.size(), 115u);
+  const Calculated c = calculate(t);
+  EXPECT_EQ(c.results.header_count_const(), 63);
+  EXPECT_EQ(c.results.records.size(), 1u + 10u * 63u);
 }
