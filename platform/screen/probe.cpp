@@ -12,7 +12,10 @@
 //   click            waits for a press of either button, polling keys and mouse: left right x y
 //   print TEXT       sends TEXT (UTF-8, sent as CP866) and a line feed to printer 0: the last status
 //   pstatus          printer 0 status
-//   shot FILE | dump FILE
+//   shot FILE | dump FILE   headless screenshot, text dump
+//   window FILE      screenshot of the display's window
+//   mode N           sets video mode N (int 10h, 0)
+//   pixels           draws a pattern of all sixteen colours into the framebuffer
 //   text R C TEXT    writes TEXT (UTF-8) into video memory at row R, column C, attribute 1Fh
 //   vector           the first byte of the int 33h vector
 #include <cstdio>
@@ -98,6 +101,18 @@ int run(const std::vector<std::string>& args) {
       const bool ok = c == "shot" ? screen::write_screenshot(m, arg(1)) : screen::write_text_dump(m, arg(1));
       std::printf("%s\n", ok ? "ok" : "failed");
       ++i;
+    } else if (c == "window") {
+      std::printf("%s\n", screen::request_window_shot(m, arg(1)) ? "ok" : "failed");
+      ++i;
+    } else if (c == "mode") {
+      call(0x10, num(1));
+      ++i;
+    } else if (c == "pixels") {
+      for (int y = 0; y < m.video().height_px; ++y)
+        for (int x = 0; x < m.video().width_px; ++x)
+          m.framebuffer()[y * machine::kFrameStride + static_cast<std::size_t>(x)] =
+              static_cast<std::uint8_t>(((x / 40) + (y / 30) + (x ^ y)) & 15);
+      m.video_changed();
     } else if (c == "text") {
       const std::string t = cp866::from_utf8(arg(3));
       const int at = (std::atoi(arg(1).c_str()) * 80 + std::atoi(arg(2).c_str())) * 2;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "platform/screen/keys.h"
 #include "platform/screen/png.h"
 #include "platform/screen/render.h"
+#include "platform/screen/shot.h"
 #include "platform/screen/text_font.h"
 
 namespace screen {
@@ -228,6 +231,22 @@ TEST_F(ProbeTest, TheScriptGoesOnInTheNextProcess) {
   m.reset();
 }
 
+// The pixels of a PNG file as 0x00RRGGBB, read with libpng.
+bool read_png(const std::string& path, Picture& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.pixels.resize(rgb.size() / 3);
+  for (std::size_t i = 0; i < out.pixels.size(); ++i)
+    out.pixels[i] = (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+  return true;
+}
+
 // Rendering, in this process.
 class RenderTest : public ::testing::Test {
  protected:
@@ -383,19 +402,113 @@ TEST_F(RenderTest, PngHoldsThePictureExactly) {
   ASSERT_GE(fd, 0);
   close(fd);
   ASSERT_TRUE(write_png(name, p));
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, name));
-  image.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  Picture back;
+  ASSERT_TRUE(read_png(name, back));
   std::remove(name);
-  ASSERT_EQ(static_cast<int>(image.width), p.width);
-  ASSERT_EQ(static_cast<int>(image.height), p.height);
-  for (std::size_t i = 0; i < p.pixels.size(); ++i) {
-    const std::uint32_t c = (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
-    ASSERT_EQ(c, p.pixels[i]) << "pixel " << i;
+  EXPECT_TRUE(back == p);
+}
+
+// The SDL window on a virtual X server, beside the headless picture of the same machine.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      close(fds[0]);
+      if (!freopen("/dev/null", "w", stderr)) _exit(127);
+      const std::string fd = std::to_string(fds[1]);
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("NETSHORT_SCALE", "1", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("NETSHORT_SCREEN");
+    unsetenv("NETSHORT_INPUT");
+    unsetenv(machine::kEnvironmentName);
+    m = machine::Machine::create();
+    setenv("NETSHORT_SCREEN", "headless", 1);
+    char templ[] = "/tmp/screen_window_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
   }
+  void TearDown() override {
+    m.reset();
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  // The window's screenshot and the headless one of the machine as it stands.
+  void expect_window_matches_headless(const std::string& name) {
+    const std::string window = dir / (name + "-window.png"), headless = dir / (name + "-headless.png");
+    ASSERT_TRUE(request_window_shot(*m, window)) << name;
+    ASSERT_TRUE(write_screenshot(*m, headless)) << name;
+    Picture a, b;
+    ASSERT_TRUE(read_png(window, a));
+    ASSERT_TRUE(read_png(headless, b));
+    ASSERT_EQ(a.width, b.width) << name;
+    ASSERT_EQ(a.height, b.height) << name;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) differ += a.pixels[i] != b.pixels[i];
+    EXPECT_EQ(differ, 0u) << name;
+  }
+  machine::Registers call(std::uint8_t number, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+                          std::uint16_t dx = 0) {
+    machine::Registers r;
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    m->interrupt(number, r);
+    return r;
+  }
+  pid_t xvfb_ = 0;
+  fs::path dir;
+  std::unique_ptr<machine::Machine> m;
+};
+
+TEST_F(WindowTest, WindowShowsPixelForPixelWhatHeadlessScreenshotsShow) {
+  ASSERT_TRUE(display_running(*m));
+  // Every character in every colour pair of its row, the cursor, the pointer.
+  for (int i = 0; i < 80 * 25; ++i) {
+    m->text_memory()[2 * i] = static_cast<std::uint8_t>(i);
+    m->text_memory()[2 * i + 1] = static_cast<std::uint8_t>((i / 80) * 5 % 128);
+  }
+  call(0x10, 0x0200, 0, 0, 0x0C28);
+  call(0x33, 0);
+  call(0x33, 4, 0, 300, 120);
+  call(0x33, 1);
+  m->video_changed();
+  expect_window_matches_headless("text");
+
+  call(0x10, 0x12);  // 640 x 480 x 16: the window follows the picture
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      m->framebuffer()[y * machine::kFrameStride + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>((x / 40 + y / 30 + (x ^ y)) & 15);
+  call(0x33, 4, 0, 200, 150);
+  m->video_changed();
+  expect_window_matches_headless("mode18");
+
+  call(0x10, 0x06);  // 640 x 200 x 2, shown on 400 lines
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 640; ++x)
+      m->framebuffer()[y * machine::kFrameStride + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((x ^ y) & 1);
+  m->video_changed();
+  expect_window_matches_headless("mode6");
 }
 
 }  // namespace
