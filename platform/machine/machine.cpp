@@ -55,6 +55,11 @@ std::string own_directory() {
   return slash == std::string::npos ? std::string{} : path.substr(0, slash);
 }
 
+DeviceInstaller& installer_slot() {
+  static DeviceInstaller installer = nullptr;
+  return installer;
+}
+
 std::unique_ptr<Machine>& current_slot() {
   static std::unique_ptr<Machine> slot;
   return slot;
@@ -82,6 +87,7 @@ std::unique_ptr<Machine> Machine::create() {
   m->initialise();
   const std::string name = std::to_string(getpid()) + ":" + std::to_string(fd);
   setenv(kEnvironmentName, name.c_str(), 1);
+  if (installer_slot() != nullptr) installer_slot()(*m);
   m->start_display();
   return m;
 }
@@ -111,7 +117,9 @@ std::unique_ptr<Machine> Machine::attach() {
     close(fd);
     return nullptr;
   }
-  return std::unique_ptr<Machine>(new Machine(fd, s, false));
+  std::unique_ptr<Machine> m(new Machine(fd, s, false));
+  if (installer_slot() != nullptr) installer_slot()(*m);
+  return m;
 }
 
 std::unique_ptr<Machine> Machine::open() {
@@ -315,6 +323,8 @@ std::uint32_t Machine::wait_next_tick() {
     if (now != start) return now;
   }
 }
+
+void set_device_installer(DeviceInstaller installer) { installer_slot() = installer; }
 
 void Machine::set_interrupt_handler(std::uint8_t number, InterruptHandler handler) {
   handlers_[number] = std::move(handler);

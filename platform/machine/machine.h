@@ -134,6 +134,10 @@ class Machine;
 using InterruptHandler = std::function<void(Machine&, Registers&)>;
 // Called when a poll finds no input waiting; returns true when it supplied some.
 using InputSource = std::function<bool(Machine&)>;
+// Installs the devices of a higher layer (mouse driver, printer port, input script) on a machine
+// of this process: create() and attach() call it before they return the machine.
+using DeviceInstaller = void (*)(Machine&);
+void set_device_installer(DeviceInstaller installer);
 
 class Machine {
  public:
