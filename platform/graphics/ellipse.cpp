@@ -53,6 +53,7 @@ void outline(int cx, int cy, int rx, int ry) {
   const Rect r = clip_rect();
   const int ox = s.viewport.x1 + cx, oy = s.viewport.y1 + cy;
   ellipse_points(rx, ry, [&](int dx, int dy) { plot_abs(r, ox + dx, oy + dy, s.colour); });
+  touched();
 }
 
 void fill(int cx, int cy, int rx, int ry) {
@@ -123,4 +124,5 @@ void gr_warc(double x1, double y1, double x2, double y2, double px, double py, d
     const double along = std::fmod(screen_angle(dx, dy) - from + kTurn, kTurn);
     if (along <= sweep + 1e-9) plot_abs(r, ox + dx, oy + dy, s.colour);
   });
+  touched();
 }

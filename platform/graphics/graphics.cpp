@@ -21,6 +21,11 @@ GrAdapter adapter_from_environment() {
 
 }  // namespace
 
+GrTarget machine_target(machine::Machine& m) {
+  return {m.framebuffer(), static_cast<int>(machine::kFrameStride), m.text_memory(),
+          m.at(machine::bda_address(machine::bda::kVideoMode))};
+}
+
 State::State()
     : own_pixels(static_cast<std::size_t>(kScreenWidth) * kFrameHeight, 0),
       own_text(static_cast<std::size_t>(kTextColumns) * kTextRows * 2, 0),
@@ -29,6 +34,12 @@ State::State()
   target.stride = kScreenWidth;
   target.text_cells = own_text.data();
   target.mode_byte = &own_mode;
+  try {
+    machine = &machine::the();
+    target = machine_target(*machine);
+  } catch (const machine::MachineError&) {
+    machine = nullptr;  // no shared memory: draw into the buffers of our own
+  }
 }
 
 State& st() {
@@ -164,6 +175,7 @@ void line_view(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y
       y += stepy;
     }
   }
+  touched();
 }
 
 }  // namespace gr_internal
@@ -172,8 +184,15 @@ using namespace gr_internal;
 
 // Binding and modes ----------------------------------------------------------------------------
 
+void gr_bind_machine(machine::Machine& m) {
+  State& s = st();
+  s.machine = &m;
+  s.target = machine_target(m);
+}
+
 void gr_bind(const GrTarget& target) {
   State& s = st();
+  s.machine = nullptr;
   s.target.pixels = target.pixels ? target.pixels : s.own_pixels.data();
   s.target.stride = target.pixels ? target.stride : kScreenWidth;
   s.target.text_cells = target.text_cells ? target.text_cells : s.own_text.data();
@@ -195,6 +214,18 @@ int gr_set_mode(int mode) {
     default: break;
   }
   if (!available) return -1;
+  if (s.machine) {
+    machine::Machine& m = *s.machine;
+    m.set_video_mode(static_cast<std::uint8_t>(mode));
+    if (mode != kGrModeText) {  // 25 text rows in every graphics mode
+      const int h = m.video().height_px;
+      m.video().rows = kTextRows;
+      m.video().char_height = static_cast<std::uint8_t>(h / kTextRows);
+      m.set_bda8(machine::bda::kRows, kTextRows - 1);
+      m.set_bda16(machine::bda::kCharHeight, static_cast<std::uint16_t>(h / kTextRows));
+    }
+    s.target = machine_target(m);
+  }
   *s.target.mode_byte = static_cast<std::uint8_t>(mode);
   s.colour = 15;
   s.background = 0;
@@ -229,23 +260,24 @@ void gr_clear_screen() {
       s.target.text_cells[2 * i] = ' ';
       s.target.text_cells[2 * i + 1] = attr;
     }
+    touched();
     return;
   }
   for (int y = 0; y < screen_height(); ++y)
     std::memset(s.target.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.target.stride),
                 s.background & 0x0F, kScreenWidth);
+  touched();
 }
 
 // Viewport and window ----------------------------------------------------------------------------
 
 void gr_set_viewport(int x1, int y1, int x2, int y2, bool clip) {
   State& s = st();
-  const int h = std::max(screen_height(), 1);
-  x1 = std::clamp(x1, 0, kScreenWidth - 1);
-  x2 = std::clamp(x2, x1, kScreenWidth - 1);
-  y1 = std::clamp(y1, 0, h - 1);
-  y2 = std::clamp(y2, y1, h - 1);
-  s.viewport = {x1, y1, x2, y2, clip};
+  // A viewport may reach past the screen's right and lower edges (callers give the screen's
+  // width and height as the far corner); the screen clips what lies there.
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  s.viewport = {x1, y1, std::max(x2, x1), std::max(y2, y1), clip};
   s.cur_x = s.cur_y = 0;
   update_scale();
 }
@@ -283,6 +315,7 @@ void gr_set_fill_mask(const GrFillMask& mask) { std::memcpy(st().mask, mask, siz
 void gr_put_pixel(int x, int y, int colour) {
   const State& s = st();
   plot_abs(clip_rect(), s.viewport.x1 + x, s.viewport.y1 + y, colour);
+  touched();
 }
 
 int gr_get_pixel(int x, int y) {
@@ -323,6 +356,7 @@ void gr_fill_rect(int x1, int y1, int x2, int y2) {
   if (y1 > y2) std::swap(y1, y2);
   for (int y = y1; y <= y2; ++y)
     span_abs(r, s.viewport.x1 + x1, s.viewport.x1 + x2, s.viewport.y1 + y, s.colour, true);
+  touched();
 }
 
 namespace {
@@ -438,6 +472,7 @@ void gr_flood_fill(int x, int y, int border) {
     }
     span_abs(r, a, b, p.y, s.colour, true);
   }
+  touched();
 }
 
 // World units --------------------------------------------------------------------------------------
@@ -504,4 +539,5 @@ void gr_put_image(int x, int y, std::span<const std::uint8_t> image) {
   std::size_t at = 4;
   for (int j = 0; j < h; ++j)
     for (int i = 0; i < w; ++i) plot_abs(r, s.viewport.x1 + x + i, s.viewport.y1 + y + j, image[at++]);
+  touched();
 }

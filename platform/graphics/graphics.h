@@ -80,7 +80,14 @@ inline constexpr GrFillMask kGrMaskCross = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 
 
 // Binding and modes ---------------------------------------------------------------------------
 
-// Draws into target from now on; without a binding the library draws into buffers of its own.
+namespace machine {
+class Machine;
+}
+
+// Draws into the machine's framebuffer, text memory and BIOS data area from now on; the library
+// binds itself to machine::the() on first use. gr_bind takes other buffers (null members: the
+// library's own), for which modes are only recorded.
+void gr_bind_machine(machine::Machine& m);
 void gr_bind(const GrTarget& target);
 GrTarget gr_target();
 void gr_set_adapter(GrAdapter adapter);
@@ -99,8 +106,8 @@ void gr_clear_screen();
 
 // Viewport, clipping and world window -----------------------------------------------------------
 
-// The viewport (x1, y1)-(x2, y2), absolute inclusive pixels, clamped to the screen; its origin is
-// (x1, y1). Resets the current position to the origin and the world window to the viewport's
+// The viewport (x1, y1)-(x2, y2), absolute inclusive pixels (negative corners become 0; the far
+// corner may lie past the screen, which always clips); its origin is (x1, y1). Resets the current position to the origin and the world window to the viewport's
 // pixels.
 void gr_set_viewport(int x1, int y1, int x2, int y2, bool clip = true);
 GrViewport gr_viewport();
@@ -170,9 +177,10 @@ void gr_put_image(int x, int y, std::span<const std::uint8_t> image);
 
 // Fonts and text in graphics modes --------------------------------------------------------------
 
-// Registers the fonts of every file in the current directory whose name matches pattern (DOS
-// wildcards, case ignored; a plain name names one file). Result: the number of fonts registered
-// now; 0 when no file matched or no file was a good font file.
+// Registers the fonts of every file that matches the DOS path pattern (wildcards in the name,
+// case ignored, relative to the current directory; a plain name names one file). A font with
+// the selector of one registered before replaces it. Result: the number of fonts registered
+// now; 0 when no file matched or none was a good font file.
 int gr_register_fonts(std::string_view pattern);
 // The fonts of one font file image; a malformed image registers nothing. Result as above.
 int gr_register_font_image(std::span<const std::uint8_t> bytes);

@@ -1,4 +1,5 @@
 #include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,27 @@ TEST_F(Graphics, VideoConfigurationOfEachMode) {
   }
 }
 
+TEST_F(Graphics, ModesAreSetOnTheMachineWithTwentyFiveRows) {
+  machine::Machine& m = machine::the();
+  const struct {
+    int mode, char_height;
+  } cases[] = {{18, 19}, {16, 14}, {6, 8}, {3, 16}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(gr_set_mode(c.mode), 0);
+    EXPECT_EQ(m.video().mode, c.mode);
+    EXPECT_EQ(m.bda8(machine::bda::kVideoMode), c.mode);
+    EXPECT_EQ(m.video().rows, 25);
+    EXPECT_EQ(m.bda8(machine::bda::kRows), 24);
+    EXPECT_EQ(m.bda16(machine::bda::kCharHeight), c.char_height) << "mode " << c.mode;
+  }
+  gr_set_colour(9);
+  gr_put_pixel(3, 2, 9);  // drawn into the machine's framebuffer
+  EXPECT_EQ(m.framebuffer()[2 * 640 + 3], 0);  // text mode: no pixels
+  ASSERT_EQ(gr_set_mode(kGrModeVga), 0);
+  gr_put_pixel(3, 2, 9);
+  EXPECT_EQ(m.framebuffer()[2 * 640 + 3], 9);
+}
+
 TEST_F(Graphics, WorldWindowMapsCornersToCornersWithYDownward) {
   gr_set_viewport(597, 0, 639, 440);  // the side panel
   gr_set_window(0, 0, 20, 220);
@@ -74,6 +96,17 @@ TEST_F(Graphics, WorldWindowMapsCornersToCornersWithYDownward) {
   EXPECT_EQ(count(4, 0, 0, 639, 0), 43);
   EXPECT_EQ(gr_get_pixel(597, 0), 4);
   EXPECT_EQ(gr_get_pixel(596, 0), 0);
+}
+
+TEST_F(Graphics, AViewportMayReachPastTheScreen) {
+  gr_set_viewport(0, 440, 640, 480);  // the palette strip
+  gr_set_window(0, 0, 300, 20);
+  EXPECT_EQ(gr_world_to_view(300, 20).x, 640);
+  EXPECT_EQ(gr_world_to_view(300, 20).y, 40);
+  gr_set_colour(4);
+  gr_wrectangle(0, 0, 300, 20);
+  gr_set_viewport(0, 0, 639, 479);
+  EXPECT_EQ(count(4), 640 + 39);  // the top and left edges; the others lie off the screen
 }
 
 TEST_F(Graphics, ViewportKeepsTheWorldWindow) {

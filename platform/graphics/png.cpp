@@ -31,15 +31,17 @@ void chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<s
 
 }  // namespace
 
-bool gr_write_png(const std::string& path, int x, int y, int width, int height) {
-  if (width <= 0 || height <= 0) return false;
+bool gr_write_png(const std::string& path, int x, int y, int width, int height, int scale) {
+  if (width <= 0 || height <= 0 || scale < 1) return false;
   const GrViewport vp = gr_viewport();
   std::vector<std::uint8_t> raw;
-  raw.reserve(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height));
-  for (int j = 0; j < height; ++j) {
+  for (int j = 0; j < height * scale; ++j) {
     raw.push_back(0);  // no filter
-    for (int i = 0; i < width; ++i) raw.push_back(static_cast<std::uint8_t>(gr_get_pixel(x + i - vp.x1, y + j - vp.y1)));
+    for (int i = 0; i < width * scale; ++i)
+      raw.push_back(static_cast<std::uint8_t>(gr_get_pixel(x + i / scale - vp.x1, y + j / scale - vp.y1)));
   }
+  width *= scale;
+  height *= scale;
   uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
   std::vector<std::uint8_t> packed(packed_size);
   if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-// Writes the absolute pixel rectangle of width x height at (x, y) of the current screen to path.
-// False when the file cannot be written.
-bool gr_write_png(const std::string& path, int x, int y, int width, int height);
+// Writes the absolute pixel rectangle of width x height at (x, y) of the current screen to path,
+// each pixel scale x scale pixels large. False when the file cannot be written.
+bool gr_write_png(const std::string& path, int x, int y, int width, int height, int scale = 1);
 // The whole screen of the mode in force.
 bool gr_write_png(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/font_file.h"
 #include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
 
 namespace gr_internal {
 
@@ -21,6 +22,7 @@ struct Rect {
 struct State {
   State();
   GrTarget target;
+  machine::Machine* machine = nullptr;  // the machine drawn into, or null for other targets
   std::vector<std::uint8_t> own_pixels;
   std::vector<std::uint8_t> own_text;
   std::uint8_t own_mode = kGrModeText;
@@ -43,6 +45,12 @@ struct State {
 };
 
 State& st();
+GrTarget machine_target(machine::Machine& m);
+
+// Tells the display that the screen changed; every public call that draws ends with it.
+inline void touched() {
+  if (st().machine) st().machine->video_changed();
+}
 
 void update_scale();  // after a change of the viewport or the window
 int screen_height();  // pixel rows of the mode in force; 0 in text modes

@@ -1,11 +1,10 @@
 // Fonts, text in graphics modes, and character-cell output.
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "platform/dos/dos.h"
 #include "platform/graphics/rom_font.h"
 #include "platform/graphics/state.h"
 
@@ -13,32 +12,10 @@ using namespace gr_internal;
 
 namespace {
 
-// DOS wildcard match, case ignored: '*' any run, '?' any one character.
-bool wildcard_match(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-  auto eq = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  };
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || eq(pattern[p], name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-int register_font_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+int register_font_file(std::string_view dos_path) {
+  std::string host;
+  if (dos::resolve_path(dos_path, host) != 0) return 0;
+  std::ifstream in(host, std::ios::binary);
   if (!in) return 0;
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return gr_register_font_image(bytes);
@@ -65,18 +42,14 @@ int gr_register_font_image(std::span<const std::uint8_t> bytes) {
 }
 
 int gr_register_fonts(std::string_view pattern) {
-  namespace fs = std::filesystem;
-  const std::string text(pattern);
-  const std::size_t cut = text.find_last_of("/\\");
-  const fs::path dir = cut == std::string::npos ? fs::path(".") : fs::path(text.substr(0, cut + 1));
-  const std::string name = cut == std::string::npos ? text : text.substr(cut + 1);
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec) && wildcard_match(name, it->path().filename().string())) files.push_back(it->path());
-  std::sort(files.begin(), files.end());
+  const std::size_t cut = pattern.find_last_of("/\\:");
+  const std::string dir(cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1));
+  std::vector<std::string> files;
+  dos::FindRecord found{};
+  for (int rc = dos::dos_findfirst(pattern, 0, found); rc == 0; rc = dos::dos_findnext(found))
+    files.push_back(dir + found.name);
   int count = 0;
-  for (const fs::path& f : files) count += register_font_file(f);
+  for (const std::string& f : files) count += register_font_file(f);
   return count;
 }
 
@@ -137,6 +110,7 @@ void gr_out_text_at(int x, int y, std::string_view text) {
         }
       }
   }
+  touched();
 }
 
 void gr_out_text(std::string_view text) { gr_out_text_at(st().cur_x, st().cur_y, text); }
@@ -148,9 +122,23 @@ void gr_wout_text(double x, double y, std::string_view text) {
 
 // Character cells ------------------------------------------------------------------------------
 
+namespace {
+
+// In text modes the hardware cursor follows the text position, as it does for the console.
+void place_cursor() {
+  State& s = st();
+  if (!s.machine || !gr_is_text_mode()) return;
+  s.machine->set_bda16(machine::bda::kCursorPositions,
+                       static_cast<std::uint16_t>((s.cell_row - 1) << 8 | (s.cell_column - 1)));
+  touched();
+}
+
+}  // namespace
+
 void gr_cell_goto(int column, int row) {
   st().cell_column = std::clamp(column, 1, kTextColumns);
   st().cell_row = std::clamp(row, 1, kTextRows);
+  place_cursor();
 }
 
 int gr_cell_column() { return st().cell_column; }
@@ -194,4 +182,6 @@ void gr_cell_write(std::string_view text) {
   }
   s.cell_column = std::min(s.cell_column, kTextColumns);
   s.cell_row = std::min(s.cell_row, kTextRows);
+  touched();
+  place_cursor();
 }
