@@ -300,7 +300,7 @@ TEST_F(SysTest, WrappersAndMemory) {
   FindRecord found{};
   EXPECT_EQ(sys_findfirst(dos("NEWDIR\\*.*").c_str(), 0, found), 0);
   EXPECT_STREQ(found.name, "f.txt");
-  EXPECT_EQ(found.size, 5u);
+  EXPECT_EQ(found.size(), 5u);
   EXPECT_EQ(sys_findnext(found), dos::kNoMoreFiles);
   EXPECT_EQ(sys_rmdir(dos("NEWDIR").c_str()), dos::kAccessDenied) << "not empty";
 

@@ -21,6 +21,7 @@ inline constexpr std::uint16_t kEnterKey = 0x1C0D, kEscKey = 0x011B, kBackspaceK
 inline constexpr std::uint16_t kTabKey = 0x0F09, kShiftTabKey = 0x0F00, kCtrlBreakKey = 0x0000;
 inline constexpr std::uint16_t kUpKey = 0x4800, kDownKey = 0x5000, kLeftKey = 0x4B00, kRightKey = 0x4D00;
 inline constexpr std::uint16_t kHomeKey = 0x4700, kEndKey = 0x4F00, kInsKey = 0x5200, kDelKey = 0x5300;
+inline constexpr std::uint16_t kPgUpKey = 0x4900, kPgDnKey = 0x5100;
 inline constexpr std::uint16_t kF1Key = 0x3B00, kF3Key = 0x3D00, kAltXKey = 0x2D00, kCtrlCKey = 0x2E03;
 inline constexpr std::uint16_t char_key(char c) { return static_cast<std::uint8_t>(c); }
 
