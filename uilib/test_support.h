@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/cp866.h"
 #include "platform/machine/machine.h"
 #include "uilib/settings.h"
 
@@ -60,20 +59,6 @@ class UiTest : public ::testing::Test {
   void fill_screen_pattern() {
     for (int i = 0; i < 4000; ++i) cell(0, 0)[i] = static_cast<std::uint8_t>(i * 7 + 3);
   }
-  // The text screen as UTF-8 lines, for a person to look at.
-  std::string screen_dump() {
-    std::string out;
-    for (int r = 0; r <= 24; ++r) {
-      std::string line;
-      for (int c = 0; c < 80; ++c) {
-        const std::uint8_t ch = char_at(r, c);
-        line.push_back(ch < 0x20 ? ' ' : static_cast<char>(ch));
-      }
-      out += cp866::to_utf8(line) + "\n";
-    }
-    return out;
-  }
-
   // Keys fed one at a time whenever the keyboard buffer is empty. beeped[i] tells whether the
   // speaker was sounded while key i was handled. Running out of keys fails the test.
   struct Script {
