@@ -128,7 +128,10 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
       r.dc = e.dc;
       r.slot = slot;
       r.val = set.val;
-      tables.append_branch(r);
+      if (!tables.append_branch(r)) {
+        message(kWaitKeyOrRight, "Ошибка  в исходных данных!"_cp);
+        return BuilderOutcome::editor_error;
+      }
     }
     next += static_cast<std::size_t>(set.count);
   }
