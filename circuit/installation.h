@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "circuit/memory_tables.h"
@@ -80,8 +82,7 @@ class Installation {
       std::ofstream out(block_file, std::ios::binary);
       out.write(reinterpret_cast<const char*>(&block_), sizeof block_);
     }
-    const std::string command = "cd '" + dir_.string() + "' && ./" + module + " netshort.blk 2> messages.txt";
-    const int status = std::system(command.c_str());
+    const int status = spawn(module, "messages.txt");
     std::ifstream in(block_file, std::ios::binary);
     in.read(reinterpret_cast<char*>(&block_), sizeof block_);
     std::ifstream m(dir_ / "messages.txt");
@@ -89,6 +90,22 @@ class Installation {
     text << m.rdbuf();
     messages_ = text.str();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Runs the module with the block file as it stands, its error output into the named file of
+  // the installation; returns the wait status.
+  int spawn(const char* module, const char* error_file) const {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      const int fd = ::open(error_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) ::dup2(fd, 2);
+      const std::string program = std::string("./") + module;
+      ::execl(program.c_str(), module, "netshort.blk", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = -1;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    return status;
   }
   // What the module's messages said (UTF-8).
   const std::string& messages() const { return messages_; }

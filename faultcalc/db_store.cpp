@@ -33,10 +33,15 @@ DbBranchStore::DbBranchStore(dbase::Table& table) : table_(table) {
   val7_ = table_.field("VAL7");
   for (int f = 0; f <= static_cast<int>(BranchField::VAL11); ++f)
     written_.push_back(table_.field(branch_field_name(static_cast<BranchField>(f))));
+  for (const std::int32_t record : records_) {
+    table_.go(record);
+    values_.push_back(current());
+  }
 }
 
-BranchValues DbBranchStore::read(int k) {
-  table_.go(records_.at(static_cast<std::size_t>(k)));
+BranchValues DbBranchStore::read(int k) { return values_.at(static_cast<std::size_t>(k)); }
+
+BranchValues DbBranchStore::current() {
   BranchValues v;
   v.kc = kc_.as_long();
   v.nb1 = nb1_.as_int();
@@ -64,6 +69,7 @@ bool DbBranchStore::write(int k, std::initializer_list<FieldValue> values) {
     if (!fits_field(field(f), value)) return false;
   table_.go(records_.at(static_cast<std::size_t>(k)));
   for (const auto& [f, value] : values) field(f).assign_double(value);
+  values_[static_cast<std::size_t>(k)] = current();
   table_.flush();
   return true;
 }

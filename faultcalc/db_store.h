@@ -6,6 +6,9 @@
 #include "faultcalc/branch_store.h"
 #include "platform/dbase/dbase.h"
 
+// The records are read once; a write goes to the record on disk and to the copy in memory as the
+// field holds it (rounded to its decimals), so that a later read sees what the table holds.
+//
 // A number fits a numeric field when its text with the field's decimals fits the width.
 bool fits_field(const dbase::Field& field, double value);
 
@@ -19,9 +22,11 @@ class DbBranchStore : public BranchStore {
 
  private:
   dbase::Field& field(BranchField f) { return written_[static_cast<std::size_t>(f)]; }
+  BranchValues current();  // the fields of the record buffer
 
   dbase::Table& table_;
   std::vector<std::int32_t> records_;
+  std::vector<BranchValues> values_;
   dbase::Field kc_, nb1_, ne1_, nb0_, ne0_, r1_, x1_, r2_, x2_, r0_, x0_, er_, ei_, ktr_, kti_, val1_, val2_, val7_;
   std::vector<dbase::Field> written_;  // by BranchField
 };
