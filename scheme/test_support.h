@@ -34,7 +34,8 @@ inline Action right(int x, int y) { return {Action::kRight, 0, static_cast<std::
 inline Action move(int dx, int dy) { return {Action::kMove, 0, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)}; }
 
 // A mouse driver on interrupt 33h with the functions the scheme display calls, and an input
-// source that hands out one action each time the program finds no input waiting. The pointer
+// source that hands out one action on every second poll that finds no input waiting (so that
+// the program's emptying of the keyboard buffer at its start takes none of them). The pointer
 // stays inside 0..639 x 0..479. A script that runs dry fails the test.
 class FakeMouse {
  public:
@@ -49,6 +50,7 @@ class FakeMouse {
   std::int16_t hot_x = 0, hot_y = 0;
   std::deque<Action> script;
   int polls_after_script = 0;
+  int empty_polls = 0;
 
   FakeMouse() {
     machine::Machine& m = machine::the();
@@ -76,6 +78,8 @@ class FakeMouse {
     y = std::clamp(y, min_y, max_y);
   }
   bool supply(machine::Machine& m) {
+    if (++empty_polls < 2) return false;
+    empty_polls = 0;
     if (script.empty()) {
       if (++polls_after_script > 2000) {
         ADD_FAILURE() << "the program waits for input after the script";
