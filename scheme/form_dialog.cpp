@@ -125,7 +125,6 @@ bool Dialog::allowed(ParameterEntry& r) {
   sch_message_box(0x1B, -1, -1, " Не разрешенное значение! См. netshort.tbl "_cp.view());
   draw_row(1, current_);
   scheme_io::beep();
-  cursor_ = start;
   return false;
 }
 

@@ -43,6 +43,7 @@ TEST_F(Pointer, KeysMoveThePointerAndStandInForTheButtons) {
   };
   for (const auto& c : cases) {
     mouse_.script.assign(c.keys.begin(), c.keys.end());
+    mouse_.empty_polls = 0;
     sch_wait_click();
     const PointerState& p = sch_pointer();
     EXPECT_EQ(p.pointerX, c.x);

@@ -70,7 +70,11 @@ class FakeMouse {
   FakeMouse(const FakeMouse&) = delete;
   FakeMouse& operator=(const FakeMouse&) = delete;
 
-  void play(std::initializer_list<Action> actions) { script.insert(script.end(), actions); }
+  // Actions for the next call; its emptying of the keyboard buffer at the start takes none.
+  void play(std::initializer_list<Action> actions) {
+    script.insert(script.end(), actions);
+    empty_polls = 0;
+  }
 
  private:
   void clamp() {
@@ -81,7 +85,7 @@ class FakeMouse {
     if (++empty_polls < 2) return false;
     empty_polls = 0;
     if (script.empty()) {
-      if (++polls_after_script > 2000) {
+      if (++polls_after_script > 300) {
         ADD_FAILURE() << "the program waits for input after the script";
         throw std::runtime_error("script used up");
       }
