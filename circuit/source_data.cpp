@@ -7,7 +7,7 @@
 
 #include "platform/common/cp866.h"
 
-std::optional<BuilderRows> read_builder_rows(const ParameterFile& file, int kind, std::size_t& longest) {
+std::optional<BuilderRows> read_builder_rows(const ParameterFile& file, int kind) {
   const auto section = file.find_section(kind, kBuilderRowsMax);
   if (!section) return std::nullopt;
   BuilderRows rows;
@@ -15,10 +15,13 @@ std::optional<BuilderRows> read_builder_rows(const ParameterFile& file, int kind
   for (std::size_t r = 0; r < section->rows.size(); ++r) {
     if ((rows.required_mask >> r & 1U) == 0) continue;
     const ParameterRow& row = section->rows[r];
-    longest = std::max(longest, row.caption.size());
     rows.entries.push_back({row.caption, row.format});
   }
   return rows;
+}
+
+void raise_longest(const BuilderRows& rows, std::size_t& longest) {
+  for (const CaptionEntry& e : rows.entries) longest = std::max(longest, e.caption.size());
 }
 
 bool parameters_complete(std::uint32_t ind, std::uint16_t required_mask) {

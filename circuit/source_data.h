@@ -22,8 +22,10 @@ struct BuilderRows {
 };
 
 // The rows of the kind's section; nullopt when the file has no section of that kind (such an
-// element counts as lacking parameters). Raises longest to the longest caption read.
-std::optional<BuilderRows> read_builder_rows(const ParameterFile& file, int kind, std::size_t& longest);
+// element counts as lacking parameters).
+std::optional<BuilderRows> read_builder_rows(const ParameterFile& file, int kind);
+// Raises longest to the longest caption of rows.
+void raise_longest(const BuilderRows& rows, std::size_t& longest);
 
 // The element's parameters are complete when IND without bit 15 equals mask 1.
 bool parameters_complete(std::uint32_t ind, std::uint16_t required_mask);

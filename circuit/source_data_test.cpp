@@ -20,12 +20,13 @@ TEST(SourceData, ElementLinesAndHeadings) {
       "Rated current, A\r\n%6.0f|1 9999\r\n"
       "Reactance, Ohm  \r\n%6.3f|0.001 99\r\n");
   std::size_t longest = 0;
-  const auto rows = read_builder_rows(file, 8, longest);
+  const auto rows = read_builder_rows(file, 8);
   ASSERT_TRUE(rows);
+  raise_longest(*rows, longest);
   EXPECT_EQ(rows->required_mask, 13);
   ASSERT_EQ(rows->entries.size(), 3u);
   EXPECT_EQ(longest, 16u);
-  EXPECT_FALSE(read_builder_rows(file, 9, longest));
+  EXPECT_FALSE(read_builder_rows(file, 9));
 
   ElementInput in;
   in.text[0] = "LR1";

@@ -96,21 +96,26 @@ int dos_get_drive(int& drive);  // 0 for A:
 //   24     2    packed date
 //   26     4    size in bytes
 //   30     13   name, NUL-terminated, as the host spells it (CP866)
-#pragma pack(push, 1)
+// Every member is bytes, so the record has no padding and no misaligned field.
 struct FindRecord {
   std::uint8_t reserved[21];
   std::uint8_t attribute;
-  std::uint16_t time;
-  std::uint16_t date;
-  std::uint32_t size;
+  std::uint8_t packed_time[2];
+  std::uint8_t packed_date[2];
+  std::uint8_t file_size[4];
   char name[13];
+
+  std::uint16_t time() const { return static_cast<std::uint16_t>(packed_time[0] | (packed_time[1] << 8)); }
+  std::uint16_t date() const { return static_cast<std::uint16_t>(packed_date[0] | (packed_date[1] << 8)); }
+  std::uint32_t size() const {
+    return file_size[0] | (file_size[1] << 8) | (file_size[2] << 16) | (std::uint32_t{file_size[3]} << 24);
+  }
 };
-#pragma pack(pop)
 static_assert(sizeof(FindRecord) == 43);
 static_assert(offsetof(FindRecord, attribute) == 21);
-static_assert(offsetof(FindRecord, time) == 22);
-static_assert(offsetof(FindRecord, date) == 24);
-static_assert(offsetof(FindRecord, size) == 26);
+static_assert(offsetof(FindRecord, packed_time) == 22);
+static_assert(offsetof(FindRecord, packed_date) == 24);
+static_assert(offsetof(FindRecord, file_size) == 26);
 static_assert(offsetof(FindRecord, name) == 30);
 
 // Attributes: ordinary files always; directories with kDirectory; hidden files with kHidden.

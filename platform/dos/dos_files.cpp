@@ -146,9 +146,10 @@ int dos_rename(std::string_view from, std::string_view to) {
   std::string source, target;
   if (const int e = resolve_path(from, source, Lookup::existing)) return e;
   if (const int e = resolve_path(to, target, Lookup::parent)) return e == kFileNotFound ? kPathNotFound : e;
-  if (from.size() >= 2 && to.size() >= 2 && from[1] == ':' && to[1] == ':' &&
-      dos_upper(from[0]) != dos_upper(to[0]))
-    return kNotSameDevice;
+  auto drive_of_path = [](std::string_view p) {
+    return p.size() >= 2 && p[1] == ':' ? dos_upper(p[0]) : static_cast<char>('A' + current_drive());
+  };
+  if (drive_of_path(from) != drive_of_path(to)) return kNotSameDevice;
   if (source == target) {
     // A change of case only: the new spelling is the one given.
     std::string_view last = to.substr(0, to.find('\0'));

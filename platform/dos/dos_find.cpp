@@ -83,13 +83,16 @@ constexpr std::size_t kMaxSearches = 64;
 
 void fill(FindRecord& r, const Entry& e) {
   r.attribute = e.attribute;
-  r.time = e.time;
-  r.date = e.date;
-  r.size = e.size;
+  r.packed_time[0] = static_cast<std::uint8_t>(e.time);
+  r.packed_time[1] = static_cast<std::uint8_t>(e.time >> 8);
+  r.packed_date[0] = static_cast<std::uint8_t>(e.date);
+  r.packed_date[1] = static_cast<std::uint8_t>(e.date >> 8);
+  for (int i = 0; i < 4; ++i) r.file_size[i] = static_cast<std::uint8_t>(e.size >> (8 * i));
   std::memset(r.name, 0, sizeof r.name);
   std::memcpy(r.name, e.name.data(), std::min(e.name.size(), sizeof r.name - 1));
 }
 
+// Reserved bytes 0-3: the search's id; 4-7: the index of the next entry.
 void store_position(FindRecord& r, std::uint32_t id, std::uint32_t next) {
   std::memset(r.reserved, 0, sizeof r.reserved);
   std::memcpy(r.reserved, &id, 4);

@@ -173,6 +173,10 @@ TEST_F(DosTest, RenameAndDelete) {
   ASSERT_EQ(dos_rename("one.txt", "Three.txt"), kOk);
   EXPECT_EQ(dos_rename("one.txt", "x.txt"), kFileNotFound);
   EXPECT_EQ(dos_rename("three.txt", "nodir\\x.txt"), kPathNotFound);
+  fs::create_directory(dir / "other");
+  setenv("NETSHORT_DRIVES", ("D=" + (dir / "other").string()).c_str(), 1);
+  EXPECT_EQ(dos_rename("three.txt", "D:\\four.txt"), kNotSameDevice);
+  unsetenv("NETSHORT_DRIVES");
   ASSERT_EQ(dos_delete("THREE.TXT"), kOk);
   EXPECT_FALSE(fs::exists(dir / "Three.txt"));
   ASSERT_EQ(dos_mkdir("NewDir"), kOk);
@@ -218,9 +222,9 @@ TEST_F(DosTest, FindFirstNextOverMixedCaseNames) {
 
   FindRecord r{};
   ASSERT_EQ(dos_findfirst("ALPHA.*", 0, r), kOk);
-  EXPECT_EQ(r.size, 5u);
+  EXPECT_EQ(r.size(), 5u);
   EXPECT_EQ(r.attribute, kArchive);
-  EXPECT_NE(r.date, 0);
+  EXPECT_NE(r.date(), 0);
   EXPECT_EQ(dos_findnext(r), kNoMoreFiles);
   EXPECT_EQ(dos_findnext(r), kNoMoreFiles);
   EXPECT_EQ(dos_findfirst("*.xyz", 0, r), kNoMoreFiles);

@@ -1,0 +1,172 @@
+// Installation of the devices on a machine, and the input script as the machine's input source.
+#include "platform/screen/devices.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <signal.h>
+#include <string_view>
+
+#include "platform/screen/keys.h"
+#include "platform/screen/mouse.h"
+#include "platform/screen/printer.h"
+#include "platform/screen/script.h"
+#include "platform/screen/shot.h"
+
+namespace screen {
+namespace {
+
+using machine::Machine;
+
+// Device area: the shared structs start at the first 8-byte boundary inside it.
+constexpr std::size_t kDeviceAlign = 8;
+static_assert(sizeof(DeviceState) + kDeviceAlign <= sizeof(machine::SharedState::device_reserve));
+static_assert(std::is_trivially_copyable_v<DeviceState> && std::is_standard_layout_v<DeviceState>);
+
+// Exit status of a run whose input script is used up or malformed.
+constexpr int kScriptStatus = 3;
+
+// How long a module may go on finding no input after the script is used up before the run ends
+// (a module that only looks for a key between other work finishes that work first).
+constexpr auto kUsedUpGrace = std::chrono::seconds(1);
+
+// What one process keeps of its devices: the printer it opened and the script it read.
+struct Context {
+  Printer printer{Printer::configured_path()};
+  std::string script_path;
+  std::vector<ScriptEvent> events;
+  bool used_up = false;
+  std::chrono::steady_clock::time_point used_up_since{};
+};
+
+[[noreturn]] void end_run(const std::string& message) {
+  std::fprintf(stderr, "netshort: %s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(kScriptStatus);
+}
+
+// The script runs out: with a window the user goes on; headless the run ends once the module
+// keeps waiting.
+bool used_up(Machine& m, Context& ctx) {
+  if (display_running(m)) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (!ctx.used_up) {
+    ctx.used_up = true;
+    ctx.used_up_since = now;
+    return false;
+  }
+  if (now - ctx.used_up_since >= kUsedUpGrace)
+    end_run("the input script " + ctx.script_path + " is used up while the program waits for input");
+  return false;
+}
+
+// One input event of the script, after any shots and dumps before it.
+bool supply(Machine& m, Context& ctx) {
+  ScriptState& st = devices(m).script;
+  if (st.release_pending != 0) {
+    const unsigned held = devices(m).mouse.buttons & ~unsigned{st.release_pending};
+    st.release_pending = 0;
+    mouse::set_buttons(m, held);
+    return true;
+  }
+  while (st.next_event < ctx.events.size()) {
+    const ScriptEvent& e = ctx.events[st.next_event];
+    ctx.used_up = false;
+    switch (e.kind) {
+      case ScriptEvent::Kind::Key:
+        ++st.next_event;
+        if (e.key == keys::kCtrlBreak) ctrl_break(m);
+        else m.push_key(e.key);
+        return true;
+      case ScriptEvent::Kind::Text: {
+        const auto c = static_cast<std::uint8_t>(e.text[st.text_done]);
+        if (++st.text_done >= e.text.size()) {
+          st.text_done = 0;
+          ++st.next_event;
+        }
+        m.push_key(keys::for_character(c));
+        return true;
+      }
+      case ScriptEvent::Kind::Move:
+        ++st.next_event;
+        mouse::move_to(m, e.x, e.y);
+        return true;
+      case ScriptEvent::Kind::Click:
+        ++st.next_event;
+        mouse::move_to(m, e.x, e.y);
+        mouse::set_buttons(m, devices(m).mouse.buttons | e.buttons);
+        st.release_pending = static_cast<std::uint16_t>(e.buttons);
+        return true;
+      case ScriptEvent::Kind::Shot:
+        ++st.next_event;
+        if (!take_screenshot(m, e.text)) end_run(ctx.script_path + ":" + std::to_string(e.line) + ": cannot write " + e.text);
+        break;
+      case ScriptEvent::Kind::Dump:
+        ++st.next_event;
+        if (!write_text_dump(m, e.text)) end_run(ctx.script_path + ":" + std::to_string(e.line) + ": cannot write " + e.text);
+        break;
+    }
+  }
+  return used_up(m, ctx);
+}
+
+void install_mouse_driver(Machine& m) {
+  const char* mouse = std::getenv(kMouseEnv);
+  if (mouse != nullptr && std::string_view(mouse) == "none") return;
+  MouseState& s = devices(m).mouse;
+  s.installed = 1;
+  mouse::reset(s, m.video());
+  // The vector points at the driver's entry in the BIOS area; its first byte is not 0.
+  m.poke16(machine::vector_address(machine::kMouseInterrupt), 0xFF53);
+  m.poke16(machine::vector_address(machine::kMouseInterrupt) + 2, 0xF000);
+}
+
+}  // namespace
+
+DeviceState& devices(Machine& m) {
+  auto base = reinterpret_cast<std::uintptr_t>(m.state().device_reserve);
+  base = (base + kDeviceAlign - 1) & ~std::uintptr_t{kDeviceAlign - 1};
+  return *reinterpret_cast<DeviceState*>(base);
+}
+
+void ctrl_break(Machine& m) {
+  std::uint16_t key = 0;
+  while (m.pop_key(key)) {
+  }
+  m.push_key(keys::kCtrlBreak);
+  m.set_bda8(machine::bda::kBreakFlag, static_cast<std::uint8_t>(m.bda8(machine::bda::kBreakFlag) | 0x80));
+  const pid_t module = m.state().foreground_pid;
+  if (module > 0) kill(module, SIGINT);
+}
+
+void install(Machine& m) {
+  if (m.is_creator()) install_mouse_driver(m);
+  auto ctx = std::make_shared<Context>();
+  if (const char* script = std::getenv(kInputEnv); script != nullptr && *script != '\0') {
+    ctx->script_path = script;
+    try {
+      ctx->events = load_script(script);
+    } catch (const ScriptError& e) {
+      end_run(e.what());
+    }
+    m.set_input_source([ctx](Machine& mm) { return supply(mm, *ctx); });
+  }
+  m.set_interrupt_handler(machine::kMouseInterrupt, [](Machine& mm, machine::Registers& r) { mouse::service(mm, r); });
+  m.set_interrupt_handler(machine::kPrinterInterrupt, [ctx](Machine&, machine::Registers& r) {
+    ctx->printer.service(r);
+    ctx->used_up = false;
+  });
+}
+
+}  // namespace screen
+
+// Linking the library installs the devices: programs are linked with this symbol required, so
+// the registration below is always part of them.
+extern "C" {
+extern const int netshort_screen_devices;
+const int netshort_screen_devices = [] {
+  machine::set_device_installer(&screen::install);
+  return 1;
+}();
+}

@@ -1,0 +1,468 @@
+// netshort-screen: the display process of a run. Shows the machine's screen in an SDL window,
+// turns keys and the mouse into machine input, sounds the speaker, and takes screenshots of its
+// window on request. Without a display to open it clears the machine's display_pid and leaves
+// the run headless. NETSHORT_SCALE sets the window's scale (whole numbers; default: the largest
+// that fits the desktop).
+#include <SDL.h>
+
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <linux/futex.h>
+#include <memory>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/common/cp866.h"
+#include "platform/machine/machine.h"
+#include "platform/screen/devices.h"
+#include "platform/screen/keys.h"
+#include "platform/screen/mouse.h"
+#include "platform/screen/png.h"
+#include "platform/screen/render.h"
+#include "platform/screen/x11_capture.h"
+
+namespace screen {
+namespace {
+
+using machine::Machine;
+
+constexpr Uint32 kCursorBlinkMs = 133;  // about 16 frames of a 60 Hz display each phase
+constexpr Uint32 kTextBlinkMs = 267;
+constexpr int kAudioRate = 44100;
+
+void futex_wait(std::uint32_t* word, std::uint32_t expected) {
+  syscall(SYS_futex, word, FUTEX_WAIT, expected, nullptr, nullptr, 0);
+}
+
+// PC scan code of an SDL key position (US layout positions).
+std::uint8_t pc_scan(SDL_Scancode sc) {
+  struct Pair {
+    SDL_Scancode sdl;
+    std::uint8_t pc;
+  };
+  static constexpr Pair kPairs[] = {
+      {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04},
+      {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06}, {SDL_SCANCODE_6, 0x07}, {SDL_SCANCODE_7, 0x08},
+      {SDL_SCANCODE_8, 0x09}, {SDL_SCANCODE_9, 0x0A}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_MINUS, 0x0C},
+      {SDL_SCANCODE_EQUALS, 0x0D}, {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},
+      {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_E, 0x12}, {SDL_SCANCODE_R, 0x13},
+      {SDL_SCANCODE_T, 0x14}, {SDL_SCANCODE_Y, 0x15}, {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_I, 0x17},
+      {SDL_SCANCODE_O, 0x18}, {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+      {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_KP_ENTER, 0x1C},
+      {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_S, 0x1F}, {SDL_SCANCODE_D, 0x20}, {SDL_SCANCODE_F, 0x21},
+      {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23}, {SDL_SCANCODE_J, 0x24}, {SDL_SCANCODE_K, 0x25},
+      {SDL_SCANCODE_L, 0x26}, {SDL_SCANCODE_SEMICOLON, 0x27}, {SDL_SCANCODE_APOSTROPHE, 0x28},
+      {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_BACKSLASH, 0x2B}, {SDL_SCANCODE_Z, 0x2C},
+      {SDL_SCANCODE_X, 0x2D}, {SDL_SCANCODE_C, 0x2E}, {SDL_SCANCODE_V, 0x2F}, {SDL_SCANCODE_B, 0x30},
+      {SDL_SCANCODE_N, 0x31}, {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_COMMA, 0x33}, {SDL_SCANCODE_PERIOD, 0x34},
+      {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_KP_DIVIDE, 0x35}, {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+      {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_F1, 0x3B}, {SDL_SCANCODE_F2, 0x3C}, {SDL_SCANCODE_F3, 0x3D},
+      {SDL_SCANCODE_F4, 0x3E}, {SDL_SCANCODE_F5, 0x3F}, {SDL_SCANCODE_F6, 0x40}, {SDL_SCANCODE_F7, 0x41},
+      {SDL_SCANCODE_F8, 0x42}, {SDL_SCANCODE_F9, 0x43}, {SDL_SCANCODE_F10, 0x44}, {SDL_SCANCODE_HOME, 0x47},
+      {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_UP, 0x48}, {SDL_SCANCODE_KP_8, 0x48},
+      {SDL_SCANCODE_PAGEUP, 0x49}, {SDL_SCANCODE_KP_9, 0x49}, {SDL_SCANCODE_KP_MINUS, 0x4A},
+      {SDL_SCANCODE_LEFT, 0x4B}, {SDL_SCANCODE_KP_4, 0x4B}, {SDL_SCANCODE_KP_5, 0x4C},
+      {SDL_SCANCODE_RIGHT, 0x4D}, {SDL_SCANCODE_KP_6, 0x4D}, {SDL_SCANCODE_KP_PLUS, 0x4E},
+      {SDL_SCANCODE_END, 0x4F}, {SDL_SCANCODE_KP_1, 0x4F}, {SDL_SCANCODE_DOWN, 0x50}, {SDL_SCANCODE_KP_2, 0x50},
+      {SDL_SCANCODE_PAGEDOWN, 0x51}, {SDL_SCANCODE_KP_3, 0x51}, {SDL_SCANCODE_INSERT, 0x52},
+      {SDL_SCANCODE_KP_0, 0x52}, {SDL_SCANCODE_DELETE, 0x53}, {SDL_SCANCODE_KP_PERIOD, 0x53},
+      {SDL_SCANCODE_F11, 0x85}, {SDL_SCANCODE_F12, 0x86},
+  };
+  for (const Pair& p : kPairs)
+    if (p.sdl == sc) return p.pc;
+  return 0;
+}
+
+bool is_keypad(SDL_Scancode sc) { return sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD; }
+
+// The square wave of timer channel 2 while the speaker gate is on.
+struct Speaker {
+  SDL_AudioDeviceID device = 0;
+  bool tried = false;
+  std::atomic<double> frequency{0};
+  double phase = 0;
+
+  static void callback(void* self, Uint8* stream, int len) {
+    auto& s = *static_cast<Speaker*>(self);
+    auto* out = reinterpret_cast<Sint16*>(stream);
+    const double f = s.frequency.load();
+    for (int i = 0; i < len / 2; ++i) {
+      out[i] = f > 0 ? (s.phase < 0.5 ? 6000 : -6000) : 0;
+      s.phase += f / kAudioRate;
+      if (s.phase >= 1) s.phase -= std::floor(s.phase);
+    }
+  }
+
+  void update(const machine::SpeakerState& state) {
+    const bool on = (state.gate & 3) == 3 && state.divisor != 0;
+    const double f = on ? 1193180.0 / state.divisor : 0;
+    if (f > 0 && !tried) open();
+    frequency.store(f);
+    if (device != 0) SDL_PauseAudioDevice(device, f > 0 ? 0 : 1);
+  }
+
+  void open() {
+    tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &Speaker::callback;
+    want.userdata = this;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  }
+
+  ~Speaker() {
+    if (device != 0) SDL_CloseAudioDevice(device);
+  }
+};
+
+class Display {
+ public:
+  explicit Display(Machine& m) : m_(m) {}
+  ~Display();
+  bool open();
+  void run();
+
+ private:
+  void watch_machine();
+  void redraw();
+  void present();
+  void fit_window(int width, int height);
+  void key_down(const SDL_KeyboardEvent& e);
+  void text_input(const char* utf8);
+  void mouse_motion(int wx, int wy);
+  void mouse_button(Uint8 button, bool down);
+  void shot_requests();
+  void follow_program_moves();
+  void update_shift_flags(Uint16 mod);
+  void end_run();
+  Uint32 blink_wait_ms() const;
+
+  Machine& m_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_w_ = 0, texture_h_ = 0;
+  int scale_ = 1;
+  int picture_w_ = 0, picture_h_ = 0;
+  SDL_Rect dest_{};  // the picture in window coordinates
+  Picture picture_;
+  Uint32 drawn_generation_ = 0;
+  bool drawn_once_ = false;
+  BlinkPhase drawn_phase_{};
+  bool host_cursor_shown_ = true;
+  unsigned held_buttons_ = 0;
+  std::uint8_t last_scan_ = 0;
+  std::uint32_t seen_program_moves_ = 0;
+  Uint32 wake_event_ = 0;
+  std::atomic<bool> wake_pending_{false};
+  std::atomic<bool> stop_{false};
+  std::thread watcher_;
+  Speaker speaker_;
+};
+
+Display::~Display() {
+  stop_.store(true);
+  m_.video_changed();
+  if (watcher_.joinable()) watcher_.join();
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+bool Display::open() {
+  int w = 0, h = 0;
+  picture_size(m_.video(), w, h);
+  scale_ = 0;
+  if (const char* s = std::getenv("NETSHORT_SCALE")) scale_ = std::atoi(s);
+  if (scale_ <= 0) {
+    SDL_Rect usable{};
+    scale_ = 1;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      while ((scale_ + 1) * 640 <= usable.w * 9 / 10 && (scale_ + 1) * 480 <= usable.h * 9 / 10) ++scale_;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  window_ = SDL_CreateWindow("netshort", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale_, h * scale_,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) return false;
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) return false;
+  picture_w_ = w;
+  picture_h_ = h;
+  wake_event_ = SDL_RegisterEvents(1);
+  SDL_StartTextInput();
+  seen_program_moves_ = devices(m_).mouse.program_moves;
+  watcher_ = std::thread([this] { watch_machine(); });
+  return true;
+}
+
+// Wakes the event loop whenever the machine asks the display to look again.
+void Display::watch_machine() {
+  std::uint32_t seen = m_.video_generation();
+  while (!stop_.load()) {
+    futex_wait(&m_.state().video_seq, seen);
+    seen = m_.video_generation();
+    if (!wake_pending_.exchange(true)) {
+      SDL_Event e{};
+      e.type = wake_event_;
+      SDL_PushEvent(&e);
+    }
+  }
+}
+
+Uint32 Display::blink_wait_ms() const {
+  const Uint32 t = SDL_GetTicks();
+  return kCursorBlinkMs - t % kCursorBlinkMs;
+}
+
+void Display::fit_window(int width, int height) {
+  // A window the user has not resized follows the picture's size.
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  if (ww == picture_w_ * scale_ && wh == picture_h_ * scale_ && (width != picture_w_ || height != picture_h_))
+    SDL_SetWindowSize(window_, width * scale_, height * scale_);
+  picture_w_ = width;
+  picture_h_ = height;
+}
+
+// Shows picture_ as large as the window allows with its own proportions, centred.
+void Display::present() {
+  int out_w = 0, out_h = 0, ww = 0, wh = 0;
+  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (picture_.width > 0 && picture_.height > 0) {
+    if (texture_ == nullptr || texture_w_ != picture_.width || texture_h_ != picture_.height) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picture_.width,
+                                   picture_.height);
+      texture_w_ = picture_.width;
+      texture_h_ = picture_.height;
+    }
+    SDL_UpdateTexture(texture_, nullptr, picture_.pixels.data(), picture_.width * 4);
+    const double fit = std::min(static_cast<double>(out_w) / picture_.width, static_cast<double>(out_h) / picture_.height);
+    const int dw = std::max(1, static_cast<int>(picture_.width * fit));
+    const int dh = std::max(1, static_cast<int>(picture_.height * fit));
+    const SDL_Rect dest{(out_w - dw) / 2, (out_h - dh) / 2, dw, dh};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+    const double to_window_x = out_w > 0 ? static_cast<double>(ww) / out_w : 1;
+    const double to_window_y = out_h > 0 ? static_cast<double>(wh) / out_h : 1;
+    dest_ = {static_cast<int>(dest.x * to_window_x), static_cast<int>(dest.y * to_window_y),
+             std::max(1, static_cast<int>(dest.w * to_window_x)), std::max(1, static_cast<int>(dest.h * to_window_y))};
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void Display::redraw() {
+  const Uint32 t = SDL_GetTicks();
+  const BlinkPhase phase{(t / kCursorBlinkMs) % 2 == 0, (t / kTextBlinkMs) % 2 == 0};
+  const Uint32 generation = m_.video_generation();
+  if (drawn_once_ && generation == drawn_generation_ && phase.cursor_on == drawn_phase_.cursor_on &&
+      phase.text_on == drawn_phase_.text_on)
+    return;
+  render(m_, picture_, phase);
+  drawn_generation_ = generation;
+  drawn_phase_ = phase;
+  drawn_once_ = true;
+  if (picture_.width != picture_w_ || picture_.height != picture_h_) fit_window(picture_.width, picture_.height);
+
+  present();
+
+  const MouseState& mouse = devices(m_).mouse;
+  const bool pointer = mouse.installed && mouse.show_counter >= 0;
+  if (pointer == host_cursor_shown_) {
+    host_cursor_shown_ = !pointer;
+    SDL_ShowCursor(host_cursor_shown_ ? SDL_ENABLE : SDL_DISABLE);
+  }
+}
+
+void Display::shot_requests() {
+  ShotRequest& q = devices(m_).shot;
+  const std::uint32_t requested = std::atomic_ref<std::uint32_t>(q.requested).load();
+  if (requested == std::atomic_ref<std::uint32_t>(q.done).load()) return;
+  // What the user sees in the blink phase "on", read back from the window.
+  render(m_, picture_, BlinkPhase{});
+  if (picture_.width != picture_w_ || picture_.height != picture_h_) fit_window(picture_.width, picture_.height);
+  SDL_PumpEvents();
+  present();
+  drawn_once_ = false;
+  Picture window;
+  bool ok = capture_x11_window(window_, window);
+  if (!ok) {
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    window.width = out_w;
+    window.height = out_h;
+    window.pixels.assign(static_cast<std::size_t>(out_w) * static_cast<std::size_t>(out_h), 0);
+    ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, window.pixels.data(), out_w * 4) == 0;
+    for (auto& p : window.pixels) p &= 0xFFFFFF;
+  }
+  ok = ok && write_png(q.path, window);
+  std::atomic_ref<std::int32_t>(q.ok).store(ok ? 1 : 0);
+  std::atomic_ref<std::uint32_t>(q.done).store(requested);
+}
+
+void Display::update_shift_flags(Uint16 mod) {
+  std::uint8_t flags = 0;
+  if (mod & KMOD_RSHIFT) flags |= 0x01;
+  if (mod & KMOD_LSHIFT) flags |= 0x02;
+  if (mod & KMOD_CTRL) flags |= 0x04;
+  if (mod & KMOD_ALT) flags |= 0x08;
+  if (mod & KMOD_NUM) flags |= 0x20;
+  if (mod & KMOD_CAPS) flags |= 0x40;
+  m_.set_bda8(machine::bda::kShiftFlags, static_cast<std::uint8_t>((m_.bda8(machine::bda::kShiftFlags) & 0x90) | flags));
+}
+
+void Display::key_down(const SDL_KeyboardEvent& e) {
+  const Uint16 mod = e.keysym.mod;
+  update_shift_flags(mod);
+  const SDL_Scancode sc = e.keysym.scancode;
+  const bool ctrl = (mod & KMOD_CTRL) != 0, alt = (mod & KMOD_ALT) != 0, shift = (mod & KMOD_SHIFT) != 0;
+  if (ctrl && (sc == SDL_SCANCODE_PAUSE || sc == SDL_SCANCODE_SCROLLLOCK)) {
+    ctrl_break(m_);
+    return;
+  }
+  if (sc == SDL_SCANCODE_INSERT || sc == SDL_SCANCODE_KP_0) {
+    m_.set_bda8(machine::bda::kShiftFlags, static_cast<std::uint8_t>(m_.bda8(machine::bda::kShiftFlags) ^ 0x80));
+  }
+  const std::uint8_t scan = pc_scan(sc);
+  const keys::Key* key = keys::by_scan(scan);
+  const keys::Modifier modifier = alt ? keys::Modifier::Alt
+                                  : ctrl ? keys::Modifier::Ctrl
+                                  : shift ? keys::Modifier::Shift
+                                          : keys::Modifier::None;
+  // Keys that type a character wait for the text the desktop's layout makes of them.
+  const bool types = (key != nullptr && (key->normal & 0xFF) >= 0x20) || (is_keypad(sc) && (mod & KMOD_NUM) != 0) ||
+                     sc == SDL_SCANCODE_KP_MINUS || sc == SDL_SCANCODE_KP_PLUS;
+  if (types && (modifier == keys::Modifier::None || modifier == keys::Modifier::Shift)) {
+    last_scan_ = scan;
+    return;
+  }
+  last_scan_ = 0;
+  if (key == nullptr) return;
+  const std::uint16_t stroke = keys::keystroke(*key, modifier);
+  if (stroke != 0) m_.push_key(stroke);
+}
+
+void Display::text_input(const char* utf8) {
+  const std::string_view s(utf8);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const int b = cp866::from_unicode(cp866::decode_utf8(s, i));
+    if (b <= 0) continue;
+    const auto c = static_cast<std::uint8_t>(b);
+    std::uint16_t stroke = keys::for_character(c);
+    if (last_scan_ != 0) stroke = static_cast<std::uint16_t>((last_scan_ << 8) | c);
+    last_scan_ = 0;
+    m_.push_key(stroke);
+  }
+}
+
+void Display::mouse_motion(int wx, int wy) {
+  if (dest_.w == 0 || dest_.h == 0) return;  // nothing shown yet
+  const mouse::VirtualSize vs = mouse::virtual_size(m_.video());
+  const int x = (wx - dest_.x) * vs.width / std::max(1, dest_.w);
+  const int y = (wy - dest_.y) * vs.height / std::max(1, dest_.h);
+  mouse::move_to(m_, x, y);
+}
+
+void Display::mouse_button(Uint8 button, bool down) {
+  const unsigned bit = button == SDL_BUTTON_LEFT ? 1u : button == SDL_BUTTON_RIGHT ? 2u : button == SDL_BUTTON_MIDDLE ? 4u : 0u;
+  if (bit == 0) return;
+  held_buttons_ = down ? held_buttons_ | bit : held_buttons_ & ~bit;
+  mouse::set_buttons(m_, held_buttons_);
+}
+
+// A program moved the pointer: the host pointer follows, so the next motion starts there.
+void Display::follow_program_moves() {
+  const MouseState& s = devices(m_).mouse;
+  if (s.program_moves == seen_program_moves_) return;
+  seen_program_moves_ = s.program_moves;
+  if (SDL_GetMouseFocus() != window_) return;
+  const mouse::VirtualSize vs = mouse::virtual_size(m_.video());
+  SDL_WarpMouseInWindow(window_, dest_.x + (s.x * dest_.w + dest_.w / 2) / vs.width,
+                        dest_.y + (s.y * dest_.h + dest_.h / 2) / vs.height);
+}
+
+// Closing the window ends the whole run: the module in the foreground, then the creator.
+void Display::end_run() {
+  const machine::SharedState& s = m_.state();
+  if (std::atomic_ref<const std::uint32_t>(s.shutdown).load() != 0) return;
+  if (s.foreground_pid > 0 && s.foreground_pid != s.creator_pid) kill(s.foreground_pid, SIGTERM);
+  if (s.creator_pid > 0) kill(s.creator_pid, SIGTERM);
+}
+
+void Display::run() {
+  bool running = true;
+  while (running) {
+    SDL_Event e;
+    const bool got = blinks(m_) ? SDL_WaitEventTimeout(&e, static_cast<int>(blink_wait_ms())) != 0 : SDL_WaitEvent(&e) != 0;
+    bool pending = got;
+    while (pending) {
+      if (e.type == SDL_QUIT) {
+        end_run();
+        running = false;
+      } else if (e.type == wake_event_) {
+        wake_pending_.store(false);
+      } else if (e.type == SDL_KEYDOWN) {
+        key_down(e.key);
+      } else if (e.type == SDL_KEYUP) {
+        update_shift_flags(e.key.keysym.mod);
+      } else if (e.type == SDL_TEXTINPUT) {
+        text_input(e.text.text);
+      } else if (e.type == SDL_MOUSEMOTION) {
+        mouse_motion(e.motion.x, e.motion.y);
+      } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+        mouse_button(e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
+      } else if (e.type == SDL_WINDOWEVENT) {
+        drawn_once_ = false;
+      }
+      pending = SDL_PollEvent(&e) != 0;
+    }
+    if (std::atomic_ref<const std::uint32_t>(m_.state().shutdown).load() != 0) break;
+    speaker_.update(m_.state().speaker);
+    shot_requests();
+    redraw();
+    follow_program_moves();
+  }
+}
+
+}  // namespace
+}  // namespace screen
+
+int main() {
+  auto m = machine::Machine::attach();
+  if (!m) {
+    std::fprintf(stderr, "netshort-screen: no machine to show (%s)\n", machine::kEnvironmentName);
+    return 1;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // No display: the run goes on headless.
+    std::atomic_ref<pid_t>(m->state().display_pid).store(0);
+    return 0;
+  }
+  int status = 0;
+  {
+    screen::Display display(*m);
+    if (display.open()) {
+      display.run();
+    } else {
+      std::fprintf(stderr, "netshort-screen: %s\n", SDL_GetError());
+      std::atomic_ref<pid_t>(m->state().display_pid).store(0);
+      status = 1;
+    }
+  }
+  SDL_Quit();
+  return status;
+}

@@ -1,0 +1,59 @@
+#include "platform/screen/shot.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <signal.h>
+#include <thread>
+
+#include "platform/screen/devices.h"
+#include "platform/screen/png.h"
+#include "platform/screen/render.h"
+
+namespace screen {
+
+bool display_running(machine::Machine& m) {
+  const pid_t pid = std::atomic_ref<pid_t>(m.state().display_pid).load();
+  return pid > 0 && kill(pid, 0) == 0;
+}
+
+bool write_screenshot(machine::Machine& m, const std::string& path) {
+  Picture pic;
+  render(m, pic);
+  return write_png(path, pic);
+}
+
+bool request_window_shot(machine::Machine& m, const std::string& path) {
+  if (!display_running(m) || path.size() >= sizeof(ShotRequest::path)) return false;
+  ShotRequest& q = devices(m).shot;
+  std::uint32_t ticket = 0;
+  {
+    auto guard = m.lock();
+    std::memcpy(q.path, path.c_str(), path.size() + 1);
+    q.ok = 0;
+    ticket = std::atomic_ref<std::uint32_t>(q.requested).fetch_add(1) + 1;
+  }
+  m.video_changed();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (std::atomic_ref<std::uint32_t>(q.done).load() == ticket) return std::atomic_ref<std::int32_t>(q.ok).load() == 1;
+    if (!display_running(m)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+bool take_screenshot(machine::Machine& m, const std::string& path) {
+  if (request_window_shot(m, path)) return true;
+  return write_screenshot(m, path);
+}
+
+bool write_text_dump(machine::Machine& m, const std::string& path) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << text_dump(m);
+  f.flush();
+  return static_cast<bool>(f);
+}
+
+}  // namespace screen
