@@ -161,7 +161,7 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
     if (n > 0) cursor_line(b.colours[clr_dialog_current_text]);
     int presses = 0, px = 0, py = 0;
     ui::ms_press_info(0, presses, px, py);
-    if (presses != 0 && px > h_.x && px < right_) {
+    if (presses != 0 && px > h_.x && px < right_ && ch_ > 0) {
       const int line = (py - h_.y) / ch_;
       if (line >= 0 && line < h_.visible) {
         if (n > 0) cursor_line(b.colours[clr_dialog_current_fill]);
