@@ -61,6 +61,21 @@ TEST(Table, RoundTripThroughReopen) {
   EXPECT_EQ(t->recno(), 1);
 }
 
+TEST(Table, DosNamesFindTheFile) {
+  ScratchDir dir;
+  {
+    Library db;
+    make_table(db, dir / "netshort.db0", {{1, 1, "A", 0}});
+  }
+  std::string dos = "C:" + (dir / "NetShort.DB0");
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  Library db;
+  Table* t = db.open(dos);
+  ASSERT_NE(t, nullptr) << db.last_error().reason;
+  EXPECT_EQ(t->path(), dir / "netshort.db0");
+}
+
 TEST(Table, EmptyTable) {
   ScratchDir dir;
   Library db;
