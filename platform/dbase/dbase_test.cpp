@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/dbase/dbase.h"
+#include "platform/dbase/ndx.h"
 #include "platform/dbase/test_support.h"
 
 namespace dbase {
@@ -329,6 +330,24 @@ TEST(Index, ManyRecordsSpanSeveralLevels) {
     last_rec = t->recno();
   }
   EXPECT_EQ(seen, n);
+}
+
+// Trees at the edges of full nodes read back whole and in order.
+TEST(Index, TreesOfEverySizeReadBack) {
+  for (std::uint32_t n : {0u, 1u, 31u, 32u, 33u, 62u, 63u, 64u, 992u, 993u, 1024u, 1025u, 40000u}) {
+    SCOPED_TRACE(n);
+    std::vector<ndx::Entry> entries;
+    for (std::uint32_t r = 1; r <= n; ++r) entries.push_back({static_cast<double>(r % 17), r});
+    ndx::sort(entries);
+    const std::string bytes = ndx::build("KC/256", entries);
+    const ndx::Contents c = ndx::parse(bytes, n);
+    EXPECT_EQ(c.expression, "KC/256");
+    ASSERT_EQ(c.entries.size(), entries.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(c.entries[i].record, entries[i].record);
+      ASSERT_EQ(c.entries[i].key, entries[i].key);
+    }
+  }
 }
 
 TEST(Index, PackAndZapRebuildTheIndex) {
