@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/dbase/dbase.h"
+#include "platform/dbase/expression.h"
 #include "platform/dbase/ndx.h"
 #include "platform/dbase/test_support.h"
 
@@ -367,6 +368,29 @@ TEST(Index, PackAndZapRebuildTheIndex) {
   db.close_all();
   t = db.open(dir / "b.dbf");
   EXPECT_EQ(t->open_index(dir / "b.ndx"), Result::ok);
+}
+
+TEST(Index, KeyExpressionsEvaluate) {
+  const std::vector<format::FieldDesc> fields = {{"KC", "KC", format::name_key("KC"), Type::numeric, 6, 0, 0},
+                                                 {"XUL", "XUL", format::name_key("XUL"), Type::numeric, 8, 0, 6}};
+  struct Case {
+    const char* expression;
+    const char* record;  // deletion byte, KC (6), XUL (8)
+    double key;
+  };
+  const Case cases[] = {
+      {"KC/256", "    513       0", 2.00390625},
+      {"kc / 256", "  16128       0", 63},
+      {"KC/256", "               ", 0},  // blank numbers are 0
+      {"-(KC+1)*2", "      3       0", -8},
+      {"KC - 2 - 1", "      3       0", 0},
+      {"KC/2/2", "      3       0", 0.75},
+      {"1.5*KC + XUL", "      3     -20", -15.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(KeyExpression(c.expression, fields).evaluate(c.record), c.key);
+  }
 }
 
 TEST(Index, BadExpressionsAreRefused) {
