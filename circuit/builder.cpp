@@ -79,8 +79,12 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
                                          e.kc, e.dc, rows, grid.min_x, grid.min_y, terminals);
     for (std::size_t t = 0; t < 3; ++t) in.cell[t] = terminals.index[t];
 
-    const std::optional<BuilderRows> captions = read_builder_rows(parameters, in.kind);
-    if (!captions || !parameters_complete(static_cast<std::uint32_t>(e.ind), captions->required_mask)) {
+    // A kind that the parameter file does not describe has no parameters to lack: taking it
+    // for incomplete would send the chain between the parameter entry, which shows no form for
+    // it, and the builder for ever.
+    std::optional<BuilderRows> captions = read_builder_rows(parameters, in.kind);
+    if (!captions) captions = BuilderRows{static_cast<std::uint16_t>(e.ind & 0x7FFF), {}};
+    if (!parameters_complete(static_cast<std::uint32_t>(e.ind), captions->required_mask)) {
       tables.write_ind(i, 0);
       lacking = true;
       continue;
@@ -128,7 +132,10 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
       r.dc = e.dc;
       r.slot = slot;
       r.val = set.val;
-      tables.append_branch(r);
+      if (!tables.append_branch(r)) {
+        message(kWaitKeyOrRight, "Ошибка  в исходных данных!"_cp);
+        return BuilderOutcome::editor_error;
+      }
     }
     next += static_cast<std::size_t>(set.count);
   }

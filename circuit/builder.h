@@ -39,7 +39,8 @@ class BuilderTables {
   virtual ElementRecordData read_element(int record) = 0;
   virtual void write_ind(int record, std::int32_t ind) = 0;
   virtual std::vector<WireRecord> read_wires() = 0;
-  virtual void append_branch(const BranchRecordData& branch) = 0;
+  // false when a value does not fit its field (nothing is appended).
+  virtual bool append_branch(const BranchRecordData& branch) = 0;
   virtual int branch_count() = 0;
   virtual void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0,
                                   std::int32_t ne0) = 0;

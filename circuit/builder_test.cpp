@@ -119,13 +119,14 @@ TEST(Builder, ElementsLackingParametersGoToTheBatchPass) {
   r.tables.add(1, 100, 100, 1, short_source);
   r.tables.add(63, 100, 110, 0, kMarker);
   r.tables.add(8, 100, 120, 1, kReactor, 0x801F);  // complete: bit 15 is ignored
-  r.tables.add(16, 300, 100, 1, {{0, "X"}});       // a kind without a section
+  r.tables.add(16, 300, 100, 1, {});               // a kind without a section: nothing lacks
   EXPECT_EQ(r.go(), BuilderOutcome::parameter_entry);
   EXPECT_EQ(r.tables.elements[0].ind, 0);
-  EXPECT_EQ(r.tables.elements[3].ind, 0);
   EXPECT_EQ(r.tables.elements[2].ind, 0x801F);
-  ASSERT_EQ(r.tables.branches.size(), 2u);
+  ASSERT_EQ(r.tables.branches.size(), 3u);
   EXPECT_EQ(r.tables.branches[1].rec0, 3);
+  EXPECT_EQ(r.tables.branches[2].rec0, 4);
+  EXPECT_EQ(r.tables.branches[2].slot.x1, 0.0);
   EXPECT_EQ(r.io.messages.back(), cp("Схема содержит не (полность`) параметризованные элементы!"));
   EXPECT_EQ(r.io.flags.back(), 0x1B);
   EXPECT_NE(r.io.protocol.find(cp("LR1")), std::string::npos);

@@ -21,7 +21,10 @@ class MemoryBuilderTables : public BuilderTables {
   ElementRecordData read_element(int record) override { return elements.at(static_cast<std::size_t>(record - 1)); }
   void write_ind(int record, std::int32_t ind) override { elements.at(static_cast<std::size_t>(record - 1)).ind = ind; }
   std::vector<WireRecord> read_wires() override { return wires; }
-  void append_branch(const BranchRecordData& branch) override { branches.push_back(branch); }
+  bool append_branch(const BranchRecordData& branch) override {
+    branches.push_back(branch);
+    return true;
+  }
   int branch_count() override { return static_cast<int>(branches.size()); }
   void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0, std::int32_t ne0) override {
     BranchRecordData& b = branches.at(static_cast<std::size_t>(record - 1));

@@ -21,8 +21,7 @@ struct BuilderRows {
   std::vector<CaptionEntry> entries;  // the rows of mask 1, in file order
 };
 
-// The rows of the kind's section; nullopt when the file has no section of that kind (such an
-// element counts as lacking parameters).
+// The rows of the kind's section; nullopt when the file has no section of that kind.
 std::optional<BuilderRows> read_builder_rows(const ParameterFile& file, int kind);
 // Raises longest to the longest caption of rows.
 void raise_longest(const BuilderRows& rows, std::size_t& longest);

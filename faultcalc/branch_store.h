@@ -32,8 +32,9 @@ class BranchStore {
   virtual ~BranchStore() = default;
   virtual int count() = 0;
   virtual BranchValues read(int k) = 0;
-  // Writes the fields into record k and writes the record back.
-  virtual void write(int k, std::initializer_list<FieldValue> values) = 0;
+  // Writes the fields into record k and writes the record back; false when a value does not
+  // fit its field (nothing of the record is then changed).
+  virtual bool write(int k, std::initializer_list<FieldValue> values) = 0;
 };
 
 // The node result table.
@@ -47,7 +48,8 @@ class NodeResultStore {
   virtual bool select() = 0;
   // NODE of record 1.
   virtual int header_count() = 0;
-  virtual void append(std::string_view key, int node, Complex v) = 0;
+  // false when a value does not fit its field (nothing is appended).
+  virtual bool append(std::string_view key, int node, Complex v) = 0;
 };
 
 // Shows one message box (flags as the message box takes them; row and col -1 centre it).

@@ -89,8 +89,11 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
     return FaultOutcome::results;
   }
   u_pre_ = v(fault_node_);
-  branches_.write(fb_, {{BranchField::ER, u_pre_.re}, {BranchField::EI, u_pre_.im}});
-  store_node_voltages(kPreFault, kPositive);
+  if (!branches_.write(fb_, {{BranchField::ER, u_pre_.re}, {BranchField::EI, u_pre_.im}}) ||
+      store_node_voltages(kPreFault, kPositive) == kValueTooLarge) {
+    data_error();
+    return FaultOutcome::results;
+  }
 
   set_decay(true, t);
   for (const int kind : {kThreePhase, kTwoPhase, kSinglePhase, kTwoPhaseEarth}) {
@@ -206,14 +209,15 @@ bool FaultCalculation::motor_pass() {
     writes.push_back({k, BranchField::VAL4, net_.e[ik].im});
   }
   if (!finite(s_i) || !finite(s_d) || !std::isfinite(s_8) || !std::isfinite(s_9)) return false;
-  for (const Write& w : writes) branches_.write(w.k, {{w.field, w.value}});
-  branches_.write(fb_, {{BranchField::VAL3, s_d.re},
-                        {BranchField::VAL4, s_d.im},
-                        {BranchField::VAL8, s_8},
-                        {BranchField::VAL9, s_9},
-                        {BranchField::VAL10, s_i.re},
-                        {BranchField::VAL11, s_i.im}});
-  return true;
+  bool written = true;
+  for (const Write& w : writes) written = branches_.write(w.k, {{w.field, w.value}}) && written;
+  written = branches_.write(fb_, {{BranchField::VAL3, s_d.re},
+                                  {BranchField::VAL4, s_d.im},
+                                  {BranchField::VAL8, s_8},
+                                  {BranchField::VAL9, s_9},
+                                  {BranchField::VAL10, s_i.re},
+                                  {BranchField::VAL11, s_i.im}}) && written;
+  return written;
 }
 
 int FaultCalculation::solve_loaded(int n) {
@@ -301,7 +305,10 @@ int FaultCalculation::compute_fault_kind(int fault_kind) {
     } else {
       z1_ = fault_kind == kThreePhase ? zc_ : c_sub(zc_, net_.z[fb]);
     }
-    store_node_voltages(fault_kind, s);
+    if (store_node_voltages(fault_kind, s) == kValueTooLarge) {
+      data_error();
+      return 1;
+    }
   }
   return 0;
 }
@@ -351,12 +358,14 @@ int FaultCalculation::solve_sequence(int fault_kind, int sequence) {
 }
 
 int FaultCalculation::store_node_voltages(int fault_kind, int sequence) {
+  bool written = true;
   if (sequence == kPositive && fault_kind == kThreePhase)
-    branches_.write(fb_, {{BranchField::R1, z1_.re}, {BranchField::X1, z1_.im}});
+    written = branches_.write(fb_, {{BranchField::R1, z1_.re}, {BranchField::X1, z1_.im}});
   else if (sequence == kNegative && fault_kind == kTwoPhase)
-    branches_.write(fb_, {{BranchField::R2, z2_.re}, {BranchField::X2, z2_.im}});
+    written = branches_.write(fb_, {{BranchField::R2, z2_.re}, {BranchField::X2, z2_.im}});
   else if (sequence == kZero && fault_kind == kSinglePhase)
-    branches_.write(fb_, {{BranchField::R0, z0_.re}, {BranchField::X0, z0_.im}});
+    written = branches_.write(fb_, {{BranchField::R0, z0_.re}, {BranchField::X0, z0_.im}});
+  if (!written) return kValueTooLarge;
   if (!results_.select()) return -1;
   const int n = results_.header_count();
   char key[16];
@@ -369,7 +378,7 @@ int FaultCalculation::store_node_voltages(int fault_kind, int sequence) {
       const int j = zero_map_[static_cast<std::size_t>(i)];
       if (j != 0) value = v(j);
     }
-    results_.append(key, i, value);
+    if (!results_.append(key, i, value)) return kValueTooLarge;
   }
   return 0;
 }

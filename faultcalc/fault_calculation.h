@@ -46,7 +46,10 @@ class FaultCalculation {
   int compute_fault_kind(int fault_kind);
   // 0, or the solver's error code after showing the message.
   int solve_sequence(int fault_kind, int sequence);
+  // 0; -1 when the node result table cannot be selected; kValueTooLarge when a value does not
+  // fit its field (the calculation then stops as on a data error).
   int store_node_voltages(int fault_kind, int sequence);
+  static constexpr int kValueTooLarge = -2;
 
   // State exposed for tests.
   const SequenceNetwork& network() const { return net_; }

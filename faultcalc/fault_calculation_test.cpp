@@ -261,3 +261,16 @@ TEST(FaultCalculation, SequenceRatiosAreConjugateAndModulus) {
   EXPECT_EQ(f.calc.network().kt[1].im, 0.0);
   EXPECT_EQ(f.calc.network().e[0].re, 0.0);
 }
+
+TEST(FaultCalculation, DecayFactorBeyondItsFieldIsADataError) {
+  // t / T' = 40: 1/B = e^40 does not fit a field of the branch table.
+  Fixture f({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
+             {2, 1, 2, 1, 2, kZl, kZl0},
+             {2, 2, 3, 2, 3, kZl, kZl0},
+             {11, 0, 2, 0, 0, {2, 20}, {2000, 20000}, {3, 2}, 0.01},
+             {63, 0, 2, 0, 2, {0, 0}, {0, 0}, {0, 0}, 0, 0.4}});
+  f.branches.limit = 1e11;
+  EXPECT_EQ(f.run(), FaultOutcome::results);
+  EXPECT_EQ(f.messages.texts, std::vector<std::string>{std::string("Ошибка в исходных данных!"_cp)});
+  EXPECT_EQ(f.keys(), std::vector<std::string>{"1M0"});
+}

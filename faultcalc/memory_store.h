@@ -1,6 +1,7 @@
 // Branch and node result tables held in memory: the calculation's tests run on these.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@ class MemoryBranchStore : public BranchStore {
 
   int count() override { return static_cast<int>(rows.size()); }
   BranchValues read(int k) override { return rows.at(static_cast<std::size_t>(k)).v; }
-  void write(int k, std::initializer_list<FieldValue> values) override {
+  double limit = 1e300;  // values beyond it do not fit
+  bool write(int k, std::initializer_list<FieldValue> values) override {
+    for (const auto& fv : values)
+      if (!(std::abs(fv.second) < limit)) return false;
     MemoryBranch& r = rows.at(static_cast<std::size_t>(k));
     ++writes;
     for (const auto& [field, value] : values) {
@@ -40,6 +44,7 @@ class MemoryBranchStore : public BranchStore {
         case BranchField::VAL11: r.val11 = value; break;
       }
     }
+    return true;
   }
 };
 
@@ -62,8 +67,9 @@ class MemoryNodeResultStore : public NodeResultStore {
   }
   bool select() override { return opened; }
   int header_count() override { return records.empty() ? 0 : records.front().node; }
-  void append(std::string_view key, int node, Complex v) override {
+  bool append(std::string_view key, int node, Complex v) override {
     records.push_back({std::string(key), node, v});
+    return true;
   }
   // The voltage of node n in group g (record 1 + g*N + n).
   Complex group_voltage(int g, int n) const {
