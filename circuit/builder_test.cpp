@@ -10,20 +10,7 @@
 
 namespace {
 
-const ParameterFile& shipped() {
-  static const ParameterFile file = [] {
-    const char* home = std::getenv("NETSHORT_HOME");
-    auto f = ParameterFile::open(std::filesystem::path(home ? home : ".") / "netshort.tbl");
-    return f ? *f : ParameterFile::from_text("");
-  }();
-  return file;
-}
-
-using Rows = std::map<int, std::string>;
-const Rows kSource = {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
-const Rows kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"}, {6, "10"},
-                    {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
-const Rows kMarker = {{0, "К1"}, {2, "0.2"}};
+using namespace sample;
 const Rows kMotor = {{0, "M1"}, {1, "А"}, {2, "1000"}, {3, "6"}, {4, "2"}, {5, "90"}, {6, "0.95"},
                      {7, "6"}, {8, "1.2"}, {9, "0"}, {10, "0.05"}};
 const Rows kReactor = {{0, "LR1"}, {1, "РБ"}, {2, "1000"}, {3, "0.35"}, {4, "5"}};
@@ -33,7 +20,7 @@ const Rows kSplit = {{0, "T1"}, {1, "ТРДН"}, {2, "25"}, {3, "115"}, {4, "10.
 struct BuilderRun {
   MemoryBuilderTables tables;
   RecordedIo io;
-  BuilderOutcome go(bool print_all = true) { return build_circuit(tables, shipped(), print_all, io.io()); }
+  BuilderOutcome go(bool print_all = true) { return build_circuit(tables, shipped_parameter_file(), print_all, io.io()); }
 };
 
 std::string cp(std::string_view utf8) { return cp866::from_utf8(utf8); }

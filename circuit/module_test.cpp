@@ -8,11 +8,7 @@
 
 namespace {
 
-using Rows = std::map<int, std::string>;
-const Rows kSource = {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
-const Rows kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"}, {6, "10"},
-                    {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
-const Rows kMarker = {{0, "К1"}, {2, "0.2"}};
+using namespace sample;
 
 // Source at (110, 120), lines down to (110, 160), the marker where given.
 MemoryBuilderTables source_and_lines(int marker_y) {
