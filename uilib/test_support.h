@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/cp866.h"
 #include "platform/machine/machine.h"
 #include "uilib/settings.h"
 
@@ -21,6 +20,7 @@ inline constexpr std::uint16_t kEnterKey = 0x1C0D, kEscKey = 0x011B, kBackspaceK
 inline constexpr std::uint16_t kTabKey = 0x0F09, kShiftTabKey = 0x0F00, kCtrlBreakKey = 0x0000;
 inline constexpr std::uint16_t kUpKey = 0x4800, kDownKey = 0x5000, kLeftKey = 0x4B00, kRightKey = 0x4D00;
 inline constexpr std::uint16_t kHomeKey = 0x4700, kEndKey = 0x4F00, kInsKey = 0x5200, kDelKey = 0x5300;
+inline constexpr std::uint16_t kPgUpKey = 0x4900, kPgDnKey = 0x5100;
 inline constexpr std::uint16_t kF1Key = 0x3B00, kF3Key = 0x3D00, kAltXKey = 0x2D00, kCtrlCKey = 0x2E03;
 inline constexpr std::uint16_t char_key(char c) { return static_cast<std::uint8_t>(c); }
 
@@ -59,20 +59,6 @@ class UiTest : public ::testing::Test {
   void fill_screen_pattern() {
     for (int i = 0; i < 4000; ++i) cell(0, 0)[i] = static_cast<std::uint8_t>(i * 7 + 3);
   }
-  // The text screen as UTF-8 lines, for a person to look at.
-  std::string screen_dump() {
-    std::string out;
-    for (int r = 0; r <= 24; ++r) {
-      std::string line;
-      for (int c = 0; c < 80; ++c) {
-        const std::uint8_t ch = char_at(r, c);
-        line.push_back(ch < 0x20 ? ' ' : static_cast<char>(ch));
-      }
-      out += cp866::to_utf8(line) + "\n";
-    }
-    return out;
-  }
-
   // Keys fed one at a time whenever the keyboard buffer is empty. beeped[i] tells whether the
   // speaker was sounded while key i was handled. Running out of keys fails the test.
   struct Script {

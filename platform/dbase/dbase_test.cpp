@@ -152,6 +152,19 @@ TEST(Table, ChangedRecordIsWrittenWhenTheTableMoves) {
   EXPECT_EQ(t->field("VAL").as_double(), 7.25);
 }
 
+TEST(Table, BlankBufferIsANewRecordNotTheCurrentOne) {
+  ScratchDir dir;
+  Library db;
+  Table* t = make_table(db, dir / "t.dbf", {{1, 1, "A", 0}, {2, 2, "B", 0}});
+  t->go(1);
+  t->blank();
+  t->field("NAME").assign("X");
+  t->go(2);  // the new record was never written: dropped, record 1 untouched
+  t->go(1);
+  EXPECT_EQ(t->field("NAME").text(), "A         ");
+  EXPECT_EQ(t->count(), 2);
+}
+
 TEST(Table, DeletePackAndZap) {
   ScratchDir dir;
   Library db;

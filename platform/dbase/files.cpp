@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,41 @@ bool File::lock(bool exclusive) const {
     if (errno == EWOULDBLOCK) return false;
     throw IoError("lock", errno);
   }
+}
+
+HeaderMap::HeaderMap(const File& file, std::size_t length) {
+  if (length == 0 || file.size() < length) return;
+  void* a = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd(), 0);
+  if (a == MAP_FAILED) return;
+  address_ = a;
+  length_ = length;
+}
+
+HeaderMap::HeaderMap(HeaderMap&& other) noexcept
+    : address_(other.address_), length_(other.length_) {
+  other.address_ = nullptr;
+  other.length_ = 0;
+}
+
+HeaderMap& HeaderMap::operator=(HeaderMap&& other) noexcept {
+  if (this != &other) {
+    if (address_ != nullptr) ::munmap(address_, length_);
+    address_ = other.address_;
+    length_ = other.length_;
+    other.address_ = nullptr;
+    other.length_ = 0;
+  }
+  return *this;
+}
+
+HeaderMap::~HeaderMap() {
+  if (address_ != nullptr) ::munmap(address_, length_);
+}
+
+bool HeaderMap::store(std::size_t offset, std::string_view data) const {
+  if (address_ == nullptr || offset + data.size() > length_) return false;
+  std::memcpy(static_cast<char*>(address_) + offset, data.data(), data.size());
+  return true;
 }
 
 File replace(const std::string& path, std::string_view content, bool exclusive_lock,

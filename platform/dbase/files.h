@@ -49,6 +49,25 @@ class File {
   int fd_ = -1;
 };
 
+// The first bytes of a file mapped for writing: a change there costs no system call, and is in
+// the file (the page cache) as soon as it is stored, as a write would be.
+class HeaderMap {
+ public:
+  HeaderMap() = default;
+  HeaderMap(const File& file, std::size_t length);  // unmapped when the system refuses
+  HeaderMap(HeaderMap&& other) noexcept;
+  HeaderMap& operator=(HeaderMap&& other) noexcept;
+  HeaderMap(const HeaderMap&) = delete;
+  HeaderMap& operator=(const HeaderMap&) = delete;
+  ~HeaderMap();
+  // Stores data at offset (within the mapped length); false when nothing is mapped.
+  bool store(std::size_t offset, std::string_view data) const;
+
+ private:
+  void* address_ = nullptr;
+  std::size_t length_ = 0;
+};
+
 // Writes `content` to a new file beside `path`, syncs it, renames it over `path` and syncs the
 // directory: a crash leaves either the old file or the new one whole. Keeps the old file's
 // permissions. Calls stage("temp written"), stage("temp synced"), stage("renamed") on the way.

@@ -37,6 +37,23 @@ bool names_equal(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string upper(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return out;
+}
+
+NameKey name_key(std::string_view name) {
+  char bytes[10] = {};
+  for (std::size_t i = 0; i < name.size() && i < 10; ++i)
+    bytes[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+  NameKey k;
+  std::memcpy(&k.head, bytes, 8);
+  std::memcpy(&k.tail, bytes + 8, 2);
+  return k;
+}
+
 namespace {
 
 bool known_type(char t) {
@@ -116,6 +133,8 @@ Layout parse_header(std::string_view h, std::uint64_t file_size) {
     f.type = static_cast<Type>(d[11]);
     f.width = static_cast<unsigned char>(d[16]);
     f.decimals = static_cast<unsigned char>(d[17]);
+    f.key = upper(f.name);
+    f.packed = name_key(f.name);
     f.offset = static_cast<int>(offset);
     check_field(f);
     offset += static_cast<std::size_t>(f.width);
@@ -146,7 +165,8 @@ Layout layout_of(const std::vector<FieldSpec>& specs) {
   if (specs.empty()) throw FormatError("the table has no fields");
   if (specs.size() > kMaxFields) throw FormatError("more than 128 fields");
   for (const FieldSpec& s : specs) {
-    FieldDesc f{s.name, s.type, s.width, s.decimals, static_cast<int>(offset)};
+    FieldDesc f{s.name, upper(s.name), name_key(s.name), s.type, s.width, s.decimals,
+                static_cast<int>(offset)};
     check_field(f);
     offset += static_cast<std::size_t>(f.width);
     l.fields.push_back(std::move(f));
@@ -159,14 +179,17 @@ Layout layout_of(const std::vector<FieldSpec>& specs) {
   return l;
 }
 
-std::string encode_date_and_count(std::uint32_t count) {
+std::string today() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  std::string out(7, '\0');
-  out[0] = static_cast<char>(tm.tm_year & 0xFF);
-  out[1] = static_cast<char>(tm.tm_mon + 1);
-  out[2] = static_cast<char>(tm.tm_mday);
+  return {static_cast<char>(tm.tm_year & 0xFF), static_cast<char>(tm.tm_mon + 1),
+          static_cast<char>(tm.tm_mday)};
+}
+
+std::string encode_date_and_count(std::string_view date, std::uint32_t count) {
+  std::string out(date.substr(0, 3));
+  out.resize(7, '\0');
   put32(out.data() + 3, count);
   return out;
 }
@@ -174,18 +197,14 @@ std::string encode_date_and_count(std::uint32_t count) {
 std::string encode_header(const Layout& l) {
   std::string h(l.header_length, '\0');
   h[0] = static_cast<char>(kVersion);
-  const std::string dc = encode_date_and_count(l.count);
+  const std::string dc = encode_date_and_count(today(), l.count);
   std::memcpy(h.data() + 1, dc.data(), dc.size());
   put16(h.data() + 8, static_cast<std::uint16_t>(l.header_length));
   put16(h.data() + 10, static_cast<std::uint16_t>(l.record_length));
   std::size_t pos = kPrologue;
   for (const FieldDesc& f : l.fields) {
     char* d = h.data() + pos;
-    for (std::size_t i = 0; i < f.name.size(); ++i) {
-      char c = f.name[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      d[i] = c;
-    }
+    std::memcpy(d, f.key.data(), f.key.size());
     d[11] = static_cast<char>(f.type);
     d[16] = static_cast<char>(f.width);
     d[17] = static_cast<char>(f.decimals);

@@ -47,8 +47,19 @@ struct FormatError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A field name in upper case packed into two integers, for quick lookups.
+struct NameKey {
+  std::uint64_t head = 0;  // characters 1 to 8
+  std::uint16_t tail = 0;  // characters 9 and 10
+  bool operator==(const NameKey&) const = default;
+};
+// The key of a name of at most 10 characters, matched without regard to case.
+NameKey name_key(std::string_view name);
+
 struct FieldDesc {
   std::string name;
+  std::string key;  // the name in upper case
+  NameKey packed;
   Type type = Type::character;
   int width = 0;
   int decimals = 0;
@@ -72,10 +83,13 @@ std::size_t header_bytes_needed(std::string_view prologue);
 Layout layout_of(const std::vector<FieldSpec>& specs);
 // Header bytes for a layout with the given record count and today's date.
 std::string encode_header(const Layout& layout);
-// The 8 bytes at offset 1: date and count, to be rewritten after an append or a pack.
-std::string encode_date_and_count(std::uint32_t count);
+// Today as the header stores it: YY MM DD.
+std::string today();
+// The 7 bytes at offset 1: date and count, rewritten after every change.
+std::string encode_date_and_count(std::string_view date, std::uint32_t count);
 
 bool names_equal(std::string_view a, std::string_view b);  // ASCII, case-insensitive
+std::string upper(std::string_view name);                  // ASCII letters
 
 std::uint16_t get16(const char* p);
 std::uint32_t get32(const char* p);

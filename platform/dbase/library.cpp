@@ -79,6 +79,7 @@ Table* Library::open(std::string_view name, Access access) {
       header = impl->file.read_at(0, needed);
     impl->layout = format::parse_header(header, size);
     impl->read_all();  // every deletion byte checked
+    impl->map_header();
     impl->set_eof();
     return Result::ok;
   });
@@ -106,6 +107,7 @@ Table* Library::create(std::string_view name, const std::vector<FieldSpec>& fiel
     content += static_cast<char>(format::kEndOfFile);
     impl->file = files::replace(path, content, true, [this](std::string_view s) { stage(s); });
     impl->layout = layout;
+    impl->map_header();
     impl->set_eof();
     return Result::ok;
   });

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace dbase::numbers {
 
@@ -54,11 +55,14 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::optional<std::string> right_align(std::string_view digits, int width) {
-  if (digits.size() > static_cast<std::size_t>(width)) return std::nullopt;
-  std::string out(static_cast<std::size_t>(width) - digits.size(), ' ');
-  out.append(digits);
-  return out;
+// Copies text right-aligned (or left-aligned) into out[0, width) when it fits.
+bool place(char* out, int width, std::string_view text, bool right) {
+  const auto w = static_cast<std::size_t>(width);
+  if (text.size() > w) return false;
+  const std::size_t pad = w - text.size();
+  std::memset(out, ' ', w);
+  std::memcpy(out + (right ? pad : 0), text.data(), text.size());
+  return true;
 }
 
 }  // namespace
@@ -79,33 +83,38 @@ std::optional<double> whole(std::string_view text) {
   return v;
 }
 
-std::optional<std::string> fixed(double value, int width, int decimals) {
-  if (!std::isfinite(value)) return std::nullopt;
-  std::array<char, 400> buf{};
+bool put_fixed(char* out, int width, double value, int decimals) {
+  if (!std::isfinite(value)) return false;
+  std::array<char, 400> buf;
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value,
                                std::chars_format::fixed, decimals);
-  if (r.ec != std::errc()) return std::nullopt;
+  if (r.ec != std::errc()) return false;
   std::string_view s(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
   // A value that rounds to zero is written without its sign.
   if (s.front() == '-' && s.find_first_of("123456789") == std::string_view::npos)
     s.remove_prefix(1);
-  return right_align(s, width);
+  return place(out, width, s, true);
 }
 
-std::optional<std::string> fixed(std::int64_t value, int width, int decimals) {
-  std::array<char, 32> buf{};
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-  std::string s(buf.data(), r.ptr);
-  if (decimals > 0) s += '.' + std::string(static_cast<std::size_t>(decimals), '0');
-  return right_align(s, width);
+bool put_fixed(char* out, int width, std::int64_t value, int decimals) {
+  std::array<char, 300> buf;
+  auto r = std::to_chars(buf.data(), buf.data() + 32, value);
+  char* end = r.ptr;
+  if (decimals > 0) {
+    *end++ = '.';
+    for (int i = 0; i < decimals && end < buf.data() + buf.size(); ++i) *end++ = '0';
+  }
+  return place(out, width, std::string_view(buf.data(), static_cast<std::size_t>(end - buf.data())),
+               true);
 }
 
-std::optional<std::string> shortest(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
+bool put_shortest(char* out, int width, double value) {
+  if (!std::isfinite(value)) return false;
   if (value == 0) value = 0.0;
-  std::array<char, 64> buf{};
+  std::array<char, 64> buf;
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-  return std::string(buf.data(), r.ptr);
+  return place(out, width, std::string_view(buf.data(), static_cast<std::size_t>(r.ptr - buf.data())),
+               false);
 }
 
 }  // namespace dbase::numbers

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace dbase::numbers {
@@ -16,12 +15,14 @@ double leading(std::string_view text);
 // An all-blank text is nullopt too.
 std::optional<double> whole(std::string_view text);
 
-// `value` with `decimals` digits after the point, right-aligned in `width` characters;
-// nullopt when it does not fit or is not finite.
-std::optional<std::string> fixed(double value, int width, int decimals);
-std::optional<std::string> fixed(std::int64_t value, int width, int decimals);
+// Writes `value` with `decimals` digits after the point, right-aligned, into out[0, width).
+// False, and `out` untouched, when it does not fit or is not finite.
+bool put_fixed(char* out, int width, double value, int decimals);
+bool put_fixed(char* out, int width, std::int64_t value, int decimals);
 
-// The shortest text that reads back as `value` ("12", "0.1", "1e+20"); nullopt when not finite.
-std::optional<std::string> shortest(double value);
+// Writes the shortest text that reads back as `value` ("12", "0.1", "1e+20"), left-aligned and
+// blank-padded, into out[0, width). False, and `out` untouched, when it does not fit or is not
+// finite.
+bool put_shortest(char* out, int width, double value);
 
 }  // namespace dbase::numbers

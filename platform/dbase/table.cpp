@@ -61,24 +61,30 @@ void Table::Impl::set_eof() {
   if (index) index_pos = static_cast<std::int32_t>(index->entries.size());
 }
 
+void Table::Impl::store_count(std::uint32_t count) const {
+  const std::string bytes = format::encode_date_and_count(date, count);
+  if (!header.store(1, bytes)) file.write_at(1, bytes);
+}
+
 void Table::Impl::store(std::int32_t record) {
   if (buffer[0] != '*') buffer[0] = ' ';
-  if (index) index_update(record, false);
+  if (index) index_update(record, index->expression.evaluate(buffer), false);
   file.write_at(offset_of(record), buffer);
-  file.write_at(1, format::encode_date_and_count(layout.count));
+  store_count(layout.count);
 }
 
 void Table::Impl::store_new() {
   if (buffer[0] != '*') buffer[0] = ' ';
   const auto record = static_cast<std::int32_t>(layout.count + 1);
   if (layout.count >= 0x7FFFFFFE) throw FormatError("the table is full");
+  const double key = index ? index->expression.evaluate(buffer) : 0.0;
   // Record and end mark first, the count after: a crash between them leaves the old table.
   std::string data = buffer;
   data += static_cast<char>(format::kEndOfFile);
   file.write_at(offset_of(record), data);
-  file.write_at(1, format::encode_date_and_count(layout.count + 1));
+  store_count(layout.count + 1);
   ++layout.count;
-  if (index) index_update(record, true);
+  if (index) index_update(record, key, true);
 }
 
 void Table::Impl::index_rebuild_positions() {
@@ -87,8 +93,7 @@ void Table::Impl::index_rebuild_positions() {
     index->position[index->entries[i].record] = static_cast<std::int32_t>(i);
 }
 
-void Table::Impl::index_update(std::int32_t record, bool is_new) {
-  const double key = index->expression.evaluate(buffer);
+void Table::Impl::index_update(std::int32_t record, double key, bool is_new) {
   auto& entries = index->entries;
   if (!is_new) {
     const auto at = static_cast<std::size_t>(index->position[static_cast<std::size_t>(record)]);
@@ -205,6 +210,8 @@ Result Table::skip(std::int32_t n) {
     std::int64_t pos;
     if (impl_->at_eof)
       pos = impl_->index ? static_cast<std::int64_t>(impl_->index->entries.size()) : count();
+    else if (impl_->recno == 0)
+      pos = -1;  // a new record not yet written: before the first
     else
       pos = impl_->index ? impl_->index_pos : impl_->recno - 1;
     return impl_->move_to_position(pos + n);
@@ -219,8 +226,13 @@ void Table::set_deleted(bool deleted) {
 }
 
 void Table::blank() {
+  // The buffer becomes a new record: moving on before append() or write() drops it rather than
+  // writing blanks over the record that was current.
   impl_->buffer.assign(impl_->layout.record_length, ' ');
-  impl_->changed = true;
+  impl_->recno = 0;
+  impl_->changed = false;
+  impl_->at_eof = impl_->at_bof = false;
+  if (impl_->index) impl_->index_pos = -1;
 }
 
 Result Table::flush() { return impl_->flush(); }
@@ -273,16 +285,17 @@ Result Table::pack() {
       live.append(rec);
       ++kept;
     }
-    format::Layout packed = t.layout;
-    packed.count = kept;
     std::string content = t.file.read_at(0, t.layout.header_length);
-    std::memcpy(content.data() + 1, format::encode_date_and_count(kept).data(), 7);
+    std::memcpy(content.data() + 1, format::encode_date_and_count(t.date, kept).data(), 7);
     content += live;
     content += static_cast<char>(format::kEndOfFile);
     std::vector<ndx::Entry> keys;
     if (t.index) keys = t.compute_keys(t.index->expression, live);
-    t.file = files::replace(t.path, content, t.exclusive,
-                            [&t](std::string_view s) { t.library->stage(s); });
+    files::File fresh = files::replace(t.path, content, t.exclusive,
+                                       [&t](std::string_view s) { t.library->stage(s); });
+    t.header = {};
+    t.file = std::move(fresh);
+    t.map_header();
     t.layout.count = kept;
     if (t.index) {
       t.index->entries = std::move(keys);
@@ -299,7 +312,7 @@ Result Table::zap() {
   return impl_->guarded("zap", [&] {
     Impl& t = *impl_;
     // The count first: a crash before the cut leaves an empty table with spare bytes.
-    t.file.write_at(1, format::encode_date_and_count(0));
+    t.store_count(0);
     t.layout.count = 0;
     t.file.truncate(t.layout.header_length);
     t.file.write_at(t.layout.header_length, std::string(1, static_cast<char>(format::kEndOfFile)));
@@ -314,9 +327,13 @@ Result Table::zap() {
 }
 
 Field Table::find_field(std::string_view name) {
+  if (name.empty() || name.size() > format::kMaxName ||
+      name.find('\0') != std::string_view::npos)
+    return {};
+  const format::NameKey key = format::name_key(name);
   const auto& fields = impl_->layout.fields;
   for (std::size_t i = 0; i < fields.size(); ++i)
-    if (format::names_equal(fields[i].name, name)) return Field(this, static_cast<int>(i));
+    if (fields[i].packed == key) return Field(this, static_cast<int>(i));
   return {};
 }
 
@@ -409,12 +426,20 @@ const format::FieldDesc& desc(const Table::Impl& t, int index) {
 }
 }  // namespace
 
-std::string_view Field::name() const { return desc(*table_->impl_, index_).name; }
-Type Field::type() const { return desc(*table_->impl_, index_).type; }
-int Field::width() const { return desc(*table_->impl_, index_).width; }
-int Field::decimals() const { return desc(*table_->impl_, index_).decimals; }
+// An invalid Field (a failed lookup in the library's non-fatal mode) reads as an empty text
+// field and refuses assignments.
+std::string_view Field::name() const {
+  if (table_ == nullptr) return {};
+  return desc(*table_->impl_, index_).name;
+}
+Type Field::type() const {
+  return table_ ? desc(*table_->impl_, index_).type : Type::character;
+}
+int Field::width() const { return table_ ? desc(*table_->impl_, index_).width : 0; }
+int Field::decimals() const { return table_ ? desc(*table_->impl_, index_).decimals : 0; }
 
 std::string_view Field::raw() const {
+  if (table_ == nullptr) return {};
   const auto& d = desc(*table_->impl_, index_);
   return std::string_view(table_->impl_->buffer)
       .substr(static_cast<std::size_t>(d.offset) + 1, static_cast<std::size_t>(d.width));
@@ -440,10 +465,12 @@ Int as_integer(const Field& f, const Table::Impl& t, const char* type_name) {
 }  // namespace
 
 std::int16_t Field::as_int() const {
+  if (table_ == nullptr) return 0;
   return as_integer<std::int16_t>(*this, *table_->impl_, "16-bit integer");
 }
 
 std::int32_t Field::as_long() const {
+  if (table_ == nullptr) return 0;
   return as_integer<std::int32_t>(*this, *table_->impl_, "32-bit integer");
 }
 
@@ -459,6 +486,7 @@ std::string describe(const format::FieldDesc& d) {
 }  // namespace
 
 Result Field::assign(std::string_view text) {
+  if (table_ == nullptr) return Result::no_field;
   Table::Impl& t = *table_->impl_;
   const auto& d = desc(t, index_);
   const auto width = static_cast<std::size_t>(d.width);
@@ -485,51 +513,60 @@ Result Field::assign(std::string_view text) {
 
 namespace {
 
-Result put_number(Table::Impl& t, const format::FieldDesc& d, const std::optional<std::string>& text,
-                  const std::string& shown) {
-  const auto width = static_cast<std::size_t>(d.width);
-  std::optional<std::string> value = text;
-  if (value && (d.type == Type::character)) {
-    if (value->size() > width) value.reset();
-    else value->resize(width, ' ');
-  }
-  if (d.type == Type::logical || d.type == Type::date)
-    return t.fail(Result::bad_value, "write field",
-                  "a number cannot be written to field " + describe(d));
-  if (!value)
-    return t.fail(Result::bad_value, "write field",
-                  "the value " + shown + " does not fit field " + describe(d));
-  std::memcpy(t.buffer.data() + d.offset + 1, value->data(), width);
-  t.changed = true;
-  return Result::ok;
+bool is_number_field(const format::FieldDesc& d) {
+  return d.type == Type::numeric || d.type == Type::floating || d.type == Type::character;
 }
 
 std::string shown(double v) {
-  const auto s = numbers::shortest(v);
-  return s ? *s : (std::isnan(v) ? "NaN" : (v < 0 ? "-infinity" : "infinity"));
+  char buf[32];
+  if (numbers::put_shortest(buf, sizeof buf, v)) {
+    std::string s(buf, sizeof buf);
+    return s.substr(0, s.find(' '));
+  }
+  return std::isnan(v) ? "NaN" : (v < 0 ? "-infinity" : "infinity");
 }
 
 }  // namespace
 
 Result Field::assign_long(std::int32_t value) {
+  if (table_ == nullptr) return Result::no_field;
   Table::Impl& t = *table_->impl_;
   const auto& d = desc(t, index_);
-  const bool character = d.type == Type::character;
-  std::optional<std::string> text =
-      character ? std::optional<std::string>(std::to_string(value))
-                : numbers::fixed(std::int64_t{value}, d.width, d.decimals);
-  return put_number(t, d, text, std::to_string(value));
+  char* out = t.buffer.data() + d.offset + 1;
+  const bool ok = is_number_field(d) && (d.type == Type::character
+                                             ? numbers::put_shortest(out, d.width, value)
+                                             : numbers::put_fixed(out, d.width, std::int64_t{value},
+                                                                  d.decimals));
+  if (!ok) {
+    if (!is_number_field(d))
+      return t.fail(Result::bad_value, "write field",
+                    "a number cannot be written to field " + describe(d));
+    return t.fail(Result::bad_value, "write field",
+                  "the value " + std::to_string(value) + " does not fit field " + describe(d));
+  }
+  t.changed = true;
+  return Result::ok;
 }
 
 Result Field::assign_int(std::int16_t value) { return assign_long(value); }
 
 Result Field::assign_double(double value) {
+  if (table_ == nullptr) return Result::no_field;
   Table::Impl& t = *table_->impl_;
   const auto& d = desc(t, index_);
-  std::optional<std::string> text = d.type == Type::character
-                                        ? numbers::shortest(value)
-                                        : numbers::fixed(value, d.width, d.decimals);
-  return put_number(t, d, text, shown(value));
+  char* out = t.buffer.data() + d.offset + 1;
+  const bool ok = is_number_field(d) && (d.type == Type::character
+                                             ? numbers::put_shortest(out, d.width, value)
+                                             : numbers::put_fixed(out, d.width, value, d.decimals));
+  if (!ok) {
+    if (!is_number_field(d))
+      return t.fail(Result::bad_value, "write field",
+                    "a number cannot be written to field " + describe(d));
+    return t.fail(Result::bad_value, "write field",
+                  "the value " + shown(value) + " does not fit field " + describe(d));
+  }
+  t.changed = true;
+  return Result::ok;
 }
 
 }  // namespace dbase

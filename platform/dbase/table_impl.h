@@ -27,8 +27,10 @@ struct Table::Impl {
   std::string path;
   bool exclusive = false;
   files::File file;
+  files::HeaderMap header;  // date and record count, stored without a system call
   format::Layout layout;
   std::string buffer;  // the record buffer: deletion byte and fields
+  std::string date = format::today();  // of this session's changes
   std::int32_t recno = 0;
   bool changed = false;
   bool at_eof = true;
@@ -45,13 +47,15 @@ struct Table::Impl {
     return layout.header_length +
            static_cast<std::uint64_t>(record - 1) * layout.record_length;
   }
+  void map_header() { header = files::HeaderMap(file, format::kPrologue); }
+  void store_count(std::uint32_t count) const;  // with today's date
   std::string read_record(std::int32_t record) const;  // checked: length and deletion byte
   std::string read_all() const;                        // every record, checked
   void load(std::int32_t record);                      // makes the record current
   void set_eof();
   void store(std::int32_t record);                     // buffer to an existing record
   void store_new();                                    // buffer as a new record
-  void index_update(std::int32_t record, bool is_new);
+  void index_update(std::int32_t record, double key, bool is_new);
   void index_rebuild_positions();
   void index_write();
   std::vector<ndx::Entry> compute_keys(const KeyExpression& expression, const std::string& all) const;

@@ -1,72 +1,14 @@
 // Writes the system's empty tables and the empty branch index into a directory:
 //   mktables <directory>
-// Field widths and decimals: README.md beside this file.
 #include <cstdio>
-#include <string>
-#include <vector>
 
-#include "platform/dbase/dbase.h"
-
-namespace {
-
-using dbase::FieldSpec;
-using dbase::Type;
-
-FieldSpec num(const char* name, int width, int decimals = 0) {
-  return {name, Type::numeric, width, decimals};
-}
-FieldSpec chr(const char* name, int width) { return {name, Type::character, width, 0}; }
-
-constexpr int kPosition = 8;     // world positions: multiples of 10, negative after panning
-constexpr int kParameter = 20;   // one parameter row's text, as wide as its format's field
-constexpr int kReal = 19;        // impedances, EMFs, ratios, node voltages
-constexpr int kRealDecimals = 9;
-constexpr int kValueDecimals = 6;  // per-element values: decay factors grow large
-
-std::vector<FieldSpec> element_table() {
-  std::vector<FieldSpec> f = {num("XUL", kPosition), num("YUL", kPosition), num("KC", 6),
-                              num("DC", 2)};
-  for (const char* p : {"PRM0", "PRM1", "PRM2", "PRM3", "PRM4", "PRM5", "PRM6", "PRM7", "PRM8",
-                        "PRM9", "PRMA", "PRMB", "PRMC", "PRMD", "PRME"})
-    f.push_back(chr(p, kParameter));
-  f.push_back(num("IND", 6));
-  return f;
-}
-
-std::vector<FieldSpec> wire_table() {
-  return {num("XB", kPosition), num("YB", kPosition), num("XE", kPosition), num("YE", kPosition)};
-}
-
-std::vector<FieldSpec> branch_table() {
-  std::vector<FieldSpec> f = {num("REC0", 6), chr("NAME", kParameter), num("XC", kPosition),
-                              num("YC", kPosition), num("KC", 6), num("DC", 2)};
-  for (const char* p : {"R1", "X1", "R2", "X2", "R0", "X0", "ER", "EI", "KTR", "KTI"})
-    f.push_back(num(p, kReal, kRealDecimals));
-  for (const char* p : {"VAL0", "VAL1", "VAL2", "VAL3", "VAL4", "VAL5", "VAL6", "VAL7", "VAL8"})
-    f.push_back(num(p, kReal, kValueDecimals));
-  for (const char* p : {"NB1", "NE1", "NB0", "NE0"}) f.push_back(num(p, 6));
-  for (const char* p : {"VAL9", "VAL10", "VAL11"}) f.push_back(num(p, kReal, kValueDecimals));
-  return f;
-}
-
-std::vector<FieldSpec> node_result_table() {
-  return {chr("CASE", 6), num("NODE", 6), num("FR", kReal, kRealDecimals),
-          num("FI", kReal, kRealDecimals)};
-}
-
-}  // namespace
+#include "tools/mktables/system_tables.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: mktables <directory>\n");
     return 2;
   }
-  const std::string dir = std::string(argv[1]) + "/";
   dbase::Library db;  // errors end the program with status 1
-  db.create(dir + "netshort.db0", element_table());
-  db.create(dir + "netshort.db1", wire_table());
-  dbase::Table* branches = db.create(dir + "netshort.db2", branch_table());
-  db.create(dir + "netshort.db3", node_result_table());
-  branches->create_index(dir + "netshort.in2", "KC/256");
-  return db.close_all() == dbase::Result::ok ? 0 : 1;
+  return system_tables::write_all(db, argv[1]) == dbase::Result::ok ? 0 : 1;
 }

@@ -15,14 +15,14 @@ namespace dbase::fuzz {
 
 // A directory of this process under /tmp, removed at exit.
 inline const std::string& scratch() {
+  static char name[] = "/tmp/dbase-fuzz-XXXXXX";  // outlives the strings at exit
   static const std::string dir = [] {
-    std::string t = "/tmp/dbase-fuzz-XXXXXX";
-    if (::mkdtemp(t.data()) == nullptr) std::abort();
+    if (::mkdtemp(name) == nullptr) std::abort();
     std::atexit([] {
       std::error_code ec;
-      std::filesystem::remove_all(scratch(), ec);
+      std::filesystem::remove_all(name, ec);
     });
-    return t;
+    return std::string(name);
   }();
   return dir;
 }
