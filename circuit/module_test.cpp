@@ -51,7 +51,7 @@ bool said(const Installation& in, const char* utf8) { return in.messages().find(
 TEST(Modules, MainRoadFromTablesToNodeVoltages) {
   Installation in;
   in.write_scheme(source_and_lines(160));
-  ASSERT_EQ(in.run("netshort.004"), 0);
+  ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
   EXPECT_EQ(in.block().flag, chain_flag::kToFaultCalc);
   EXPECT_EQ(path_of(in.block()), "netshort.005");
 
@@ -86,7 +86,7 @@ TEST(Modules, MainRoadFromTablesToNodeVoltages) {
   EXPECT_TRUE(protocol.ends_with(cp866::from_utf8(
       "\r\nТочка КЗ  Вид КЗ  Элемент       Ток, кА/град.   Напр-е, кВ/град.\r\n\r\n")));
 
-  ASSERT_EQ(in.run("netshort.005"), 0);
+  ASSERT_EQ(in.run("netshort.005"), 0) << in.errors();
   EXPECT_EQ(in.messages().find("message"), std::string::npos) << in.messages();
   const auto nodes = records(in.file("netshort.db3"), nullptr, {"NODE", "FR", "FI"}, "CASE");
   ASSERT_EQ(nodes.size(), 1u + 10u * 3u);
@@ -148,10 +148,10 @@ TEST(Modules, BuilderFailurePathsAndTheirSuccessors) {
     MemoryBuilderTables t;
     c.scheme(t);
     in.write_scheme(t);
-    ASSERT_EQ(in.run("netshort.004"), 0);
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
     EXPECT_EQ(in.block().flag, c.flag);
     EXPECT_EQ(path_of(in.block()), c.successor);
-    EXPECT_TRUE(said(in, c.message)) << in.messages();
+    EXPECT_TRUE(said(in, c.message)) << in.messages() << in.errors();
     EXPECT_EQ(records(in.file("netshort.db2"), nullptr, {"KC"}).size(), c.branches);
     if (c.flag == 0x08) {
       const auto elements = records(in.file("netshort.db0"), nullptr, {"IND"});
@@ -165,7 +165,7 @@ TEST(Modules, MissingParameterFileStopsTheChain) {
   Installation in;
   in.write_scheme(source_and_lines(160));
   std::filesystem::remove(in.file("netshort.tbl"));
-  ASSERT_EQ(in.run("netshort.004"), 0);
+  ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
   EXPECT_EQ(in.block().flag, 0);
 }
 
@@ -201,10 +201,10 @@ TEST(Modules, FaultCalculationFailurePaths) {
     MemoryBuilderTables t;
     c.scheme(t);
     in.write_scheme(t);
-    ASSERT_EQ(in.run("netshort.004"), 0);
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
     ASSERT_EQ(in.block().flag, chain_flag::kToFaultCalc) << in.messages();
-    ASSERT_EQ(in.run("netshort.005"), 0);
-    EXPECT_TRUE(said(in, c.message)) << in.messages();
+    ASSERT_EQ(in.run("netshort.005"), 0) << in.errors();
+    EXPECT_TRUE(said(in, c.message)) << in.messages() << in.errors();
     const auto nodes = records(in.file("netshort.db3"), nullptr, {"NODE"}, "CASE");
     std::vector<std::string> keys;
     for (std::size_t i = 1; i < nodes.size(); ++i) {
