@@ -219,3 +219,48 @@ TEST(Modules, FaultCalculationFailurePaths) {
     EXPECT_EQ(path_of(in.block()), "netshort.005");
   }
 }
+
+// Through both modules and their tables, to four significant figures.
+TEST(Modules, PhysicsOfTheFaultPointValues) {
+  auto fault_point = [](Installation& in) {
+    return records(in.file("netshort.db2"), "netshort.in2", {"R1", "X1", "R2", "X2", "R0", "X0", "ER", "EI"}).back().n;
+  };
+  auto near4 = [](double actual, double expected) { EXPECT_NEAR(actual, expected, 5e-5 * std::abs(expected)); };
+  {
+    SCOPED_TRACE("source on its own terminal");
+    Installation in;
+    MemoryBuilderTables t;
+    t.add(1, 100, 100, 1, kSource);  // 115 kV, I(3) 10 kA, I(1) 8 kA
+    t.add(63, 100, 110, 0, kMarker);
+    t.add(2, 100, 120, 1, kLine);
+    t.add(2, 100, 140, 1, kLine);
+    in.write_scheme(t);
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    ASSERT_EQ(in.run("netshort.005"), 0) << in.errors();
+    const auto f = fault_point(in);
+    const double u = std::hypot(f.at("ER"), f.at("EI"));
+    near4(u / std::hypot(f.at("R1"), f.at("X1")), 10.0);
+    near4(3 * u / std::hypot(f.at("R1") + f.at("R2") + f.at("R0"), f.at("X1") + f.at("X2") + f.at("X0")), 8.0);
+  }
+  {
+    SCOPED_TRACE("source behind a two-winding transformer");
+    Installation in;
+    MemoryBuilderTables t;
+    t.add(1, 100, 100, 1, kSource);
+    t.add(3, 100, 120, 1, {{0, "T1"}, {1, "ТДН"}, {2, "40"}, {3, "115"}, {4, "10.5"}, {6, "10.5"}, {7, "170"},
+                           {8, "Y0/D"}, {13, "0"}, {14, "0"}});
+    t.add(63, 100, 130, 0, kMarker);
+    t.add(2, 100, 140, 1, kLine);
+    in.write_scheme(t);
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    ASSERT_EQ(in.run("netshort.005"), 0) << in.errors();
+    const auto f = fault_point(in);
+    const double kt = 115 / 10.5;
+    const double ln = std::log(0.8) / 3.1415926;
+    const double k = std::sqrt(ln * ln + 1);
+    const double xs = 115 / (std::sqrt(3.0) * k * 10), rs = -xs * ln;
+    const double rt = 0.001 * 170 * 10.5 * 10.5 / 1600, zt = 0.01 * 10.5 * 10.5 * 10.5 / 40;
+    const double i3 = 10.5 / (std::sqrt(3.0) * std::hypot(rs / (kt * kt) + rt, xs / (kt * kt) + std::sqrt(zt * zt - rt * rt)));
+    near4(std::hypot(f.at("ER"), f.at("EI")) / std::hypot(f.at("R1"), f.at("X1")), i3);
+  }
+}
