@@ -264,3 +264,23 @@ TEST(Modules, PhysicsOfTheFaultPointValues) {
     near4(std::hypot(f.at("ER"), f.at("EI")) / std::hypot(f.at("R1"), f.at("X1")), i3);
   }
 }
+
+TEST(Modules, ProtocolOf1000BytesPrintsOnlyElementsEnteredAgain) {
+  for (const std::size_t size : {999u, 1000u}) {
+    SCOPED_TRACE(size);
+    Installation in;
+    MemoryBuilderTables t = source_and_lines(160);
+    for (ElementRecordData& e : t.elements) e.ind |= 0x8000;
+    in.write_scheme(t);
+    const std::string before(size, 'x');
+    std::ofstream(in.file("netshort.prt"), std::ios::binary) << before;
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    const std::string added = in.read_text("netshort.prt").substr(size);
+    const std::string heading = cp866::from_utf8("  Исходные данные");
+    if (size < 1000) {
+      EXPECT_EQ(added.find(heading), 0u);
+    } else {
+      EXPECT_EQ(added, cp866::from_utf8("\r\nТочка КЗ  Вид КЗ  Элемент       Ток, кА/град.   Напр-е, кВ/град.\r\n\r\n"));
+    }
+  }
+}
