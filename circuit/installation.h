@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "circuit/memory_tables.h"
 #include "launcher/chain.h"
 #include "platform/dbase/dbase.h"
+#include "platform/machine/machine.h"
 
 class Installation {
  public:
@@ -102,9 +104,25 @@ class Installation {
     errors_ = err.str();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Runs the module on the launcher's block in this process's machine (the two numbers of the
+  // block's segment and offset), as the launcher does; the block is read back afterwards.
+  int run_in_machine(const char* module) {
+    machine::Machine& m = machine::the();
+    auto* block = reinterpret_cast<ChainBlock*>(m.at(chain::kBlockSegment, chain::kBlockOffset));
+    *block = block_;
+    std::filesystem::remove(dir_ / "messages.txt");
+    const int status = spawn(module, "errors.txt",
+                             {chain::word_text(chain::kBlockSegment), chain::word_text(chain::kBlockOffset)});
+    block_ = *block;
+    messages_ = read_text("messages.txt");
+    errors_ = read_text("errors.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   // Runs the module with the block file as it stands, its error output into the named file of
   // the installation; returns the wait status.
-  int spawn(const char* module, const char* error_file) const {
+  int spawn(const char* module, const char* error_file) const { return spawn(module, error_file, {"netshort.blk"}); }
+  int spawn(const char* module, const char* error_file, const std::vector<std::string>& args) const {
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(dir_.c_str()) != 0) ::_exit(127);
@@ -114,7 +132,10 @@ class Installation {
       ::setenv("NETSHORT_INPUT", "keys.txt", 1);
       ::setenv("NETSHORT_MESSAGE_LOG", "messages.txt", 1);
       const std::string program = std::string("./") + module;
-      ::execl(program.c_str(), module, "netshort.blk", static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>(module)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
     int status = -1;

@@ -284,3 +284,34 @@ TEST(Modules, ProtocolOf1000BytesPrintsOnlyElementsEnteredAgain) {
     }
   }
 }
+
+// The fault calculation changes the launcher's block in place: its successor and flag.
+TEST(Modules, FaultCalculationHandsOverThroughTheLaunchersBlock) {
+  struct Case {
+    const char* name;
+    MemoryBuilderTables scheme;
+    bool without_node_results;
+    std::uint8_t flag;
+    const char* successor;
+  };
+  MemoryBuilderTables two_nodes;
+  two_nodes.add(1, 100, 100, 1, kSource);
+  two_nodes.add(2, 100, 120, 1, kLine);
+  two_nodes.add(63, 100, 130, 0, kMarker);
+  Case cases[] = {
+      {"calculated", source_and_lines(160), false, chain_flag::kToFaultCalc, "netshort.006"},
+      {"two nodes", two_nodes, false, chain_flag::kToFaultCalc, "netshort.002"},
+      {"no node result table", source_and_lines(160), true, chain_flag::kStop, "netshort.006"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation in;
+    in.write_scheme(c.scheme);
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    ASSERT_EQ(in.block().flag, chain_flag::kToFaultCalc);
+    if (c.without_node_results) std::filesystem::remove(in.file("netshort.db3"));
+    ASSERT_EQ(in.run_in_machine("netshort.005"), 0) << in.errors();
+    EXPECT_EQ(in.block().flag, c.flag);
+    EXPECT_EQ(path_of(in.block()), c.successor);
+  }
+}
