@@ -184,3 +184,16 @@ TEST(Builder, ProtocolSourceDataBytes) {
   EXPECT_EQ(again.go(false), BuilderOutcome::fault_calculation);
   EXPECT_EQ(again.io.protocol, SourceDataSection::results_heading());
 }
+
+TEST(Builder, WireLedFarBelowTheElementsJoinsNothingElse) {
+  // Without the wider grid the wire end (110, 300) would share the cell of the grid point
+  // (130, 40), the line's upper terminal, and join the source to it.
+  BuilderRun r;
+  r.tables.add(1, 100, 100, 1, kSource);   // (110, 120)
+  r.tables.add(2, 120, 40, 1, kLine);      // (130, 40) - (130, 60)
+  r.tables.add(63, 100, 110, 0, kMarker);  // (110, 120)
+  r.tables.wire(110, 120, 110, 300);
+  EXPECT_EQ(r.go(), BuilderOutcome::fault_calculation);
+  const auto& b = r.tables.branches;
+  EXPECT_EQ(std::vector<std::int32_t>({b[0].ne1, b[1].nb1, b[1].ne1, b[2].ne1}), std::vector<std::int32_t>({1, 2, 3, 1}));
+}
