@@ -10,8 +10,8 @@
 #include "platform/machine/machine.h"
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
-#include "scheme/scheme_io.h"
 #include "setupmenu/task_file.h"
+#include "uilib/keys.h"
 
 namespace {
 
@@ -83,7 +83,8 @@ bool startup_graphics(ChainBlock& block, int (*set_mode)(int)) {
     }
   if (!set) {
     sch_message_box(MessageFlags::kWaitKey | MessageFlags::kWaitRight, -1, -1, " Не устанавливается графический режим!"_cp.view());
-    scheme_io::read_key();
+    ui::KeyEvent key{};
+    ui::sys_read_key(key);
     block.flag = chain_flag::kStop;
     return false;
   }
