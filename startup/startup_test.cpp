@@ -195,6 +195,15 @@ TEST(StartupModule, TaskFileFailuresEndTheRunWithTheGraphicsModeSet) {
   }
 }
 
+TEST(StartupModule, AProtocolThatCannotBeWrittenLosesOnlyTheHeader) {
+  Installation in;
+  fs::create_directory(in.file("netshort.prt"));
+  ASSERT_EQ(in.run_block_file(), 0);
+  const ChainBlock b = in.block_file();
+  EXPECT_EQ(b.flag, chain_flag::kStartupDone);
+  EXPECT_EQ(b.videoMode, 18);
+}
+
 TEST(StartupModule, RefusedCommandLinesTouchNothing) {
   const std::vector<std::vector<std::string>> lines = {
       {"netshort.001"}, {"netshort.001", "netshort.xyz"}, {"netshort.001", "a.blk"}, {"netshort.001", "1", "2", "3"}};
@@ -215,6 +224,7 @@ TEST(StartupModule, FirstTaskFileTheSearchFindsIsRead) {
   std::string other = in.text("netshort.rem");
   other.replace(other.find("sample"), 6, "first");
   in.put("a.rem", other);
+  in.put("netshort.blk", std::string(1000, 'x'));  // replaced by the new block
   ASSERT_EQ(in.run_block_file(), 0);
   EXPECT_STREQ(in.block_file().taskName, "first");
   EXPECT_NE(in.text("netshort.prt").find("   first\r\n"), std::string::npos);
