@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -108,4 +109,101 @@ TEST(ResultsViewer, FaultPointAtStartAndALineClickedAppendTheirLines) {
                 "       К1   3М        W1     Ia1=  6.17/  -81 \r\n"
                 "\t\t\t     Iк =  6.17/  -81 \r\n" +
                 checks);
+}
+
+TEST(ResultsViewer, VoltagesUnderSinglePhaseFaultWithoutAppendingThenProtocolToTheEditor) {
+  ViewerRun run(radial_scheme());
+  ASSERT_EQ(run.view(key("Enter") + click(620, 220, "right") + click(620, 180) + click(400, 460) + click(298, 220) +
+                     "move 300 300\n" + shot("results_voltages.png") + key("Enter") + click(620, 340)),
+            0)
+      << run.in.messages();
+  EXPECT_EQ(run.in.block().flag, chain_flag::kProtocolRead);
+  EXPECT_EQ(chain::module_path(run.in.block()), "netshort.010");
+  const std::string appended = run.appended();
+  // The start popup's lines, then only the empty line of the voltage popup.
+  EXPECT_TRUE(appended.starts_with("       К1   3М        К1     Ia1=  6.17/  -81 \r\n"));
+  EXPECT_TRUE(appended.ends_with("Bk =   8.4 kA2*c \r\n\r\n\r\n")) << appended;
+}
+
+TEST(ResultsViewer, TransformerWindingsChosenInThePopup) {
+  MemoryBuilderTables t;
+  t.add(1, 100, 100, 1, kSource);
+  t.add(2, 100, 120, 1, kLine);
+  t.add(3, 100, 140, 1, {{0, "T1"}, {1, "ТДН"}, {2, "10"}, {3, "115"}, {4, "11"}, {6, "10.5"}, {7, "60"},
+                         {8, "Y0/D"}, {13, "0"}, {14, "0"}});
+  t.add(63, 100, 150, 0, kMarker);
+  ViewerRun run(t);
+  // The transformer's centre (110, 150) lies at pixel (298, 200).
+  ASSERT_EQ(run.view(key("Enter") + click(298, 200) + "text НН\n" + key("Enter") + key("Enter") + "move 300 300\n" +
+                     shot("results_transformer.png") + key("Enter") + kExit),
+            0)
+      << run.in.messages();
+  const std::string appended = run.appended();
+  auto fault_current = [&appended](std::size_t from) {
+    const std::size_t at = appended.find("Iк =", from);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? 0.0 : std::atof(appended.c_str() + at + 6);
+  };
+  const std::size_t high = appended.find("T1       Ток   кА/град. \r\n");
+  ASSERT_NE(high, std::string::npos) << appended;
+  const std::size_t low = appended.find("T1       Ток   кА/град. \r\n", high + 1);
+  ASSERT_NE(low, std::string::npos) << appended;
+  const double at_fault = fault_current(0), hv = fault_current(high), lv = fault_current(low);
+  // The radial fault current flows through the low-voltage winding; the high-voltage side
+  // carries it divided by the ratio 115/11.
+  EXPECT_NEAR(lv, at_fault, 0.006);
+  EXPECT_NEAR(hv * 115 / 11, lv, 0.06);
+  EXPECT_GT(hv, 0.1);
+}
+
+TEST(ResultsViewer, CableShowsItsEndTemperature) {
+  MemoryBuilderTables t;
+  t.add(1, 100, 100, 1, kSource);
+  std::map<int, std::string> cable = kLine;
+  cable[0] = "KL1";
+  cable[1] = "ААБ";
+  t.add(2, 100, 120, 1, kLine);
+  t.add(10, 100, 140, 1, cable);
+  t.add(63, 100, 150, 0, kMarker);
+  ViewerRun run(t);
+  // The cable's centre (110, 150) lies at pixel (298, 200).
+  ASSERT_EQ(run.view(key("Enter") + click(298, 200) + "move 300 300\n" + shot("results_cable.png") + key("Enter") +
+                     kExit),
+            0)
+      << run.in.messages();
+  const std::string appended = run.appended();
+  const std::size_t at = appended.find("KL1");
+  ASSERT_NE(at, std::string::npos) << appended;
+  // The cable carries the whole fault current, 6.174 kA with Ta = 0.0202 s: B = I²·(t + Ta) = 8.40,
+  // x = 45.65·B/120² = 0.0266 for aluminium, Tн = (70 - 25)·0.5² + 25 = 36.25,
+  // Tk = (Tн + 228)·e^x - 228 = 43.4.
+  EXPECT_NE(appended.find("\t\t\t     Tk,°C =  43(36)\r\n\r\n", at), std::string::npos) << appended;
+}
+
+TEST(ResultsViewer, ProtocolArchivedAndDeleted) {
+  ViewerRun run(radial_scheme());
+  std::filesystem::create_directory(run.in.file("ARCH"));
+  std::strcpy(run.in.block().archiveDir, "ARCH");
+  std::strcpy(run.in.block().taskName, "TASK1");
+  const std::string before = run.protocol_before;
+  ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + click(620, 380, "right") + key("n") + kExit), 0)
+      << run.in.messages();
+  EXPECT_FALSE(std::filesystem::exists(run.in.file("netshort.prt")));
+  const std::string archived = run.in.read_text("ARCH/TASK1.prt");
+  EXPECT_TRUE(archived.starts_with(before));
+  EXPECT_TRUE(cp866::to_utf8(archived).ends_with("kA2*c \r\n\r\n"));
+
+  // Deleting with 'Y' also stops appending: the next popup writes only its empty line.
+  ViewerRun again(radial_scheme());
+  ASSERT_EQ(again.view(key("Enter") + click(620, 380, "right") + key("Y") + click(298, 220) + key("Enter") + kExit), 0)
+      << again.in.messages();
+  EXPECT_EQ(again.in.read_text("netshort.prt"), "\r\n");
+}
+
+TEST(ResultsViewer, MissingTablesSendTheRunBackToTheEditor) {
+  ViewerRun run(radial_scheme());
+  std::filesystem::remove(run.in.file("netshort.db3"));
+  ASSERT_EQ(run.view(key("Enter")), 0) << run.in.messages();
+  EXPECT_EQ(run.in.block().flag, chain_flag::kProtocolRead);
+  EXPECT_EQ(chain::module_path(run.in.block()), "netshort.002");
 }
