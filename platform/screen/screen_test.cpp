@@ -162,6 +162,15 @@ TEST_F(ProbeTest, PointerStaysInsideItsRangesAndCountsMotion) {
             "1 1 30 40\n");           // both buttons
 }
 
+TEST_F(ProbeTest, CtrlBreakStoresZeroAndBreaksTheForegroundModule) {
+  const ProbeRun r = probe("key x\nkey Ctrl+Break\n", {"breakflag", "key", "key", "breakflag"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0\n2D78\n0000\n1\n");
+  const ProbeRun broken = probe("key Ctrl+Break\n", {"foreground", "key", "key"});
+  EXPECT_EQ(broken.status, 128 + SIGINT);
+  EXPECT_EQ(broken.out, "");
+}
+
 TEST_F(ProbeTest, WithoutAMouseTheVectorIsZeroAndResetFindsNoDriver) {
   const ProbeRun r = probe("", {"vector", "reset", "status"}, {"NETSHORT_MOUSE=none"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -433,6 +442,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     setenv("DISPLAY", (":" + number).c_str(), 1);
     setenv("NETSHORT_SCALE", "1", 1);
+    setenv("NETSHORT_HOME", NETSHORT_INSTALL, 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("NETSHORT_SCREEN");
     unsetenv("NETSHORT_INPUT");
