@@ -493,7 +493,10 @@ int main() {
     std::fprintf(stderr, "netshort-screen: no machine to show (%s)\n", machine::kEnvironmentName);
     return 1;
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  const char* x_display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool desktop = (x_display != nullptr && *x_display != '\0') || (wayland != nullptr && *wayland != '\0');
+  if (!desktop || SDL_Init(SDL_INIT_VIDEO) != 0) {
     // No display: the run goes on headless.
     std::atomic_ref<pid_t>(m->state().display_pid).store(0);
     return 0;
@@ -505,10 +508,10 @@ int main() {
       display.run();
     } else {
       std::fprintf(stderr, "netshort-screen: %s\n", SDL_GetError());
-      std::atomic_ref<pid_t>(m->state().display_pid).store(0);
       status = 1;
     }
   }
   SDL_Quit();
+  std::atomic_ref<pid_t>(m->state().display_pid).store(0);
   return status;
 }
