@@ -1,4 +1,5 @@
 // Video services (int 10h): modes, cursor, characters and attributes, scrolling, palette.
+// Every mode is set with 25 text rows.
 // Text modes work on the text video memory; graphics modes on the framebuffer, where the
 // character services draw nothing (the graphics library writes its own text).
 #include <algorithm>
@@ -34,8 +35,8 @@ constexpr ModeInfo kModes[] = {
     {0x0E, false, 80, 25, 640, 200, 0x4000, 8, 0x29, false},
     {0x0F, false, 80, 25, 640, 350, 0x8000, 14, 0x29, true},
     {0x10, false, 80, 25, 640, 350, 0x8000, 14, 0x29, false},
-    {0x11, false, 80, 30, 640, 480, 0xA000, 16, 0x29, true},
-    {0x12, false, 80, 30, 640, 480, 0xA000, 16, 0x29, false},
+    {0x11, false, 80, 25, 640, 480, 0xA000, 16, 0x29, true},
+    {0x12, false, 80, 25, 640, 480, 0xA000, 16, 0x29, false},
     {0x13, false, 40, 25, 320, 200, 0xFA00, 8, 0x29, false},
 };
 

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,6 +252,13 @@ void Machine::video_changed() {
 
 std::uint32_t Machine::video_generation() const { return std::atomic_ref<std::uint32_t>(state_->video_seq).load(); }
 
+void Machine::wait_video(std::uint32_t seen, int timeout_ms) {
+  if (video_generation() != seen) return;
+  futex_wait(&state_->video_seq, seen, timeout_ms);
+}
+
+bool Machine::shutting_down() const { return std::atomic_ref<std::uint32_t>(state_->shutdown).load() != 0; }
+
 Machine::Lock::Lock(Machine& m) : mutex_(&m.state_->lock) {
   if (pthread_mutex_lock(mutex_) == EOWNERDEAD) pthread_mutex_consistent(mutex_);
 }
@@ -299,6 +308,20 @@ std::uint32_t Machine::refresh_ticks() {
   if (ticks < old) set_bda8(bda::kMidnight, 1);
   poke32(a, ticks);
   return ticks;
+}
+
+std::uint32_t Machine::wait_next_tick() {
+  const std::uint32_t start = refresh_ticks();
+  for (;;) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const double fraction = std::fmod((static_cast<double>(ts.tv_sec % 86400) + ts.tv_nsec / 1e9) * kTicksPerSecond, 1.0);
+    const auto ns = static_cast<long>((1.0 - fraction) / kTicksPerSecond * 1e9) + 100000;
+    const timespec pause{0, std::min(ns, 999999999L)};
+    nanosleep(&pause, nullptr);
+    const std::uint32_t now = refresh_ticks();
+    if (now != start) return now;
+  }
 }
 
 void set_device_installer(DeviceInstaller installer) { installer_slot() = installer; }

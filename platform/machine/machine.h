@@ -182,8 +182,13 @@ class Machine {
   // The 8-bit red, green, blue of a colour index 0-15 through the palette and the DAC.
   std::array<std::uint8_t, 3> colour_rgb(int index) const;
   // Bumps the video change counter; the display redraws when it sees a new value.
+  // Whoever writes video memory or the video state directly calls it when done.
   void video_changed();
   std::uint32_t video_generation() const;
+  // Waits until the video counter differs from seen or the timeout passes (negative: no limit).
+  void wait_video(std::uint32_t seen, int timeout_ms);
+  // True once the creator has begun to end: the display and waiting processes let go.
+  bool shutting_down() const;
 
   // Process-shared lock for short critical sections.
   class Lock {
@@ -216,8 +221,13 @@ class Machine {
   std::uint16_t read_key();                  // waits without spinning
   int keys_waiting() const;
 
-  // Tick counter: 0040:006C follows the time of day at 18.2 ticks a second.
+  // Tick counter: 0040:006C follows the time of day at 18.2 ticks a second. It is brought up to
+  // date by refresh_ticks, by peek16/peek32 of its words and by int 1Ah; a raw pointer into
+  // memory sees the value of the last refresh.
   std::uint32_t refresh_ticks();
+  // Sleeps until the counter has moved on by one tick; returns the new value. Timed waits
+  // (tones, delays) use this instead of reading the counter in a busy loop.
+  std::uint32_t wait_next_tick();
 
   // Ports the system uses: the CRTC (status with alternating retrace bits, mode control for the
   // blink switch), timer channel 2 and the speaker gate. Other ports read FFh.

@@ -134,6 +134,30 @@ TEST_F(MachineTest, ChildProcessAttachesAndHandsAKeyToAWaitingReader) {
   EXPECT_LT(cpu_us, 50000) << "the reader spun while waiting";
 }
 
+TEST_F(MachineTest, DisplayWaitsForVideoChangesAndSeesTheShutdown) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto c = Machine::attach();
+    if (!c) _exit(2);
+    std::uint32_t seen = c->video_generation();
+    int changes = 0;
+    while (!c->shutting_down()) {
+      c->wait_video(seen, 2000);
+      if (c->video_generation() != seen) ++changes;
+      seen = c->video_generation();
+    }
+    _exit(changes > 0 ? 0 : 3);
+  }
+  usleep(50000);
+  m->video_changed();
+  usleep(50000);
+  m.reset();  // the creator ends
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST_F(MachineTest, MachineIsGoneWhenItsCreatorEnds) {
   const std::string name = std::getenv(kEnvironmentName);
   m.reset();
@@ -153,6 +177,15 @@ TEST_F(MachineTest, TickCounterFollowsTheTimeOfDay) {
   const std::uint32_t ticks = (std::uint32_t{r.cx} << 16) | r.dx;
   EXPECT_NEAR(ticks / kTicksPerSecond, seconds, 2.0);
   EXPECT_NEAR(m->peek32(bda_address(bda::kTicks)), ticks, 40);
+}
+
+TEST_F(MachineTest, WaitForTheNextTickSleeps) {
+  const std::uint32_t before = m->refresh_ticks();
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::uint32_t after = m->wait_next_tick();
+  const auto waited = std::chrono::steady_clock::now() - t0;
+  EXPECT_NE(after, before);
+  EXPECT_LT(waited, std::chrono::milliseconds(120));
 }
 
 TEST_F(MachineTest, VideoCursorAndCellServices) {
@@ -221,6 +254,7 @@ TEST_F(MachineTest, SetModeGraphicsAndBack) {
   EXPECT_EQ(m->video().text, 0);
   EXPECT_EQ(m->video().width_px, 640);
   EXPECT_EQ(m->video().height_px, 480);
+  EXPECT_EQ(m->bda8(bda::kRows), 24);
   EXPECT_GT(m->video_generation(), before);
   m->framebuffer()[639 + 479 * kFrameStride] = 15;
   EXPECT_EQ(m->colour_rgb(15), (std::array<std::uint8_t, 3>{255, 255, 255}));

@@ -1,0 +1,47 @@
+// The builder and the fault calculation in memory on the large scheme.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "circuit/large_scheme.h"
+#include "faultcalc/fault_calculation.h"
+#include "circuit/pipeline_support.h"
+
+namespace {
+
+const ParameterFile& parameters() {
+  static const ParameterFile file = [] {
+    const char* home = std::getenv("NETSHORT_HOME");
+    auto f = ParameterFile::open(std::filesystem::path(home ? home : "build/netshort") / "netshort.tbl");
+    return f ? *f : ParameterFile::from_text("");
+  }();
+  return file;
+}
+
+void BM_BuildCircuit(benchmark::State& state) {
+  for (auto _ : state) {
+    MemoryBuilderTables t;
+    add_large_scheme(t);
+    RecordedIo io;
+    benchmark::DoNotOptimize(build_circuit(t, parameters(), true, io.io()));
+  }
+}
+BENCHMARK(BM_BuildCircuit);
+
+void BM_FaultCalculation(benchmark::State& state) {
+  MemoryBuilderTables t;
+  add_large_scheme(t);
+  RecordedIo io;
+  build_circuit(t, parameters(), true, io.io());
+  for (auto _ : state) {
+    MemoryBranchStore branches;
+    load_branch_store(t, branches);
+    MemoryNodeResultStore results;
+    RecordingMessenger messages;
+    FaultCalculation calc(branches, results, messages);
+    benchmark::DoNotOptimize(calc.run_fault_calculation());
+  }
+}
+BENCHMARK(BM_FaultCalculation);
+
+}  // namespace

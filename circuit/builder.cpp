@@ -1,0 +1,160 @@
+#include "circuit/builder.h"
+
+#include <new>
+#include <optional>
+
+#include "circuit/source_data.h"
+#include "platform/common/cp866.h"
+#include "scheme/terminals.h"
+
+namespace {
+
+constexpr int kWaitKeyOrRight = 0x1A;
+constexpr int kWaitKeyRestore = 0x13;
+constexpr int kWaitKeyOrRightRestore = 0x1B;
+constexpr int kNoWait = 0x10;
+constexpr int kFaultPoint = 63;
+
+ElementInput element_input(const ElementRecordData& e) {
+  ElementInput in;
+  in.kind = e.kc >> 8;
+  in.ind = static_cast<std::uint16_t>(e.ind & 0xFFFF);
+  in.text = e.prm;
+  read_parameter_numbers(in);
+  return in;
+}
+
+}  // namespace
+
+BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& parameters, bool print_all,
+                             const BuilderIo& io) {
+  auto message = [&](int flags, std::string_view text) { io.message(flags, -1, -1, text); };
+
+  // First pass: branch count, the fault marker, the grid over the element boxes.
+  const int elements = tables.element_count();
+  std::size_t total = 0;
+  bool marker = false;
+  BuilderGrid grid;
+  for (int i = 1; i <= elements; ++i) {
+    const ElementRecordData e = tables.read_element(i);
+    const int kind = e.kc >> 8;
+    total += static_cast<std::size_t>(branch_count(kind));
+    if (kind == kFaultPoint) marker = true;
+    grid.add_element(static_cast<std::int16_t>(e.xul), static_cast<std::int16_t>(e.yul));
+  }
+  if (!marker) {
+    message(kWaitKeyOrRight, "На схеме нет или неправильно задана точка КЗ!"_cp);
+    return BuilderOutcome::editor;
+  }
+  const std::vector<WireRecord> wires = tables.read_wires();
+  for (const WireRecord& w : wires) {
+    if (w.deleted) continue;
+    grid.add_wire_end(w.xb, w.yb);
+    grid.add_wire_end(w.xe, w.ye);
+  }
+  const std::int16_t rows = grid.rows();
+  io.message(kNoWait, 2, 2, "Ждите! Выполняется расчет"_cp);
+
+  std::vector<std::int32_t> nb1, ne1, nb0, ne0;
+  try {
+    nb1.assign(total, 0);
+    ne1.assign(total, 0);
+    nb0.assign(total, 0);
+    ne0.assign(total, 0);
+  } catch (const std::bad_alloc&) {
+    message(kWaitKeyOrRight, " Недостаточно памяти!"_cp);
+    return BuilderOutcome::editor_error;
+  }
+
+  // Main pass.
+  SourceDataSection section;
+  std::size_t longest = 0;
+  bool lacking = false;
+  std::size_t next = 0;
+  for (int i = 1; i <= elements; ++i) {
+    const ElementRecordData e = tables.read_element(i);
+    ElementInput in = element_input(e);
+    TerminalSet terminals{};
+    in.terminals = sch_element_terminals(static_cast<std::int16_t>(e.xul), static_cast<std::int16_t>(e.yul),
+                                         e.kc, e.dc, rows, grid.min_x, grid.min_y, terminals);
+    for (std::size_t t = 0; t < 3; ++t) in.cell[t] = terminals.index[t];
+
+    // A kind that the parameter file does not describe has no parameters to lack: taking it
+    // for incomplete would send the chain between the parameter entry, which shows no form for
+    // it, and the builder for ever.
+    std::optional<BuilderRows> captions = read_builder_rows(parameters, in.kind);
+    if (!captions) captions = BuilderRows{static_cast<std::uint16_t>(e.ind & 0x7FFF), {}};
+    if (!parameters_complete(static_cast<std::uint32_t>(e.ind), captions->required_mask)) {
+      tables.write_ind(i, 0);
+      lacking = true;
+      continue;
+    }
+    raise_longest(*captions, longest);
+
+    BranchSet set;
+    const ModelOutcome model = build_element_branches(in, set);
+    if (model.losses_exceed_impedance)
+      message(kWaitKeyOrRight, "Pкз или Uк трансформатора ошибочны!"_cp);
+    switch (model.result) {
+      case ModelResult::ok: break;
+      case ModelResult::data_error:
+        message(kWaitKeyOrRight, "Ошибка  в исходных данных!"_cp);
+        return BuilderOutcome::editor_error;
+      case ModelResult::unknown_scheme:
+        message(kWaitKeyRestore, "Неизвестная схема соединения обмоток тр-ра!"_cp);
+        return BuilderOutcome::editor;
+      case ModelResult::unknown_auto_scheme:
+        message(kWaitKeyRestore, "Неизвестная схема соединения обмоток автотр-ра!"_cp);
+        return BuilderOutcome::editor;
+    }
+
+    if (print_all || (in.ind & 0x8000) == 0) {
+      io.protocol(section.element_lines(*captions, longest, in.ind, in, set.slots[0]));
+      tables.write_ind(i, static_cast<std::int32_t>(in.ind | 0x8000));
+    }
+
+    const std::string name = e.prm[0].substr(0, 9);
+    for (int j = 0; j < set.count; ++j) {
+      const BranchSlot& slot = set.slots[static_cast<std::size_t>(j)];
+      const std::size_t at = next + static_cast<std::size_t>(j);
+      if (at < total) {
+        nb1[at] = slot.nb1;
+        ne1[at] = slot.ne1;
+        nb0[at] = slot.nb0;
+        ne0[at] = slot.ne0;
+      }
+      BranchRecordData r;
+      r.rec0 = i;
+      r.name = name;
+      r.xc = static_cast<std::int32_t>(e.xul) + 10;
+      r.yc = static_cast<std::int32_t>(e.yul) + 10;
+      r.kc = e.kc;
+      r.dc = e.dc;
+      r.slot = slot;
+      r.val = set.val;
+      if (!tables.append_branch(r)) {
+        message(kWaitKeyOrRight, "Ошибка  в исходных данных!"_cp);
+        return BuilderOutcome::editor_error;
+      }
+    }
+    next += static_cast<std::size_t>(set.count);
+  }
+
+  if (lacking) {
+    message(kWaitKeyOrRightRestore, "Схема содержит не (полность`) параметризованные элементы!"_cp);
+    return BuilderOutcome::parameter_entry;
+  }
+  io.protocol(SourceDataSection::results_heading());
+
+  const auto m = std::min<std::size_t>(static_cast<std::size_t>(std::max(tables.branch_count(), 0)), total);
+  const std::span<std::int32_t> b1(nb1.data(), m), e1(ne1.data(), m), b0(nb0.data(), m), e0(ne0.data(), m);
+  if (!number_nodes(rows, grid.min_x, grid.min_y, wires, b1, e1) ||
+      !number_nodes(rows, grid.min_x, grid.min_y, wires, b0, e0)) {
+    io.console("Out of memory!");
+    return BuilderOutcome::editor_error;
+  }
+  for (std::size_t k = 0; k < m; ++k)
+    tables.write_branch_nodes(static_cast<int>(k) + 1, b1[k], e1[k], b0[k], e0[k]);
+  tables.create_index();
+  return BuilderOutcome::fault_calculation;
+}

@@ -1,0 +1,66 @@
+// The equivalent-circuit builder's run over its tables: checks the scheme, models every element
+// whose parameters are complete, prints the source data, numbers the nodes, writes the branch
+// records and their index.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "circuit/element_models.h"
+#include "circuit/node_numbering.h"
+#include "params/parameter_file.h"
+
+struct ElementRecordData {
+  double xul = 0, yul = 0;
+  std::int16_t kc = 0, dc = 0;
+  std::array<std::string, kParameterRows> prm{};  // PRM0 ... PRME as stored
+  std::int32_t ind = 0;
+};
+
+struct BranchRecordData {
+  std::int32_t rec0 = 0;
+  std::string name;
+  std::int32_t xc = 0, yc = 0, kc = 0;
+  std::int16_t dc = 0;
+  BranchSlot slot;  // impedances, EMF, ratio (its node cells are not written)
+  std::array<double, 9> val{};
+  std::int32_t nb1 = 0, ne1 = 0, nb0 = 0, ne0 = 0;
+};
+
+// The element, wire and branch tables as the builder uses them (records counted from 1).
+class BuilderTables {
+ public:
+  virtual ~BuilderTables() = default;
+  virtual int element_count() = 0;
+  virtual ElementRecordData read_element(int record) = 0;
+  virtual void write_ind(int record, std::int32_t ind) = 0;
+  virtual std::vector<WireRecord> read_wires() = 0;
+  // false when a value does not fit its field (nothing is appended).
+  virtual bool append_branch(const BranchRecordData& branch) = 0;
+  virtual int branch_count() = 0;
+  virtual void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0,
+                                  std::int32_t ne0) = 0;
+  virtual void create_index() = 0;
+};
+
+enum class BuilderOutcome {
+  fault_calculation,  // flag 2, ".005"
+  parameter_entry,    // flag 8, ".003"
+  editor,             // flag unchanged, ".002"
+  editor_error,       // flag 1, ".002"
+};
+
+struct BuilderIo {
+  std::function<void(int flags, int row, int col, std::string_view text)> message;
+  std::function<void(std::string_view text)> protocol;  // appended as it stands (CR LF inside)
+  std::function<void(std::string_view text)> console;   // plain text on the screen, then a key
+};
+
+// From the first pass over the element table (the tables are packed and the branch table empty)
+// to the branch index. print_all: the protocol is missing or shorter than 1000 bytes.
+BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& parameters, bool print_all,
+                             const BuilderIo& io);

@@ -1,0 +1,199 @@
+#include "circuit/builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "circuit/memory_tables.h"
+#include "circuit/source_data.h"
+#include "platform/common/cp866.h"
+
+namespace {
+
+const ParameterFile& shipped() {
+  static const ParameterFile file = [] {
+    const char* home = std::getenv("NETSHORT_HOME");
+    auto f = ParameterFile::open(std::filesystem::path(home ? home : ".") / "netshort.tbl");
+    return f ? *f : ParameterFile::from_text("");
+  }();
+  return file;
+}
+
+using Rows = std::map<int, std::string>;
+const Rows kSource = {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
+const Rows kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"}, {6, "10"},
+                    {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
+const Rows kMarker = {{0, "К1"}, {2, "0.2"}};
+const Rows kMotor = {{0, "M1"}, {1, "А"}, {2, "1000"}, {3, "6"}, {4, "2"}, {5, "90"}, {6, "0.95"},
+                     {7, "6"}, {8, "1.2"}, {9, "0"}, {10, "0.05"}};
+const Rows kReactor = {{0, "LR1"}, {1, "РБ"}, {2, "1000"}, {3, "0.35"}, {4, "5"}};
+const Rows kSplit = {{0, "T1"}, {1, "ТРДН"}, {2, "25"}, {3, "115"}, {4, "10.5"}, {5, "10.5"},
+                     {7, "10.5"}, {8, "0"}, {9, "120"}, {10, "Y0/D/D"}};
+
+struct BuilderRun {
+  MemoryBuilderTables tables;
+  RecordedIo io;
+  BuilderOutcome go(bool print_all = true) { return build_circuit(tables, shipped(), print_all, io.io()); }
+};
+
+std::string cp(std::string_view utf8) { return cp866::from_utf8(utf8); }
+
+}  // namespace
+
+TEST(Builder, RecordOrderIndexOrderAndPerElementValues) {
+  BuilderRun r;
+  r.tables.add(11, 100, 100, 1, kMotor);
+  r.tables.add(1, 200, 100, 1, kSource);
+  r.tables.add(63, 300, 100, 0, kMarker);
+  r.tables.add(8, 400, 100, 1, kReactor);
+  EXPECT_EQ(r.go(), BuilderOutcome::fault_calculation);
+  ASSERT_EQ(r.tables.branches.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    const BranchRecordData& b = r.tables.branches[static_cast<std::size_t>(i)];
+    EXPECT_EQ(b.rec0, i + 1);
+    EXPECT_EQ(b.val[7], 1.0);
+    EXPECT_EQ(b.xc, 100 * (i + 1) + 10);
+    EXPECT_EQ(b.yc, 110);
+  }
+  EXPECT_EQ(r.tables.branches[0].val[1], 0.05);
+  EXPECT_EQ(r.tables.branches[2].val[2], 0.2);
+  EXPECT_EQ(r.tables.branches[2].name, cp("К1"));
+  EXPECT_EQ(r.tables.index_order(), (std::vector<int>{2, 4, 1, 3}));
+  EXPECT_TRUE(r.tables.indexed);
+  // Every printed element carries bit 15.
+  for (const ElementRecordData& e : r.tables.elements) EXPECT_NE(e.ind & 0x8000, 0);
+  EXPECT_EQ(r.io.messages, std::vector<std::string>{cp("Ждите! Выполняется расчет")});
+  EXPECT_EQ(r.io.flags, std::vector<int>{0x10});
+}
+
+TEST(Builder, NodesFromWiresAndSharedPoints) {
+  BuilderRun r;
+  r.tables.add(1, 100, 100, 1, kSource);   // terminal (110, 120)
+  r.tables.add(2, 200, 100, 1, kLine);     // (210, 100) - (210, 120)
+  r.tables.add(63, 300, 110, 0, kMarker);  // centre (310, 120)
+  r.tables.wire(110, 120, 110, 90);
+  r.tables.wire(110, 90, 210, 90);
+  r.tables.wire(210, 100, 210, 90);
+  r.tables.wire(210, 120, 310, 120);
+  EXPECT_EQ(r.go(), BuilderOutcome::fault_calculation);
+  const auto& b = r.tables.branches;
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(std::vector<std::int32_t>({b[0].nb1, b[0].ne1, b[1].nb1, b[1].ne1, b[2].nb1, b[2].ne1}),
+            std::vector<std::int32_t>({0, 1, 1, 2, 0, 2}));
+  EXPECT_EQ(std::vector<std::int32_t>({b[0].nb0, b[0].ne0, b[1].nb0, b[1].ne0, b[2].nb0, b[2].ne0}),
+            std::vector<std::int32_t>({0, 1, 1, 2, 0, 2}));
+}
+
+TEST(Builder, SplitWindingTransformerHasSixConsecutiveRecords) {
+  BuilderRun r;
+  r.tables.add(63, 100, 100, 0, kMarker);
+  r.tables.add(4, 100, 100, 1, kSplit);  // terminals (110, 100), (120, 120), (100, 120)
+  EXPECT_EQ(r.go(), BuilderOutcome::fault_calculation);
+  ASSERT_EQ(r.tables.branches.size(), 7u);
+  for (std::size_t i = 1; i < 7; ++i) {
+    EXPECT_EQ(r.tables.branches[i].rec0, 2);
+    EXPECT_EQ(r.tables.branches[i].kc, 0x0400);
+  }
+  const auto& b = r.tables.branches;
+  // Slots 0 .. 5: t0-t1, t1-t2, t0-t2, t0-ground, t1-ground, t2-ground; the marker (node 1) is
+  // not at any terminal.
+  EXPECT_EQ(std::vector<std::int32_t>({b[1].nb1, b[1].ne1, b[2].nb1, b[2].ne1, b[3].nb1, b[3].ne1, b[4].ne1, b[5].nb1, b[6].nb1}),
+            std::vector<std::int32_t>({2, 3, 3, 4, 2, 4, 0, 3, 4}));
+  EXPECT_EQ(b[1].ne0, 0);  // Y0/D/D: slot 0 runs t0 -> ground in the zero sequence
+}
+
+TEST(Builder, SchemeWithoutFaultMarker) {
+  BuilderRun r;
+  r.tables.add(1, 100, 100, 1, kSource);
+  EXPECT_EQ(r.go(), BuilderOutcome::editor);
+  EXPECT_EQ(r.io.messages, std::vector<std::string>{cp("На схеме нет или неправильно задана точка КЗ!")});
+  EXPECT_EQ(r.io.flags, std::vector<int>{0x1A});
+  EXPECT_TRUE(r.tables.branches.empty());
+  EXPECT_TRUE(r.io.protocol.empty());
+}
+
+TEST(Builder, ElementsLackingParametersGoToTheBatchPass) {
+  BuilderRun r;
+  Rows short_source = kSource;
+  short_source.erase(13);
+  r.tables.add(1, 100, 100, 1, short_source);
+  r.tables.add(63, 100, 110, 0, kMarker);
+  r.tables.add(8, 100, 120, 1, kReactor, 0x801F);  // complete: bit 15 is ignored
+  r.tables.add(16, 300, 100, 1, {});               // a kind without a section: nothing lacks
+  EXPECT_EQ(r.go(), BuilderOutcome::parameter_entry);
+  EXPECT_EQ(r.tables.elements[0].ind, 0);
+  EXPECT_EQ(r.tables.elements[2].ind, 0x801F);
+  ASSERT_EQ(r.tables.branches.size(), 3u);
+  EXPECT_EQ(r.tables.branches[1].rec0, 3);
+  EXPECT_EQ(r.tables.branches[2].rec0, 4);
+  EXPECT_EQ(r.tables.branches[2].slot.x1, 0.0);
+  EXPECT_EQ(r.io.messages.back(), cp("Схема содержит не (полность`) параметризованные элементы!"));
+  EXPECT_EQ(r.io.flags.back(), 0x1B);
+  EXPECT_NE(r.io.protocol.find(cp("LR1")), std::string::npos);
+  EXPECT_EQ(r.io.protocol.find(cp("Точка КЗ")), std::string::npos);
+  EXPECT_FALSE(r.tables.indexed);
+}
+
+TEST(Builder, DataErrorKeepsWhatWasWrittenBefore) {
+  BuilderRun r;
+  r.tables.add(63, 100, 110, 0, kMarker);
+  r.tables.add(8, 100, 120, 1, kReactor);
+  Rows bad = kSource;
+  bad[4] = "десять";  // not a number: reads as 0, the reactance would be infinite
+  r.tables.add(1, 100, 100, 1, bad);
+  EXPECT_EQ(r.go(), BuilderOutcome::editor_error);
+  EXPECT_EQ(r.io.messages.back(), cp("Ошибка  в исходных данных!"));
+  ASSERT_EQ(r.tables.branches.size(), 2u);
+  EXPECT_NE(r.io.protocol.find(cp("LR1")), std::string::npos);
+  EXPECT_EQ(r.tables.elements[2].ind & 0x8000, 0);
+  for (const BranchRecordData& b : r.tables.branches) EXPECT_EQ(b.nb1 | b.ne1, 0);  // no node numbers
+}
+
+TEST(Builder, UnknownWindingSchemeAndTransformerWarning) {
+  BuilderRun r;
+  r.tables.add(63, 100, 110, 0, kMarker);
+  Rows bad = kSplit;
+  bad[10] = "Y/Y0/D";
+  r.tables.add(4, 100, 100, 1, bad);
+  EXPECT_EQ(r.go(), BuilderOutcome::editor);
+  EXPECT_EQ(r.io.messages.back(), cp("Неизвестная схема соединения обмоток тр-ра!"));
+  EXPECT_EQ(r.io.flags.back(), 0x13);
+  EXPECT_EQ(r.tables.branches.size(), 1u);
+
+  BuilderRun w;
+  w.tables.add(63, 100, 110, 0, kMarker);
+  w.tables.add(3, 100, 100, 1, {{0, "T"}, {1, "ТДН"}, {2, "40"}, {3, "115"}, {4, "10.5"}, {6, "0.1"},
+                                {7, "170"}, {8, "Y0/D"}, {13, "0"}, {14, "0"}});
+  EXPECT_EQ(w.go(), BuilderOutcome::fault_calculation);
+  EXPECT_EQ(w.io.messages.back(), cp("Pкз или Uк трансформатора ошибочны!"));
+  EXPECT_EQ(w.io.flags.back(), 0x1A);
+  EXPECT_EQ(w.tables.branches[1].slot.x1, 0.0);
+}
+
+TEST(Builder, ProtocolSourceDataBytes) {
+  BuilderRun r;
+  r.tables.add(1, 100, 100, 1, kSource);
+  r.tables.add(63, 100, 110, 0, kMarker);
+  EXPECT_EQ(r.go(), BuilderOutcome::fault_calculation);
+  const std::string expected = cp(
+      "  Исходные данные         E,кВ  R1/R2/R0,Ом  X1/X2/X0,Ом\r\n"
+      "*Имя     С1               66.4         0.47         6.62\r\n"
+      " Uср,кВ   115                          0.47         6.62\r\n"
+      " Угол E,° 0                           0.823         11.6\r\n"
+      " Iк(3),кА 10      \r\n"
+      " Iк(1),кА 8       \r\n"
+      " Куд      1.8     \r\n"
+      "*Имя     К1                  0            0            0\r\n"
+      " t,с      0.2                             0            0\r\n"
+      "\r\n"
+      "Точка КЗ  Вид КЗ  Элемент       Ток, кА/град.   Напр-е, кВ/град.\r\n"
+      "\r\n");
+  EXPECT_EQ(r.io.protocol, expected);
+
+  // A long protocol prints only the elements whose bit 15 is clear: none on a second run,
+  // and then no heading either, but the results heading still.
+  BuilderRun again;
+  again.tables.elements = r.tables.elements;
+  EXPECT_EQ(again.go(false), BuilderOutcome::fault_calculation);
+  EXPECT_EQ(again.io.protocol, SourceDataSection::results_heading());
+}

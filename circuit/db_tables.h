@@ -1,0 +1,26 @@
+// The builder's tables on disk: the element table, the wire table and the branch table.
+#pragma once
+
+#include <array>
+
+#include "circuit/builder.h"
+#include "platform/dbase/dbase.h"
+
+class DbBuilderTables : public BuilderTables {
+ public:
+  DbBuilderTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires, dbase::Table& branches);
+  int element_count() override { return elements_.count(); }
+  ElementRecordData read_element(int record) override;
+  void write_ind(int record, std::int32_t ind) override;
+  std::vector<WireRecord> read_wires() override;
+  bool append_branch(const BranchRecordData& branch) override;
+  int branch_count() override { return branches_.count(); }
+  void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0, std::int32_t ne0) override;
+  void create_index() override;
+
+ private:
+  dbase::Library& db_;
+  dbase::Table& elements_;
+  dbase::Table& wires_;
+  dbase::Table& branches_;
+};

@@ -1,0 +1,94 @@
+// netshort.004: the equivalent-circuit builder. Packs the element and wire tables, turns every
+// element into branches, appends the source data to the protocol, numbers the nodes, writes
+// the branch table and its index, and hands over to the fault calculation.
+#include <cstdio>
+#include <memory>
+
+#include "circuit/builder.h"
+#include "circuit/db_tables.h"
+#include "faultcalc/calc_message.h"
+#include "launcher/chain.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The protocol is missing or shorter than 1000 bytes: every element is printed.
+bool protocol_is_short(const std::string& host_path) {
+  File f(std::fopen(host_path.c_str(), "rb"));
+  if (!f) return true;
+  std::fseek(f.get(), 0, SEEK_END);
+  return std::ftell(f.get()) < 1000;
+}
+
+void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
+  if (from_block_file) {
+    gr_bind_machine(machine::the());
+    gr_set_mode(block.videoMode);
+  }
+  gr_register_fonts("*.FNT");
+
+  std::string host;
+  std::optional<ParameterFile> parameters;
+  if (dos::resolve_path("netshort.tbl", host) == 0) parameters = ParameterFile::open(host);
+  if (!parameters) {
+    block.flag = chain_flag::kStop;
+    return;
+  }
+  dbase::Library db;
+  dbase::Table* elements = db.open("netshort.db0", dbase::Access::shared);
+  if (elements != nullptr) elements->pack();
+  dbase::Table* wires = db.open("netshort.db1", dbase::Access::shared);
+  if (wires != nullptr) wires->pack();
+  dbase::Table* branches = db.open("netshort.db2", dbase::Access::shared);
+  if (branches != nullptr) branches->zap();
+  if (elements == nullptr || wires == nullptr || branches == nullptr) {
+    block.flag = chain_flag::kStop;
+    return;
+  }
+
+  std::string protocol_path;
+  dos::resolve_path("netshort.prt", protocol_path, dos::Lookup::parent);
+  const bool print_all = protocol_is_short(protocol_path);
+  File protocol(std::fopen(protocol_path.c_str(), "ab"));
+
+  DbBuilderTables tables(db, *elements, *wires, *branches);
+  BuilderIo io;
+  io.message = calc_message_box;
+  io.protocol = [&](std::string_view text) {
+    if (protocol) std::fwrite(text.data(), 1, text.size(), protocol.get());
+  };
+  io.console = [](std::string_view text) { std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data()); };
+  switch (build_circuit(tables, *parameters, print_all, io)) {
+    case BuilderOutcome::fault_calculation:
+      block.flag = chain_flag::kToFaultCalc;
+      chain::chain_name_successor(block, Module::faultcalc, true);
+      break;
+    case BuilderOutcome::parameter_entry:
+      block.flag = chain_flag::kBatchEntry;
+      chain::chain_name_successor(block, Module::params, true);
+      break;
+    case BuilderOutcome::editor:
+      chain::chain_name_successor(block, Module::editor, true);
+      break;
+    case BuilderOutcome::editor_error:
+      block.flag = chain_flag::kBackToEditor;
+      chain::chain_name_successor(block, Module::editor, true);
+      break;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  chain::ModuleFrame frame(argc, argv, Module::circuit);
+  if (!frame.attached()) return 0;
+  build_equivalent_circuit(frame.block(), frame.from_block_file());
+  return frame.end();
+}

@@ -1,0 +1,84 @@
+// The builder's tables held in memory, and a compact way to describe a scheme: the builder's
+// tests run on these.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "circuit/builder.h"
+#include "platform/common/cp866.h"
+
+class MemoryBuilderTables : public BuilderTables {
+ public:
+  std::vector<ElementRecordData> elements;
+  std::vector<WireRecord> wires;
+  std::vector<BranchRecordData> branches;
+  bool indexed = false;
+
+  int element_count() override { return static_cast<int>(elements.size()); }
+  ElementRecordData read_element(int record) override { return elements.at(static_cast<std::size_t>(record - 1)); }
+  void write_ind(int record, std::int32_t ind) override { elements.at(static_cast<std::size_t>(record - 1)).ind = ind; }
+  std::vector<WireRecord> read_wires() override { return wires; }
+  bool append_branch(const BranchRecordData& branch) override {
+    branches.push_back(branch);
+    return true;
+  }
+  int branch_count() override { return static_cast<int>(branches.size()); }
+  void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0, std::int32_t ne0) override {
+    BranchRecordData& b = branches.at(static_cast<std::size_t>(record - 1));
+    b.nb1 = nb1;
+    b.ne1 = ne1;
+    b.nb0 = nb0;
+    b.ne0 = ne0;
+  }
+  void create_index() override { indexed = true; }
+
+  // Record numbers (from 1) in the order of the key KC/256, equal keys by record number.
+  std::vector<int> index_order() const {
+    std::vector<int> order(branches.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i) + 1;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return branches[static_cast<std::size_t>(a - 1)].kc / 256.0 < branches[static_cast<std::size_t>(b - 1)].kc / 256.0;
+    });
+    return order;
+  }
+
+  // Adds an element at (x, y) with orientation dc and its parameter texts by row (UTF-8, stored
+  // in code page 866); IND is the
+  // mask of the rows given unless ind is set.
+  ElementRecordData& add(int kind, double x, double y, int dc, std::map<int, std::string> rows, std::int32_t ind = -1) {
+    ElementRecordData e;
+    e.xul = x;
+    e.yul = y;
+    e.kc = static_cast<std::int16_t>(kind << 8);
+    e.dc = static_cast<std::int16_t>(dc);
+    std::int32_t mask = 0;
+    for (const auto& [r, t] : rows) {
+      e.prm[static_cast<std::size_t>(r)] = cp866::from_utf8(t);
+      mask |= 1 << r;
+    }
+    e.ind = ind >= 0 ? ind : mask;
+    elements.push_back(e);
+    return elements.back();
+  }
+  void wire(int xb, int yb, int xe, int ye) {
+    wires.push_back({static_cast<std::int16_t>(xb), static_cast<std::int16_t>(yb), static_cast<std::int16_t>(xe),
+                     static_cast<std::int16_t>(ye), false});
+  }
+};
+
+struct RecordedIo {
+  std::vector<std::string> messages;  // CP866
+  std::vector<int> flags;
+  std::string protocol;
+  std::string console;
+  BuilderIo io() {
+    return {[this](int f, int, int, std::string_view t) {
+              flags.push_back(f);
+              messages.emplace_back(t);
+            },
+            [this](std::string_view t) { protocol += t; }, [this](std::string_view t) { console += t; }};
+  }
+};

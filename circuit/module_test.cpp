@@ -1,0 +1,225 @@
+// netshort.004 and netshort.005 run on block files in a temporary copy of the installation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "circuit/installation.h"
+#include "platform/common/cp866.h"
+
+namespace {
+
+using Rows = std::map<int, std::string>;
+const Rows kSource = {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
+const Rows kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"}, {6, "10"},
+                    {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
+const Rows kMarker = {{0, "К1"}, {2, "0.2"}};
+
+// Source at (110, 120), lines down to (110, 160), the marker where given.
+MemoryBuilderTables source_and_lines(int marker_y) {
+  MemoryBuilderTables t;
+  t.add(1, 100, 100, 1, kSource);
+  t.add(2, 100, 120, 1, kLine);
+  t.add(2, 100, 140, 1, kLine);
+  t.add(63, 100, marker_y - 10, 0, kMarker);
+  return t;
+}
+
+struct Record {
+  std::map<std::string, double> n;
+  std::string text;
+};
+
+// The records of a table, in index order when an index is named.
+std::vector<Record> records(const std::filesystem::path& table, const char* index, std::vector<std::string> fields,
+                            const char* text_field = nullptr) {
+  dbase::Library db;
+  dbase::Table* t = db.open(table.string(), dbase::Access::shared);
+  EXPECT_NE(t, nullptr);
+  if (t == nullptr) return {};
+  if (index) t->open_index((table.parent_path() / index).string());
+  std::vector<Record> out;
+  for (t->top(); !t->eof(); t->skip()) {
+    Record r;
+    for (const std::string& f : fields) r.n[f] = t->field(f).as_double();
+    if (text_field) r.text = t->field(text_field).text();
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::string path_of(const ChainBlock& b) { return chain::module_path(b); }
+bool said(const Installation& in, const char* utf8) { return in.messages().find(utf8) != std::string::npos; }
+
+}  // namespace
+
+TEST(Modules, MainRoadFromTablesToNodeVoltages) {
+  Installation in;
+  in.write_scheme(source_and_lines(160));
+  ASSERT_EQ(in.run("netshort.004"), 0);
+  EXPECT_EQ(in.block().flag, chain_flag::kToFaultCalc);
+  EXPECT_EQ(path_of(in.block()), "netshort.005");
+
+  const auto branches = records(in.file("netshort.db2"), "netshort.in2", {"REC0", "KC", "NB1", "NE1", "NB0", "NE0", "VAL7"});
+  ASSERT_EQ(branches.size(), 4u);
+  EXPECT_EQ(branches.back().n.at("KC"), 0x3F00);
+  EXPECT_EQ(branches.back().n.at("NE1"), 3);
+  for (const Record& r : branches) EXPECT_EQ(r.n.at("VAL7"), 1.0);
+
+  const std::string protocol = in.read_text("netshort.prt");
+  const std::string expected = cp866::from_utf8(
+      "  Исходные данные         E,кВ  R1/R2/R0,Ом  X1/X2/X0,Ом\r\n"
+      "*Имя     С1               66.4         0.47         6.62\r\n"
+      " Uср,кВ   115                          0.47         6.62\r\n"
+      " Угол E,° 0                           0.823         11.6\r\n"
+      " Iк(3),кА 10      \r\n"
+      " Iк(1),кА 8       \r\n"
+      " Куд      1.8     \r\n"
+      "*Имя     W1                  0          0.6            2\r\n"
+      " Марка    АС-120                        0.6            2\r\n"
+      " F,мм2    120                           1.5            6\r\n"
+      " Tдоп,°C  70      \r\n"
+      " Tокр,°C  25      \r\n"
+      " Кзагр    0.5     \r\n"
+      " L,км     10      \r\n"
+      " r1,Ом/км 0.12    \r\n"
+      " x1,Ом/км 0.4     \r\n"
+      " r0,Ом/км 0.3     \r\n"
+      " x0,Ом/км 1.2     \r\n"
+      " Nцепей   2       \r\n");
+  ASSERT_EQ(protocol.substr(0, expected.size()), expected);
+  EXPECT_TRUE(protocol.ends_with(cp866::from_utf8(
+      "\r\nТочка КЗ  Вид КЗ  Элемент       Ток, кА/град.   Напр-е, кВ/град.\r\n\r\n")));
+
+  ASSERT_EQ(in.run("netshort.005"), 0);
+  EXPECT_EQ(in.messages().find("message"), std::string::npos) << in.messages();
+  const auto nodes = records(in.file("netshort.db3"), nullptr, {"NODE", "FR", "FI"}, "CASE");
+  ASSERT_EQ(nodes.size(), 1u + 10u * 3u);
+  EXPECT_EQ(nodes[0].n.at("NODE"), 3);
+  const char* keys[] = {"1M0", "1M3", "2M2", "1M2", "0M1", "2M1", "1M1", "0M11", "2M11", "1M11"};
+  for (int g = 0; g < 10; ++g)
+    for (int i = 1; i <= 3; ++i) {
+      const Record& r = nodes[static_cast<std::size_t>(1 + g * 3 + i - 1)];
+      EXPECT_EQ(r.text.substr(0, r.text.find(' ')), keys[g]);
+      EXPECT_EQ(r.n.at("NODE"), i);
+    }
+  const auto marker = records(in.file("netshort.db2"), "netshort.in2", {"R1", "X1", "R2", "X2", "R0", "X0", "ER", "EI"}).back();
+  const double upre = std::hypot(marker.n.at("ER"), marker.n.at("EI"));
+  const double z1 = std::hypot(marker.n.at("R1"), marker.n.at("X1"));
+  // Source 0.4704 + j6.623 and two lines of 0.6 + j2 each.
+  EXPECT_NEAR(z1, std::hypot(0.4704 + 1.2, 6.6229 + 4), 1e-3);
+  EXPECT_NEAR(upre, 115 / std::sqrt(3.0), 1e-3);
+  // Three-phase fault: the voltage falls linearly along the two equal lines.
+  const double v1 = std::hypot(nodes[4].n.at("FR"), nodes[4].n.at("FI"));
+  const double v2 = std::hypot(nodes[5].n.at("FR"), nodes[5].n.at("FI"));
+  EXPECT_NEAR(v2, v1 / 2, 1e-4 * v1);
+  EXPECT_NEAR(std::hypot(nodes[6].n.at("FR"), nodes[6].n.at("FI")), 0.0, 1e-9);
+}
+
+TEST(Modules, BuilderFailurePathsAndTheirSuccessors) {
+  struct Case {
+    const char* name;
+    std::function<void(MemoryBuilderTables&)> scheme;
+    std::uint8_t flag;
+    const char* successor;
+    const char* message;  // UTF-8; nullptr: none
+    std::size_t branches;
+  };
+  const Case cases[] = {
+      {"empty scheme", [](MemoryBuilderTables&) {}, 0x80, "netshort.002", "На схеме нет или неправильно задана точка КЗ!", 0},
+      {"lacking parameters",
+       [](MemoryBuilderTables& t) {
+         t = source_and_lines(160);
+         t.elements[1].ind = 0x1E41;
+       },
+       0x08, "netshort.003", "Схема содержит не (полность`) параметризованные элементы!", 3},
+      {"text that is no number",
+       [](MemoryBuilderTables& t) {
+         t = source_and_lines(160);
+         t.elements[0].prm[4] = "abc";
+       },
+       0x01, "netshort.002", "Ошибка  в исходных данных!", 0},
+      {"unknown winding scheme",
+       [](MemoryBuilderTables& t) {
+         t = source_and_lines(160);
+         t.add(6, 200, 100, 1, {{0, "AT"}, {1, "АТДЦТН"}, {2, "63"}, {3, "230"}, {4, "121"}, {5, "11"}, {7, "11"},
+                                {8, "35"}, {9, "22"}, {10, "200"}, {11, "Y0/D/D"}});
+       },
+       0x80, "netshort.002", "Неизвестная схема соединения обмоток автотр-ра!", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation in;
+    MemoryBuilderTables t;
+    c.scheme(t);
+    in.write_scheme(t);
+    ASSERT_EQ(in.run("netshort.004"), 0);
+    EXPECT_EQ(in.block().flag, c.flag);
+    EXPECT_EQ(path_of(in.block()), c.successor);
+    EXPECT_TRUE(said(in, c.message)) << in.messages();
+    EXPECT_EQ(records(in.file("netshort.db2"), nullptr, {"KC"}).size(), c.branches);
+    if (c.flag == 0x08) {
+      const auto elements = records(in.file("netshort.db0"), nullptr, {"IND"});
+      EXPECT_EQ(elements[1].n.at("IND"), 0);
+      EXPECT_EQ(elements[0].n.at("IND"), 0x205D | 0x8000);
+    }
+  }
+}
+
+TEST(Modules, MissingParameterFileStopsTheChain) {
+  Installation in;
+  in.write_scheme(source_and_lines(160));
+  std::filesystem::remove(in.file("netshort.tbl"));
+  ASSERT_EQ(in.run("netshort.004"), 0);
+  EXPECT_EQ(in.block().flag, 0);
+}
+
+TEST(Modules, FaultCalculationFailurePaths) {
+  struct Case {
+    const char* name;
+    std::function<void(MemoryBuilderTables&)> scheme;
+    const char* message;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"marker connected to nothing", [](MemoryBuilderTables& t) { t = source_and_lines(300); },
+       "Точка КЗ задана не верно!", {}},
+      {"64 nodes",
+       [](MemoryBuilderTables& t) {
+         t = source_and_lines(160);
+         for (int j = 2; j < 63; ++j) t.add(2, 100, 120 + 20 * j, 1, kLine);
+       },
+       " Недостаточно памяти!", {}},
+      {"fault on an island without a source",
+       [](MemoryBuilderTables& t) {
+         t = source_and_lines(300);
+         t.add(2, 300, 100, 1, kLine);
+         t.add(2, 300, 120, 1, kLine);
+         t.elements[3].xul = 300;
+         t.elements[3].yul = 130;
+       },
+       "Ошибка в исходных данных!", {"1M0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation in;
+    MemoryBuilderTables t;
+    c.scheme(t);
+    in.write_scheme(t);
+    ASSERT_EQ(in.run("netshort.004"), 0);
+    ASSERT_EQ(in.block().flag, chain_flag::kToFaultCalc) << in.messages();
+    ASSERT_EQ(in.run("netshort.005"), 0);
+    EXPECT_TRUE(said(in, c.message)) << in.messages();
+    const auto nodes = records(in.file("netshort.db3"), nullptr, {"NODE"}, "CASE");
+    std::vector<std::string> keys;
+    for (std::size_t i = 1; i < nodes.size(); ++i) {
+      const std::string key = nodes[i].text.substr(0, nodes[i].text.find(' '));
+      if (keys.empty() || keys.back() != key) keys.push_back(key);
+    }
+    EXPECT_EQ(keys, c.keys);
+    if (c.keys.empty()) {
+      EXPECT_TRUE(nodes.empty());
+    }
+    // The block file is not written back by the fault calculation.
+    EXPECT_EQ(path_of(in.block()), "netshort.005");
+  }
+}

@@ -1,0 +1,229 @@
+#include <cmath>
+
+#include "circuit/element_models.h"
+
+namespace {
+
+bool has(const std::string& text, const char* literal) { return text.find(literal) != std::string::npos; }
+
+void set_ratio(BranchSlot& b, double ratio, double angle) {
+  b.ktr = ratio * std::cos(angle);
+  b.kti = ratio * std::sin(angle);
+}
+
+// A winding pair of impedance z with the resistance share rho: R = rho z, X = sqrt(1 - rho^2) z.
+void set_pair(BranchSlot& b, double rho, double z) {
+  b.r1 = b.r2 = rho * z;
+  b.x1 = b.x2 = root(1.0 - square(rho)) * z;
+}
+
+// A shunt to ground, the blocking factor times the impedance in every sequence.
+void set_shunt(BranchSlot& b, double r, double x) {
+  b.r1 = b.r2 = b.r0 = 1000.0 * r;
+  b.x1 = b.x2 = b.x0 = 1000.0 * x;
+}
+
+void zero_as_positive(BranchSlot& b, double factor) {
+  b.r0 = factor * b.r1;
+  b.x0 = factor * b.x1;
+}
+
+void refer(BranchSlot& b, double ratio) {
+  const double f = square(ratio);
+  b.r1 *= f;
+  b.r2 *= f;
+  b.x1 *= f;
+  b.x2 *= f;
+}
+
+}  // namespace
+
+// Kind 3: R = Pk U1^2 / S^2 (Pk in kW, S in MVA), Z = uk U1^2 / S; the winding scheme grounds
+// the zero-sequence ends of delta and ungrounded star windings and turns the ratio by k * 330
+// degrees (k counts the windings: delta 1, star 2, then the second winding subtracted).
+ModelOutcome two_winding_transformer(const ElementInput& in, BranchSet& set) {
+  const auto& p = in.p;
+  ModelOutcome outcome;
+  BranchSlot& b = set.slots[0];
+  b.r1 = b.r2 = 0.001 * p[7] * square(p[3]) / square(p[2]);
+  const double z = 0.01 * p[6] * square(p[3]) / p[2];
+  if (b.r1 > z) outcome.losses_exceed_impedance = true;
+  b.x1 = b.x2 = root(square(z) - square(b.r1));
+  if ((in.ind & 0x1800) != 0) {
+    b.r0 = 0.001 * p[9];
+    b.x0 = 0.001 * p[10];
+  } else {
+    b.r0 = b.r1;
+    b.x0 = b.x1;
+  }
+  const std::string scheme = winding_scheme(in.text[8]);
+  int k = 0;  // a text that names no winding at terminal 1 starts from no shift
+  if (has(scheme, "D/")) {
+    b.nb0 = 0;
+    k = 1;
+  }
+  if (has(scheme, "Y/")) {
+    b.nb0 = 0;
+    k = 2;
+  }
+  if (has(scheme, "Y0/")) {
+    k = 2;
+    b.r0 += 3.0 * p[13];
+    b.x0 += 3.0 * p[14];
+  }
+  if (has(scheme, "/D")) {
+    b.ne0 = 0;
+    k -= 1;
+  }
+  if (has(scheme, "/Y")) {
+    k -= 2;
+    if (!has(scheme, "/Y0")) b.ne0 = 0;
+  }
+  set_ratio(b, p[3] / p[4], k * kAngle330);
+  return outcome;
+}
+
+// Kind 4: star arms from uk HV-LV (P7) and uk between the halves (P8), turned into the triangle
+// of slots 0-2 with shunts 3-5; slot 1 is referred to the voltage of the second half.
+ModelOutcome split_winding_transformer(const ElementInput& in, BranchSet& set) {
+  const auto& p = in.p;
+  auto& s = set.slots;
+  double a = 0.0;
+  double b = 0.0;
+  if (p[8] > 0.0) {
+    a = (1.0 - p[8] / (4.0 * p[7])) * p[7];
+    b = p[8] / 2.0;
+  } else {
+    a = 0.125 * p[7];
+    b = 1.75 * p[7];
+  }
+  const double xa = a * 0.01 * square(p[3]) / p[2];
+  const double xb = b * 0.01 * square(p[3]) / p[2];
+  const double rho = 0.001 * p[9] * square(p[3]) / (square(p[2]) * (xa + 0.5 * xb));
+  set_pair(s[0], rho, 2.0 * xa + xb);
+  set_pair(s[2], rho, 2.0 * xa + xb);
+  set_pair(s[1], rho, xa != 0.0 ? 2.0 * xb + square(xb) / xa : 100.0 * xb);
+  set_shunt(s[3], s[1].r1, s[1].x1);
+  refer(s[1], p[5] / p[3]);
+  set_shunt(s[4], s[1].r1, s[1].x1);
+  set_shunt(s[5], s[1].r1, s[1].x1);
+
+  double phi = kAngle330;
+  const std::string scheme = winding_scheme(in.text[10]);
+  bool known = false;
+  if (has(scheme, "Y0/D/D")) {
+    known = true;
+    for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1.0);
+    s[0].ne0 = 0;
+    s[1].nb0 = s[1].ne0 = 0;
+    s[2].ne0 = 0;
+  }
+  if (has(scheme, "Y/D/D")) {
+    known = true;
+    for (int j = 0; j < 3; ++j) {
+      zero_as_positive(s[static_cast<std::size_t>(j)], 1000.0);
+      s[static_cast<std::size_t>(j)].nb0 = s[static_cast<std::size_t>(j)].ne0 = 0;
+    }
+  }
+  if (has(scheme, "D/D/D") || has(scheme, "Y/Y/Y")) {
+    known = true;
+    phi = 0.0;
+    for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1000.0);
+  }
+  if (!known) return {ModelResult::unknown_scheme, false};
+  set_ratio(s[0], p[3] / p[4], phi);
+  set_ratio(s[1], p[5] / p[4], 0.0);
+  set_ratio(s[2], p[3] / p[5], phi);
+  return {};
+}
+
+// Kinds 5 and 6: star arms from the three short-circuit voltages, the triangle
+//   Z01 = Za + Zb + Za Zb / Zc, Z12 = Zb + Zc + Zb Zc / Za, Z02 = Za + Zc + Za Zc / Zb
+// in slots 0-2 and 1000 times each arm as a shunt in slots 3-5; slot 1 is referred to the
+// voltage of terminal 2.
+ModelOutcome three_winding_transformer(const ElementInput& in, BranchSet& set) {
+  const auto& p = in.p;
+  auto& s = set.slots;
+  const double a = 0.005 * (p[7] + p[8] - p[9]);
+  double b = 0.005 * (p[7] + p[9] - p[8]);
+  if (b == 0.0) b = 0.00001;
+  const double c = 0.005 * (p[8] + p[9] - p[7]);
+  const double za = a * square(p[3]) / p[2];
+  const double zb = b * square(p[3]) / p[2];
+  const double zc = c * square(p[3]) / p[2];
+  const double rho = 0.001 * p[10] * square(p[3]) / (square(p[2]) * (za + zb));
+  const double share_x = root(1.0 - square(rho));
+  set_shunt(s[3], rho * za, share_x * za);
+  set_shunt(s[4], rho * zb, share_x * zb);
+  set_shunt(s[5], rho * zc, share_x * zc);
+  set_pair(s[0], rho, za + zb + za * zb / zc);
+  set_pair(s[1], rho, zb + zc + zb * zc / za);
+  set_pair(s[2], rho, za + zc + za * zc / zb);
+  if (in.kind == 5) {
+    s[2].r0 = rho * (za + zc);
+    s[2].x0 = share_x * (za + zc);
+  }
+  refer(s[1], p[4] / p[3]);
+
+  const std::string scheme = winding_scheme(in.text[11]);
+  // Ratios of the "Y0/Y0/D" row: the delta winding shifts the pairs that reach terminal 3.
+  auto star_star_delta = [&] {
+    set_ratio(s[0], p[3] / p[4], 0.0);
+    set_ratio(s[1], p[4] / p[5], kAngle330);
+    set_ratio(s[2], p[3] / p[5], kAngle330);
+  };
+  auto star_delta_delta = [&] {
+    set_ratio(s[0], p[3] / p[4], kAngle330);
+    set_ratio(s[1], p[4] / p[5], 0.0);
+    set_ratio(s[2], p[3] / p[5], kAngle330);
+  };
+  bool known = false;
+  if (in.kind == 6) {
+    star_star_delta();
+    if (!has(scheme, "Y0/Y0/D")) return {ModelResult::unknown_auto_scheme, false};
+    for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1.0);
+    s[1].ne0 = 0;
+    s[2].ne0 = 0;
+    return {};
+  }
+  if (has(scheme, "Y0/Y0/D")) {
+    known = true;
+    star_star_delta();
+    for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1.0);
+    s[1].ne0 = 0;
+    s[2].ne0 = 0;
+  }
+  if (has(scheme, "Y0/Y/D")) {
+    known = true;
+    star_star_delta();
+    zero_as_positive(s[0], 10000.0);
+    zero_as_positive(s[1], 10000.0);
+    s[1].ne0 = 0;
+    s[2].ne0 = 0;
+  }
+  if (has(scheme, "Y0/D/D")) {
+    known = true;
+    star_delta_delta();
+    for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1.0);
+    s[0].ne0 = 0;
+    s[1].nb0 = s[1].ne0 = 0;
+    s[2].ne0 = 0;
+  }
+  if (has(scheme, "Y/D/D")) {
+    known = true;
+    star_delta_delta();
+    for (int j = 0; j < 3; ++j) {
+      zero_as_positive(s[static_cast<std::size_t>(j)], 1000.0);
+      s[static_cast<std::size_t>(j)].nb0 = s[static_cast<std::size_t>(j)].ne0 = 0;
+    }
+  }
+  if (has(scheme, "D/D/D") || has(scheme, "Y/Y/Y")) {
+    known = true;
+    set_ratio(s[0], p[3] / p[4], 0.0);
+    set_ratio(s[1], p[4] / p[5], 0.0);
+    set_ratio(s[2], p[3] / p[5], 0.0);
+    for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1000.0);
+  }
+  if (!known) return {ModelResult::unknown_scheme, false};
+  return {};
+}

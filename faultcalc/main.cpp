@@ -1,0 +1,59 @@
+// netshort.005: the fault calculation. Reads the branch table in index order, solves the
+// pre-fault network and the faults of kinds 3, 2, 1 and 11, writes the node voltages into the
+// node result table and the fault-point values into the fault marker's record.
+#include "faultcalc/calc_message.h"
+#include "faultcalc/db_store.h"
+#include "faultcalc/fault_calculation.h"
+#include "launcher/chain.h"
+#include "platform/common/cp866.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+class ScreenMessenger : public Messenger {
+ public:
+  void show(int flags, int row, int col, std::string_view text) override { calc_message_box(flags, row, col, text); }
+};
+
+constexpr int kBoxFlags = 0x1A;
+
+void run_fault_calculation(ChainBlock& block, bool from_block_file) {
+  gr_register_fonts("*.FNT");
+  if (from_block_file) {
+    gr_bind_machine(machine::the());
+    gr_set_mode(block.videoMode);
+  }
+  chain::chain_name_successor(block, Module::results);
+  ScreenMessenger messages;
+  dbase::Library db;
+  if (db.open("netshort.db0", dbase::Access::exclusive) == nullptr ||
+      db.open("netshort.db1", dbase::Access::exclusive) == nullptr) {
+    messages.show(kBoxFlags, -1, -1, " Нет файла netshort.db0(1)!"_cp);
+    block.flag = chain_flag::kStop;
+    return;
+  }
+  dbase::Table* branches = db.open("netshort.db2", dbase::Access::exclusive);
+  if (branches == nullptr || branches->open_index("netshort.in2") != dbase::Result::ok) {
+    messages.show(kBoxFlags, -1, -1, " Нет файлов netshort.db2 или *.in2!"_cp);
+    block.flag = chain_flag::kStop;
+    return;
+  }
+  DbBranchStore store(*branches);
+  DbNodeResultStore results(db);
+  FaultCalculation calc(store, results, messages);
+  switch (calc.run_fault_calculation()) {
+    case FaultOutcome::results: break;
+    case FaultOutcome::editor: chain::chain_name_successor(block, Module::editor); break;
+    case FaultOutcome::stop: block.flag = chain_flag::kStop; break;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  chain::ModuleFrame frame(argc, argv, Module::faultcalc);
+  if (!frame.attached()) return 0;
+  run_fault_calculation(frame.block(), frame.from_block_file());
+  return frame.end();
+}

@@ -1,0 +1,64 @@
+// Nodal equations of one sequence network and their solution.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "faultcalc/complex.h"
+
+// One sequence network: one entry per branch, in the order the branch table was loaded.
+// Nodes run 1 ... N, 0 is ground. A branch runs from its begin node through Z (and its EMF E,
+// acting towards the end node) and an ideal transformer of ratio KT to its end node.
+struct SequenceNetwork {
+  std::vector<std::int16_t> nb;
+  std::vector<std::int16_t> ne;
+  std::vector<Complex> z;
+  std::vector<Complex> e;
+  std::vector<Complex> kt;
+
+  void resize(std::size_t m) {
+    nb.assign(m, 0);
+    ne.assign(m, 0);
+    z.assign(m, {0.0, 0.0});
+    e.assign(m, {0.0, 0.0});
+    kt.assign(m, {1.0, 0.0});
+  }
+  std::size_t size() const { return nb.size(); }
+};
+
+// The augmented nodal matrix: N rows, N + 1 columns, column by column; column N + 1 is the
+// injected current and, after a solve, the node voltage.
+inline constexpr int kMaxNodes = 63;  // N * (N + 1) * 16 bytes must stay within 65,535
+inline constexpr double kPivotEpsilon = static_cast<double>(1.0E-30F);
+
+class NodalMatrix {
+ public:
+  // Room for n nodes; false when n is beyond kMaxNodes.
+  bool allocate(int n);
+  int capacity() const { return capacity_; }
+  Complex* data() { return a_.data(); }
+  std::int16_t* end_counters() { return ends_.data(); }
+  // The solved voltage of node 1 ... n of the last build (column n + 1); 0 + j0 for ground.
+  Complex voltage(int node) const {
+    if (node <= 0 || node > size_) return {0.0, 0.0};
+    return a_[static_cast<std::size_t>(size_) * static_cast<std::size_t>(size_) +
+              static_cast<std::size_t>(node - 1)];
+  }
+  void set_size(int n) { size_ = n; }
+  int size() const { return size_; }
+
+ private:
+  std::vector<Complex> a_;
+  std::vector<std::int16_t> ends_;
+  int capacity_ = 0;
+  int size_ = 0;
+};
+
+// Builds the matrix of the n-node network from its branches and solves it. Returns 0 (column
+// n + 1 then holds the node voltages) or the column 1 ... n without a usable pivot. The node
+// numbers of net must lie within 0 ... n; n must not exceed the matrix's capacity.
+std::int16_t assemble_admittance_matrix(const SequenceNetwork& net, int n, NodalMatrix& matrix);
+
+// Gaussian elimination with partial pivoting in place; ier receives 0 or the failing column.
+void solve_complex_system(int n, Complex* a, std::int16_t& ier);

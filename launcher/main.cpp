@@ -1,0 +1,4 @@
+// netshort: the launcher. Command-line arguments are ignored.
+#include "launcher/launcher.h"
+
+int main() { return chain::run_launcher(); }

@@ -1,0 +1,157 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/dbase/table_impl.h"
+
+namespace dbase {
+
+std::string error_text(const ErrorInfo& e) {
+  return "dBASE error: " + e.operation + " " + e.file + ": " + e.reason;
+}
+
+void default_error_hook(const ErrorInfo& e) {
+  std::fprintf(stderr, "%s\n", error_text(e).c_str());
+  std::exit(1);
+}
+
+struct Library::State {
+  std::vector<std::unique_ptr<Table>> tables;
+  Table* selected = nullptr;
+  ErrorHook hook = default_error_hook;
+  bool fatal = true;
+  ErrorInfo last;
+  std::function<void(std::string_view)> stage;
+};
+
+Library::Library() : state_(std::make_unique<State>()) {}
+
+Library::~Library() { close_all(); }
+
+Result Library::note_error(ErrorInfo error) {
+  state_->last = std::move(error);
+  return state_->last.code;
+}
+
+Result Library::report(ErrorInfo error) {
+  const Result code = note_error(std::move(error));
+  if (state_->fatal && state_->hook) state_->hook(state_->last);
+  return code;
+}
+
+void Library::set_error_hook(ErrorHook hook) { state_->hook = std::move(hook); }
+void Library::set_errors_fatal(bool fatal) { state_->fatal = fatal; }
+bool Library::errors_fatal() const { return state_->fatal; }
+const ErrorInfo& Library::last_error() const { return state_->last; }
+
+void Library::set_stage_hook(std::function<void(std::string_view)> hook) {
+  state_->stage = std::move(hook);
+}
+
+void Library::stage(std::string_view name) const {
+  if (state_->stage) state_->stage(name);
+}
+
+Table* Library::open(std::string_view name, Access access) {
+  const std::string path = files::resolve(name);
+  const bool exclusive = access == Access::exclusive;
+  auto impl = std::make_unique<Table::Impl>();
+  impl->library = this;
+  impl->path = path;
+  impl->exclusive = exclusive;
+  int err = files::File::open(path, true, impl->file);
+  if (err == EACCES || err == EROFS) err = files::File::open(path, false, impl->file);
+  if (err != 0) {
+    note_error({err == ENOENT ? Result::not_found : Result::io, "open", path, std::strerror(err)});
+    return nullptr;
+  }
+  Result r = impl->guarded("open", [&] {
+    if (!impl->file.lock(exclusive)) {
+      note_error({Result::locked, "open", path, "another program holds the file"});
+      return Result::locked;
+    }
+    const std::uint64_t size = impl->file.size();
+    std::string header = impl->file.read_at(0, format::kPrologue);
+    const std::size_t needed = format::header_bytes_needed(header);
+    if (header.size() == format::kPrologue && needed > header.size() && needed <= size)
+      header = impl->file.read_at(0, needed);
+    impl->layout = format::parse_header(header, size);
+    impl->read_all();  // every deletion byte checked
+    impl->map_header();
+    impl->set_eof();
+    return Result::ok;
+  });
+  if (r != Result::ok) return nullptr;
+  Table* table = new_table(std::move(impl));
+  table->top();
+  return table;
+}
+
+Table* Library::create(std::string_view name, const std::vector<FieldSpec>& fields) {
+  const std::string path = files::resolve(name);
+  format::Layout layout;
+  try {
+    layout = format::layout_of(fields);
+  } catch (const format::FormatError& e) {
+    report({Result::bad_argument, "create", path, e.what()});
+    return nullptr;
+  }
+  auto impl = std::make_unique<Table::Impl>();
+  impl->library = this;
+  impl->path = path;
+  impl->exclusive = true;
+  Result r = impl->guarded("create", [&] {
+    std::string content = format::encode_header(layout);
+    content += static_cast<char>(format::kEndOfFile);
+    impl->file = files::replace(path, content, true, [this](std::string_view s) { stage(s); });
+    impl->layout = layout;
+    impl->map_header();
+    impl->set_eof();
+    return Result::ok;
+  });
+  if (r != Result::ok) return nullptr;
+  return new_table(std::move(impl));
+}
+
+Table* Library::new_table(std::unique_ptr<Table::Impl> impl) {
+  state_->tables.push_back(std::make_unique<Table>(Table::Key{}, std::move(impl)));
+  state_->selected = state_->tables.back().get();
+  return state_->selected;
+}
+
+Result Library::select(Table* table) {
+  for (const auto& t : state_->tables)
+    if (t.get() == table) {
+      state_->selected = table;
+      return Result::ok;
+    }
+  return Result::not_open;
+}
+
+Table* Library::selected() const { return state_->selected; }
+
+Result Library::close(Table* table) {
+  auto& tables = state_->tables;
+  for (auto it = tables.begin(); it != tables.end(); ++it)
+    if (it->get() == table) {
+      Result r = table->flush();
+      if (Result ri = table->close_index(); r == Result::ok) r = ri;
+      tables.erase(it);
+      if (state_->selected == table) state_->selected = nullptr;
+      return r;
+    }
+  return Result::not_open;
+}
+
+Result Library::close_all() {
+  Result r = Result::ok;
+  while (!state_->tables.empty()) {
+    const Result one = close(state_->tables.back().get());
+    if (r == Result::ok) r = one;
+  }
+  return r;
+}
+
+}  // namespace dbase

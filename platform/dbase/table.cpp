@@ -1,0 +1,572 @@
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/dbase/numbers.h"
+#include "platform/dbase/table_impl.h"
+
+namespace dbase {
+
+using format::FormatError;
+
+// ---- Impl ----
+
+Result Table::Impl::fail(Result code, std::string operation, std::string reason) const {
+  return library->report({code, std::move(operation), path, std::move(reason)});
+}
+
+namespace {
+
+void check_flag(char flag, std::int64_t record) {
+  if (flag != ' ' && flag != '*')
+    throw FormatError("record " + std::to_string(record) + " has the deletion byte " +
+                      std::to_string(static_cast<unsigned char>(flag)));
+}
+
+}  // namespace
+
+std::string Table::Impl::read_record(std::int32_t record) const {
+  std::string r = file.read_at(offset_of(record), layout.record_length);
+  if (r.size() != layout.record_length)
+    throw FormatError("record " + std::to_string(record) + " lies beyond the end of the file");
+  check_flag(r[0], record);
+  return r;
+}
+
+std::string Table::Impl::read_all() const {
+  const std::size_t n = layout.count * layout.record_length;
+  std::string all = file.read_at(layout.header_length, n);
+  if (all.size() != n) throw FormatError("the records run past the end of the file");
+  for (std::size_t r = 0; r < layout.count; ++r)
+    check_flag(all[r * layout.record_length], static_cast<std::int64_t>(r) + 1);
+  return all;
+}
+
+void Table::Impl::load(std::int32_t record) {
+  buffer = read_record(record);
+  recno = record;
+  changed = false;
+  at_eof = false;
+  at_bof = false;
+  if (index) index_pos = index->position[static_cast<std::size_t>(record)];
+}
+
+void Table::Impl::set_eof() {
+  buffer.assign(layout.record_length, ' ');
+  recno = static_cast<std::int32_t>(layout.count) + 1;
+  changed = false;
+  at_eof = true;
+  at_bof = false;
+  if (index) index_pos = static_cast<std::int32_t>(index->entries.size());
+}
+
+void Table::Impl::store_count(std::uint32_t count) const {
+  const std::string bytes = format::encode_date_and_count(date, count);
+  if (!header.store(1, bytes)) file.write_at(1, bytes);
+}
+
+void Table::Impl::store(std::int32_t record) {
+  if (buffer[0] != '*') buffer[0] = ' ';
+  if (index) index_update(record, index->expression.evaluate(buffer), false);
+  file.write_at(offset_of(record), buffer);
+  store_count(layout.count);
+}
+
+void Table::Impl::store_new() {
+  if (buffer[0] != '*') buffer[0] = ' ';
+  const auto record = static_cast<std::int32_t>(layout.count + 1);
+  if (layout.count >= 0x7FFFFFFE) throw FormatError("the table is full");
+  const double key = index ? index->expression.evaluate(buffer) : 0.0;
+  // Record and end mark first, the count after: a crash between them leaves the old table.
+  std::string data = buffer;
+  data += static_cast<char>(format::kEndOfFile);
+  file.write_at(offset_of(record), data);
+  store_count(layout.count + 1);
+  ++layout.count;
+  if (index) index_update(record, key, true);
+}
+
+void Table::Impl::index_rebuild_positions() {
+  index->position.assign(layout.count + 1, 0);
+  for (std::size_t i = 0; i < index->entries.size(); ++i)
+    index->position[index->entries[i].record] = static_cast<std::int32_t>(i);
+}
+
+void Table::Impl::index_update(std::int32_t record, double key, bool is_new) {
+  auto& entries = index->entries;
+  if (!is_new) {
+    const auto at = static_cast<std::size_t>(index->position[static_cast<std::size_t>(record)]);
+    if (entries[at].key == key) return;
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  const ndx::Entry e{key, static_cast<std::uint32_t>(record)};
+  auto it = entries.begin();
+  while (it != entries.end() && (it->key < key || (it->key == key && it->record < e.record))) ++it;
+  entries.insert(it, e);
+  index->dirty = true;
+  index_rebuild_positions();
+}
+
+std::vector<ndx::Entry> Table::Impl::compute_keys(const KeyExpression& expression,
+                                                  const std::string& all) const {
+  std::vector<ndx::Entry> entries;
+  const std::size_t n = all.size() / layout.record_length;
+  entries.reserve(n);
+  const std::string_view view(all);
+  for (std::uint32_t r = 0; r < n; ++r)
+    entries.push_back({expression.evaluate(view.substr(r * layout.record_length,
+                                                       layout.record_length)),
+                       r + 1});
+  ndx::sort(entries);
+  return entries;
+}
+
+void Table::Impl::index_write() {
+  const std::string bytes = ndx::build(index->expression.text(), index->entries);
+  files::replace(index->path, bytes, exclusive,
+                 [this](std::string_view s) { library->stage(s); });
+  index->dirty = false;
+}
+
+Result Table::Impl::flush() {
+  if (!changed) return Result::ok;
+  if (recno < 1 || recno > static_cast<std::int32_t>(layout.count)) {
+    changed = false;
+    return Result::ok;
+  }
+  return guarded("write record", [&] {
+    store(recno);
+    changed = false;
+    return Result::ok;
+  });
+}
+
+// ---- Table ----
+
+Table::Table(Key, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Table::~Table() {
+  impl_->flush();
+  if (impl_->index && impl_->index->dirty)
+    impl_->guarded("write index", [&] {
+      impl_->index_write();
+      return Result::ok;
+    });
+}
+
+const std::string& Table::path() const { return impl_->path; }
+std::int32_t Table::count() const { return static_cast<std::int32_t>(impl_->layout.count); }
+std::int32_t Table::recno() const { return impl_->recno; }
+bool Table::eof() const { return impl_->at_eof; }
+bool Table::bof() const { return impl_->at_bof; }
+bool Table::has_index() const { return impl_->index.has_value(); }
+int Table::field_count() const { return static_cast<int>(impl_->layout.fields.size()); }
+
+Result Table::go(std::int32_t record) {
+  if (Result r = impl_->flush(); r != Result::ok) return r;
+  if (record < 1 || record > count()) return Result::no_record;
+  return impl_->guarded("go", [&] {
+    impl_->load(record);
+    return Result::ok;
+  });
+}
+
+// Positions 0 .. n-1 in the order in force (index order when an index is selected).
+Result Table::Impl::move_to_position(std::int64_t pos) {
+  const std::int64_t n = index ? static_cast<std::int64_t>(index->entries.size()) : layout.count;
+  if (pos >= n || n == 0) {
+    set_eof();
+    at_bof = pos < 0;
+    return pos < 0 ? Result::bof : Result::eof;
+  }
+  const bool before = pos < 0;
+  if (before) pos = 0;
+  const auto record = index ? static_cast<std::int32_t>(index->entries[static_cast<std::size_t>(pos)].record)
+                            : static_cast<std::int32_t>(pos + 1);
+  load(record);
+  at_bof = before;
+  return before ? Result::bof : Result::ok;
+}
+
+Result Table::top() {
+  if (Result r = impl_->flush(); r != Result::ok) return r;
+  return impl_->guarded("go to the top", [&] { return impl_->move_to_position(0); });
+}
+
+Result Table::bottom() {
+  if (Result r = impl_->flush(); r != Result::ok) return r;
+  return impl_->guarded("go to the bottom", [&] {
+    const std::int64_t n =
+        impl_->index ? static_cast<std::int64_t>(impl_->index->entries.size()) : count();
+    if (n == 0) return impl_->move_to_position(0);
+    return impl_->move_to_position(n - 1);
+  });
+}
+
+Result Table::skip(std::int32_t n) {
+  if (Result r = impl_->flush(); r != Result::ok) return r;
+  return impl_->guarded("skip", [&] {
+    std::int64_t pos;
+    if (impl_->at_eof)
+      pos = impl_->index ? static_cast<std::int64_t>(impl_->index->entries.size()) : count();
+    else if (impl_->recno == 0)
+      pos = -1;  // a new record not yet written: before the first
+    else
+      pos = impl_->index ? impl_->index_pos : impl_->recno - 1;
+    return impl_->move_to_position(pos + n);
+  });
+}
+
+bool Table::deleted() const { return impl_->buffer[0] == '*'; }
+
+void Table::set_deleted(bool deleted) {
+  impl_->buffer[0] = deleted ? '*' : ' ';
+  impl_->changed = true;
+}
+
+void Table::blank() {
+  // The buffer becomes a new record: moving on before append() or write() drops it rather than
+  // writing blanks over the record that was current.
+  impl_->buffer.assign(impl_->layout.record_length, ' ');
+  impl_->recno = 0;
+  impl_->changed = false;
+  impl_->at_eof = impl_->at_bof = false;
+  if (impl_->index) impl_->index_pos = -1;
+}
+
+Result Table::flush() { return impl_->flush(); }
+
+Result Table::write(std::int32_t record) {
+  if (record == count() + 1) return append();
+  if (record < 1 || record > count())
+    return impl_->fail(Result::bad_argument, "write record",
+                       "record " + std::to_string(record) + " of a table of " +
+                           std::to_string(count()));
+  return impl_->guarded("write record", [&] {
+    impl_->store(record);
+    impl_->recno = record;
+    impl_->changed = false;
+    impl_->at_eof = impl_->at_bof = false;
+    if (impl_->index) impl_->index_pos = impl_->index->position[static_cast<std::size_t>(record)];
+    return Result::ok;
+  });
+}
+
+Result Table::append() {
+  return impl_->guarded("append", [&] {
+    impl_->store_new();
+    impl_->recno = count();
+    impl_->changed = false;
+    impl_->at_eof = impl_->at_bof = false;
+    if (impl_->index) impl_->index_pos = impl_->index->position[static_cast<std::size_t>(count())];
+    return Result::ok;
+  });
+}
+
+Result Table::remove() {
+  if (impl_->at_eof || impl_->recno < 1 || impl_->recno > count())
+    return impl_->fail(Result::bad_argument, "delete record", "there is no current record");
+  set_deleted(true);
+  return flush();
+}
+
+Result Table::pack() {
+  if (Result r = impl_->flush(); r != Result::ok) return r;
+  return impl_->guarded("pack", [&] {
+    Impl& t = *impl_;
+    const std::string all = t.read_all();
+    std::string live;
+    live.reserve(all.size());
+    std::uint32_t kept = 0;
+    for (std::uint32_t r = 0; r < t.layout.count; ++r) {
+      const std::string_view rec(all.data() + r * t.layout.record_length, t.layout.record_length);
+      if (rec[0] == '*') continue;
+      live.append(rec);
+      ++kept;
+    }
+    std::string content = t.file.read_at(0, t.layout.header_length);
+    std::memcpy(content.data() + 1, format::encode_date_and_count(t.date, kept).data(), 7);
+    content += live;
+    content += static_cast<char>(format::kEndOfFile);
+    std::vector<ndx::Entry> keys;
+    if (t.index) keys = t.compute_keys(t.index->expression, live);
+    files::File fresh = files::replace(t.path, content, t.exclusive,
+                                       [&t](std::string_view s) { t.library->stage(s); });
+    t.header = {};
+    t.file = std::move(fresh);
+    t.map_header();
+    t.layout.count = kept;
+    if (t.index) {
+      t.index->entries = std::move(keys);
+      t.index_rebuild_positions();
+      t.index_write();
+    }
+    t.move_to_position(0);
+    return Result::ok;
+  });
+}
+
+Result Table::zap() {
+  if (Result r = impl_->flush(); r != Result::ok) return r;
+  return impl_->guarded("zap", [&] {
+    Impl& t = *impl_;
+    // The count first: a crash before the cut leaves an empty table with spare bytes.
+    t.store_count(0);
+    t.layout.count = 0;
+    t.file.truncate(t.layout.header_length);
+    t.file.write_at(t.layout.header_length, std::string(1, static_cast<char>(format::kEndOfFile)));
+    if (t.index) {
+      t.index->entries.clear();
+      t.index_rebuild_positions();
+      t.index_write();
+    }
+    t.set_eof();
+    return Result::ok;
+  });
+}
+
+Field Table::find_field(std::string_view name) {
+  if (name.empty() || name.size() > format::kMaxName ||
+      name.find('\0') != std::string_view::npos)
+    return {};
+  const format::NameKey key = format::name_key(name);
+  const auto& fields = impl_->layout.fields;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].packed == key) return Field(this, static_cast<int>(i));
+  return {};
+}
+
+Field Table::field(std::string_view name) {
+  Field f = find_field(name);
+  if (!f.valid())
+    impl_->fail(Result::no_field, "find field", "the table has no field " + std::string(name));
+  return f;
+}
+
+Field Table::field(int number) {
+  if (number < 1 || number > field_count()) {
+    impl_->fail(Result::no_field, "find field",
+                "the table has no field number " + std::to_string(number));
+    return {};
+  }
+  return Field(this, number - 1);
+}
+
+Result Table::create_index(std::string_view name, std::string_view expression) {
+  if (Result r = impl_->flush(); r != Result::ok) return r;
+  Impl& t = *impl_;
+  std::optional<KeyExpression> expr;
+  try {
+    expr.emplace(expression, t.layout.fields);
+  } catch (const FormatError& e) {
+    return t.fail(Result::bad_expression, "create index", e.what());
+  }
+  return t.guarded("create index", [&] {
+    const std::string path = files::resolve(name);
+    std::vector<ndx::Entry> entries = t.compute_keys(*expr, t.read_all());
+    const std::string bytes = ndx::build(expr->text(), entries);
+    files::replace(path, bytes, t.exclusive, [&t](std::string_view s) { t.library->stage(s); });
+    t.index.emplace(Impl::Index{path, std::move(*expr), std::move(entries), {}, false});
+    t.index_rebuild_positions();
+    t.move_to_position(0);
+    return Result::ok;
+  });
+}
+
+Result Table::open_index(std::string_view name) {
+  if (Result r = impl_->flush(); r != Result::ok) return r;
+  Impl& t = *impl_;
+  const std::string path = files::resolve(name);
+  files::File f;
+  if (const int err = files::File::open(path, false, f); err != 0) {
+    t.library->note_error({Result::not_found, "open index", path, std::strerror(err)});
+    return Result::not_found;
+  }
+  const std::string save_path = t.path;
+  Result r = t.guarded("open index", [&] {
+    const std::uint64_t size = f.size();
+    if (size > (std::uint64_t{1} << 31)) throw FormatError("the index is too large");
+    ndx::Contents c = ndx::parse(f.read_at(0, static_cast<std::size_t>(size)), t.layout.count);
+    KeyExpression expr(c.expression, t.layout.fields);
+    // The keys must be those of the records: an index of another state of the table is refused.
+    const std::vector<ndx::Entry> actual = t.compute_keys(expr, t.read_all());
+    std::vector<double> key_of(t.layout.count + 1, 0);
+    for (const auto& e : actual) key_of[e.record] = e.key;
+    for (const auto& e : c.entries)
+      if (key_of[e.record] != e.key)
+        throw FormatError("the index key of record " + std::to_string(e.record) +
+                          " differs from the record's");
+    t.index.emplace(Impl::Index{path, std::move(expr), std::move(c.entries), {}, false});
+    t.index_rebuild_positions();
+    if (!t.at_eof && t.recno >= 1) t.index_pos = t.index->position[static_cast<std::size_t>(t.recno)];
+    else t.set_eof();
+    return Result::ok;
+  });
+  return r;
+}
+
+Result Table::close_index() {
+  if (!impl_->index) return Result::ok;
+  Result r = Result::ok;
+  if (impl_->index->dirty)
+    r = impl_->guarded("write index", [&] {
+      impl_->index_write();
+      return Result::ok;
+    });
+  impl_->index.reset();
+  return r;
+}
+
+// ---- Field ----
+
+namespace {
+const format::FieldDesc& desc(const Table::Impl& t, int index) {
+  return t.layout.fields[static_cast<std::size_t>(index)];
+}
+}  // namespace
+
+// An invalid Field (a failed lookup in the library's non-fatal mode) reads as an empty text
+// field and refuses assignments.
+std::string_view Field::name() const {
+  if (table_ == nullptr) return {};
+  return desc(*table_->impl_, index_).name;
+}
+Type Field::type() const {
+  return table_ ? desc(*table_->impl_, index_).type : Type::character;
+}
+int Field::width() const { return table_ ? desc(*table_->impl_, index_).width : 0; }
+int Field::decimals() const { return table_ ? desc(*table_->impl_, index_).decimals : 0; }
+
+std::string_view Field::raw() const {
+  if (table_ == nullptr) return {};
+  const auto& d = desc(*table_->impl_, index_);
+  return std::string_view(table_->impl_->buffer)
+      .substr(static_cast<std::size_t>(d.offset) + 1, static_cast<std::size_t>(d.width));
+}
+
+std::string Field::text() const { return std::string(raw()); }
+
+double Field::as_double() const { return numbers::leading(raw()); }
+
+namespace {
+template <class Int>
+Int as_integer(const Field& f, const Table::Impl& t, const char* type_name) {
+  const double v = std::trunc(f.as_double());
+  if (v < static_cast<double>(std::numeric_limits<Int>::min()) ||
+      v > static_cast<double>(std::numeric_limits<Int>::max())) {
+    t.fail(Result::bad_value, "read field",
+           "field " + std::string(f.name()) + " holds " + std::string(f.raw()) + ", beyond a " +
+               type_name);
+    return 0;
+  }
+  return static_cast<Int>(v);
+}
+}  // namespace
+
+std::int16_t Field::as_int() const {
+  if (table_ == nullptr) return 0;
+  return as_integer<std::int16_t>(*this, *table_->impl_, "16-bit integer");
+}
+
+std::int32_t Field::as_long() const {
+  if (table_ == nullptr) return 0;
+  return as_integer<std::int32_t>(*this, *table_->impl_, "32-bit integer");
+}
+
+namespace {
+
+std::string describe(const format::FieldDesc& d) {
+  std::string s = d.name + " (" + std::string(1, static_cast<char>(d.type)) + " " +
+                  std::to_string(d.width);
+  if (d.decimals) s += "." + std::to_string(d.decimals);
+  return s + ")";
+}
+
+}  // namespace
+
+Result Field::assign(std::string_view text) {
+  if (table_ == nullptr) return Result::no_field;
+  Table::Impl& t = *table_->impl_;
+  const auto& d = desc(t, index_);
+  const auto width = static_cast<std::size_t>(d.width);
+  std::string value;
+  if (d.type == Type::numeric || d.type == Type::floating) {
+    const bool blank = text.find_first_not_of(' ') == std::string_view::npos;
+    if (blank) {
+      value.assign(width, ' ');
+    } else {
+      const auto v = numbers::whole(text);
+      if (!v)
+        return t.fail(Result::bad_value, "write field",
+                      "\"" + std::string(text) + "\" is no number for field " + describe(d));
+      return assign_double(*v);
+    }
+  } else {
+    value.assign(text.substr(0, width));
+    value.resize(width, ' ');
+  }
+  std::memcpy(t.buffer.data() + d.offset + 1, value.data(), width);
+  t.changed = true;
+  return Result::ok;
+}
+
+namespace {
+
+bool is_number_field(const format::FieldDesc& d) {
+  return d.type == Type::numeric || d.type == Type::floating || d.type == Type::character;
+}
+
+std::string shown(double v) {
+  char buf[32];
+  if (numbers::put_shortest(buf, sizeof buf, v)) {
+    std::string s(buf, sizeof buf);
+    return s.substr(0, s.find(' '));
+  }
+  return std::isnan(v) ? "NaN" : (v < 0 ? "-infinity" : "infinity");
+}
+
+}  // namespace
+
+Result Field::assign_long(std::int32_t value) {
+  if (table_ == nullptr) return Result::no_field;
+  Table::Impl& t = *table_->impl_;
+  const auto& d = desc(t, index_);
+  char* out = t.buffer.data() + d.offset + 1;
+  const bool ok = is_number_field(d) && (d.type == Type::character
+                                             ? numbers::put_shortest(out, d.width, value)
+                                             : numbers::put_fixed(out, d.width, std::int64_t{value},
+                                                                  d.decimals));
+  if (!ok) {
+    if (!is_number_field(d))
+      return t.fail(Result::bad_value, "write field",
+                    "a number cannot be written to field " + describe(d));
+    return t.fail(Result::bad_value, "write field",
+                  "the value " + std::to_string(value) + " does not fit field " + describe(d));
+  }
+  t.changed = true;
+  return Result::ok;
+}
+
+Result Field::assign_int(std::int16_t value) { return assign_long(value); }
+
+Result Field::assign_double(double value) {
+  if (table_ == nullptr) return Result::no_field;
+  Table::Impl& t = *table_->impl_;
+  const auto& d = desc(t, index_);
+  char* out = t.buffer.data() + d.offset + 1;
+  const bool ok = is_number_field(d) && (d.type == Type::character
+                                             ? numbers::put_shortest(out, d.width, value)
+                                             : numbers::put_fixed(out, d.width, value, d.decimals));
+  if (!ok) {
+    if (!is_number_field(d))
+      return t.fail(Result::bad_value, "write field",
+                    "a number cannot be written to field " + describe(d));
+    return t.fail(Result::bad_value, "write field",
+                  "the value " + shown(value) + " does not fit field " + describe(d));
+  }
+  t.changed = true;
+  return Result::ok;
+}
+
+}  // namespace dbase

@@ -1,0 +1,79 @@
+// The state behind a Table. Internal to the library.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dbase/dbase.h"
+#include "platform/dbase/expression.h"
+#include "platform/dbase/files.h"
+#include "platform/dbase/format.h"
+#include "platform/dbase/ndx.h"
+
+namespace dbase {
+
+struct Table::Impl {
+  struct Index {
+    std::string path;
+    KeyExpression expression;
+    std::vector<ndx::Entry> entries;          // key order
+    std::vector<std::int32_t> position;       // of each record in entries, by record number
+    bool dirty = false;                       // entries differ from the file
+  };
+
+  Library* library = nullptr;
+  std::string path;
+  bool exclusive = false;
+  files::File file;
+  files::HeaderMap header;  // date and record count, stored without a system call
+  format::Layout layout;
+  std::string buffer;  // the record buffer: deletion byte and fields
+  std::string date = format::today();  // of this session's changes
+  std::int32_t recno = 0;
+  bool changed = false;
+  bool at_eof = true;
+  bool at_bof = false;
+  std::optional<Index> index;
+  std::int32_t index_pos = 0;  // position of the current record in index order
+
+  Result fail(Result code, std::string operation, std::string reason) const;
+  // Runs an operation, turning the parsers' and the system's exceptions into reported errors.
+  template <class F>
+  Result guarded(const char* operation, F&& body);
+
+  std::uint64_t offset_of(std::int32_t record) const {
+    return layout.header_length +
+           static_cast<std::uint64_t>(record - 1) * layout.record_length;
+  }
+  void map_header() { header = files::HeaderMap(file, format::kPrologue); }
+  void store_count(std::uint32_t count) const;  // with today's date
+  std::string read_record(std::int32_t record) const;  // checked: length and deletion byte
+  std::string read_all() const;                        // every record, checked
+  void load(std::int32_t record);                      // makes the record current
+  void set_eof();
+  void store(std::int32_t record);                     // buffer to an existing record
+  void store_new();                                    // buffer as a new record
+  void index_update(std::int32_t record, double key, bool is_new);
+  void index_rebuild_positions();
+  void index_write();
+  std::vector<ndx::Entry> compute_keys(const KeyExpression& expression, const std::string& all) const;
+  Result flush();
+  Result move_to_position(std::int64_t pos);
+};
+
+template <class F>
+Result Table::Impl::guarded(const char* operation, F&& body) {
+  try {
+    return body();
+  } catch (const format::FormatError& e) {
+    return fail(Result::bad_file, operation, e.what());
+  } catch (const files::IoError& e) {
+    return fail(Result::io, operation, e.what());
+  } catch (const std::bad_alloc&) {
+    return fail(Result::io, operation, "out of memory");
+  }
+}
+
+}  // namespace dbase

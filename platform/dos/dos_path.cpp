@@ -1,0 +1,248 @@
+// Drives, path resolution and DOS error codes.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/common/cp866.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
+
+namespace dos {
+namespace {
+
+std::string normalised_root(std::string_view dir) {
+  std::string d(dir);
+  char real[PATH_MAX];
+  if (realpath(d.c_str(), real) != nullptr) d = real;
+  while (!d.empty() && d.back() == '/') d.pop_back();
+  return d;  // "" stands for the host's root
+}
+
+// The drive table from NETSHORT_DRIVES ("C=/dir;D=/other"); C: is the host root by default.
+std::vector<std::pair<char, std::string>> drive_table() {
+  std::vector<std::pair<char, std::string>> table{{'C', ""}};
+  const char* env = std::getenv("NETSHORT_DRIVES");
+  if (env == nullptr) return table;
+  std::string_view rest(env);
+  while (!rest.empty()) {
+    const auto semi = rest.find(';');
+    const std::string_view entry = rest.substr(0, semi);
+    rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
+    if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') continue;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
+    if (letter < 'A' || letter > 'Z') continue;
+    const std::string root = normalised_root(entry.substr(2));
+    auto it = std::find_if(table.begin(), table.end(), [letter](const auto& e) { return e.first == letter; });
+    if (it != table.end()) it->second = root;
+    else table.emplace_back(letter, root);
+  }
+  return table;
+}
+
+bool holds(const std::string& root, const std::string& path) {
+  if (root.empty()) return true;
+  return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+std::string host_cwd() {
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf) == nullptr) return "/";
+  return buf;
+}
+
+// The drive letter and root that hold a host path most closely.
+std::pair<char, std::string> drive_of(const std::string& path) {
+  std::pair<char, std::string> best{'C', ""};
+  bool found = false;
+  for (const auto& [letter, root] : drive_table()) {
+    if (!holds(root, path)) continue;
+    if (!found || root.size() > best.second.size()) best = {letter, root};
+    found = true;
+  }
+  return best;
+}
+
+std::vector<std::string> split_host(std::string_view relative) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < relative.size()) {
+    const auto slash = relative.find('/', i);
+    const auto end = slash == std::string_view::npos ? relative.size() : slash;
+    if (end > i) parts.emplace_back(relative.substr(i, end - i));
+    i = end + 1;
+  }
+  return parts;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool valid_name_char(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x20 && std::strchr("<>|\"*?", c) == nullptr;
+}
+
+}  // namespace
+
+char dos_upper(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
+  if (u >= 0xA0 && u <= 0xAF) return static_cast<char>(u - 0x20);  // а..п
+  if (u >= 0xE0 && u <= 0xEF) return static_cast<char>(u - 0x50);  // р..я
+  if (u == 0xF1 || u == 0xF3 || u == 0xF5 || u == 0xF7) return static_cast<char>(u - 1);  // ё є ї ў
+  return c;
+}
+
+std::string upper_name(std::string_view cp866_name) {
+  std::string s(cp866_name);
+  for (char& c : s) c = dos_upper(c);
+  return s;
+}
+
+bool representable(std::string_view host_name, std::string& cp866_name) {
+  cp866_name = cp866::from_utf8(host_name);
+  return cp866::to_utf8(cp866_name) == host_name;
+}
+
+std::string join(const std::string& root, const std::vector<std::string>& parts) {
+  std::string path = root;
+  for (const auto& p : parts) path += "/" + p;
+  return path.empty() ? "/" : path;
+}
+
+std::string match_in_directory(const std::string& dir, const std::string& host_name) {
+  struct stat st{};
+  const std::string exact = (dir == "/" ? std::string{} : dir) + "/" + host_name;
+  if (lstat(exact.c_str(), &st) == 0) return host_name;
+  std::string wanted;
+  if (!representable(host_name, wanted)) return {};
+  wanted = upper_name(wanted);
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view n(e->d_name);
+    if (n == "." || n == "..") continue;
+    std::string as_dos;
+    if (!representable(n, as_dos) || upper_name(as_dos) != wanted) continue;
+    if (best.empty() || n < best) best = std::string(n);
+  }
+  closedir(d);
+  return best;
+}
+
+int error_from_errno(int err) {
+  switch (err) {
+    case 0: return kOk;
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ENOTEMPTY:
+    case EEXIST: return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+    case ENOMEM: return kNotEnoughMemory;
+    case ENOEXEC: return kBadFormat;
+    case EBUSY: return kCurrentDirectory;
+    case EXDEV: return kNotSameDevice;
+    case ENOSPC:
+    case EDQUOT: return kDiskFull;
+    case EINVAL: return kInvalidFunction;
+    default: return kGeneralFailure;
+  }
+}
+
+std::string drive_root(char drive) {
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  for (const auto& [l, root] : drive_table())
+    if (l == letter) return root.empty() ? std::string("/") : root;
+  return {};
+}
+
+int current_drive() { return drive_of(host_cwd()).first - 'A'; }
+
+int resolve_path(std::string_view dos_path, std::string& host_path, Lookup lookup) {
+  const auto nul = dos_path.find('\0');
+  if (nul != std::string_view::npos) dos_path = dos_path.substr(0, nul);
+  if (dos_path.empty()) return kPathNotFound;
+
+  const std::string cwd = host_cwd();
+  const auto [cur_letter, cur_root] = drive_of(cwd);
+  char letter = cur_letter;
+  if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0])));
+    dos_path.remove_prefix(2);
+  }
+  std::string root = drive_root(letter);
+  if (root.empty()) return kInvalidDrive;
+  if (root == "/") root.clear();
+
+  std::vector<std::string> stack;
+  if (dos_path.empty() || !is_separator(dos_path.front())) {
+    if (letter == cur_letter && holds(root, cwd)) stack = split_host(std::string_view(cwd).substr(root.size()));
+  } else {
+    dos_path.remove_prefix(1);
+  }
+
+  std::vector<std::string_view> parts;
+  std::size_t i = 0;
+  while (i <= dos_path.size()) {
+    std::size_t end = i;
+    while (end < dos_path.size() && !is_separator(dos_path[end])) ++end;
+    parts.push_back(dos_path.substr(i, end - i));
+    i = end + 1;
+  }
+  // A trailing separator names the directory itself.
+  if (!parts.empty() && parts.back().empty()) parts.pop_back();
+
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const std::string_view comp = parts[k];
+    const bool last = k + 1 == parts.size();
+    if (comp.empty()) return kPathNotFound;
+    if (comp == ".") continue;
+    if (comp == "..") {
+      if (stack.empty()) return kPathNotFound;
+      stack.pop_back();
+      continue;
+    }
+    if (!std::all_of(comp.begin(), comp.end(), valid_name_char)) return kPathNotFound;
+    const std::string host_name = cp866::to_utf8(comp);
+    const std::string dir = join(root, stack);
+    const std::string match = match_in_directory(dir, host_name);
+    if (match.empty()) {
+      if (!last) return kPathNotFound;
+      if (lookup == Lookup::existing) return kFileNotFound;
+      stack.push_back(host_name);
+      continue;
+    }
+    if (!last) {
+      struct stat st{};
+      if (stat(join(root, stack).append("/").append(match).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return kPathNotFound;
+    }
+    stack.push_back(match);
+  }
+  host_path = join(root, stack);
+  return kOk;
+}
+
+std::string dos_path_of(std::string_view host_path) {
+  const std::string path(host_path);
+  const auto [letter, root] = drive_of(path);
+  std::string rest = path.substr(root.size());
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  if (rest.empty()) rest = "\\";
+  return std::string(1, letter) + ":" + cp866::from_utf8(rest);
+}
+
+}  // namespace dos

@@ -1,0 +1,78 @@
+// The graphics library's settings and the drawing helpers its files share.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics/font_file.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
+
+namespace gr_internal {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kFrameHeight = 480;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+
+struct Rect {
+  int x1, y1, x2, y2;  // absolute, inclusive; empty when x1 > x2 or y1 > y2
+};
+
+struct State {
+  State();
+  GrTarget target;
+  machine::Machine* machine = nullptr;  // the machine drawn into, or null for other targets
+  std::vector<std::uint8_t> own_pixels;
+  std::vector<std::uint8_t> own_text;
+  std::uint8_t own_mode = kGrModeText;
+  GrAdapter adapter = GrAdapter::kVga;
+
+  GrViewport viewport{0, 0, kScreenWidth - 1, kFrameHeight - 1, true};
+  // World window: view = (world - w1) * s; without a window the world units are pixels.
+  bool window_set = false;
+  double wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0, sx = 1, sy = 1;
+  int colour = 15;
+  int background = 0;
+  int text_colour = 7;
+  std::uint8_t mask[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  int cur_x = 0, cur_y = 0;  // current position, view pixels
+
+  std::vector<BitmapFont> fonts;
+  int font = -1;  // index of the selected font
+  GrDirection direction = GrDirection::kLeftToRight;
+  int cell_column = 1, cell_row = 1;
+};
+
+State& st();
+GrTarget machine_target(machine::Machine& m);
+
+// Tells the display that the screen changed; every public call that draws ends with it.
+inline void touched() {
+  if (st().machine) st().machine->video_changed();
+}
+
+void update_scale();  // after a change of the viewport or the window
+int screen_height();  // pixel rows of the mode in force; 0 in text modes
+Rect clip_rect();      // absolute pixels drawing may touch
+
+// Absolute-pixel writers, clipped to r.
+inline void plot_abs(const Rect& r, int x, int y, int colour) {
+  if (x < r.x1 || x > r.x2 || y < r.y1 || y > r.y2) return;
+  State& s = st();
+  s.target.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.target.stride) +
+                  static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(colour & 0x0F);
+}
+inline bool mask_bit(int x, int y) {
+  return (st().mask[y & 7] >> (7 - (x & 7))) & 1;
+}
+void span_abs(const Rect& r, int x1, int x2, int y, int colour, bool masked);
+
+// A line in view pixels, 64-bit so that far-away world points do not overflow.
+void line_view(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+// World to view pixels without rounding, clamped far outside any screen.
+double world_x(double x);
+double world_y(double y);
+std::int64_t round_px(double v);
+
+}  // namespace gr_internal

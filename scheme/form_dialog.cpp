@@ -1,0 +1,382 @@
+#include "scheme/form_dialog.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/common/cp866.h"
+#include "platform/graphics/graphics.h"
+#include "scheme/message_box.h"
+#include "scheme/scheme_block.h"
+#include "scheme/scheme_io.h"
+
+namespace {
+
+constexpr int kTextSize = sizeof(ParameterEntry::text);
+
+bool is_field(const ParameterEntry& r) { return r.format[0] == '%'; }
+
+// The number after '%' and an optional '-'.
+int field_width(const ParameterEntry& r) {
+  const std::string_view f(r.format, strnlen(r.format, sizeof r.format));
+  std::size_t i = 1;
+  if (i < f.size() && f[i] == '-') ++i;
+  int n = 0;
+  for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) n = n * 10 + (f[i] - '0');
+  return n;
+}
+
+bool is_numeric(const ParameterEntry& r) {
+  const std::string_view f(r.format, strnlen(r.format, sizeof r.format));
+  return f.find_first_of("dfeEgG") != std::string_view::npos;
+}
+
+// The number at the start of the text after blanks; 0 when there is none.
+double read_number(const char* text, std::size_t size) {
+  std::string_view s(text, strnlen(text, size));
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double v = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v);
+  (void)end;
+  return error == std::errc() ? v : 0.0;
+}
+
+bool numeric_key(int c) {
+  return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e';
+}
+
+class Dialog {
+ public:
+  Dialog(DialogHeader& header, ParameterEntry* rows) : h_(header), rows_(rows) {}
+
+  std::int16_t run();
+
+ private:
+  enum class Edit { kNewRow, kReturn };
+
+  ChainBlock& block() { return sch_block(); }
+  int line_y(int line) const { return h_.y + line * ch_; }
+  void draw_line(int line);
+  void draw_all_lines();
+  void draw_row(int highlight, int row);
+  void cursor_line(int colour);
+  bool allowed(ParameterEntry& r);
+  Edit edit(std::int16_t& result);
+  bool wait_no_fields();
+
+  DialogHeader& h_;
+  ParameterEntry* rows_;
+  int cw_ = 9, ch_ = 16;
+  int right_ = 0;
+  int current_ = 0, top_ = 0, step_ = 1;
+  bool b0_ = false, b1_ = false;
+  int cursor_ = 0, visited_ = 0;
+  int remembered_fill_ = 0;
+  char copy_[kTextSize] = {};
+};
+
+void Dialog::draw_row(int highlight, int row) {
+  sch_draw_dialog_row(highlight, rows_[row], h_.x, line_y(b0_ + row - top_), right_);
+}
+
+void Dialog::draw_line(int k) {
+  const ChainBlock& b = block();
+  const bool marker = (k == 0 && b0_) || (k == h_.visible - 1 && b1_);
+  if (!marker) {
+    const int row = top_ - b0_ + k;
+    if (row >= 0 && row < h_.count) sch_draw_dialog_row(0, rows_[row], h_.x, line_y(k), right_);
+    return;
+  }
+  scheme_io::mouse_hide();
+  gr_set_fill_mask(kGrMaskSolid);
+  gr_set_colour(b.colours[clr_dialog_fill]);
+  gr_fill_rect(h_.x, line_y(k), right_, line_y(k + 1));
+  gr_set_colour(b.colours[clr_dialog_frame]);
+  const std::string_view dots = "...";
+  gr_out_text_at((h_.x + right_) / 2 - gr_text_width(dots) / 2, line_y(k), dots);
+  scheme_io::mouse_show();
+}
+
+void Dialog::draw_all_lines() {
+  for (int k = 0; k < h_.visible; ++k) draw_line(k);
+}
+
+void Dialog::cursor_line(int colour) {
+  const int line = b0_ + current_ - top_;
+  const int x = h_.x + cursor_ * cw_, y = line_y(line + 1) - 1;
+  scheme_io::mouse_hide();
+  gr_set_colour(colour);
+  gr_line(x, y, x + cw_ - 1, y);
+  scheme_io::mouse_show();
+}
+
+bool Dialog::allowed(ParameterEntry& r) {
+  if (!is_numeric(r)) return true;
+  const int start = h_.width - field_width(r);
+  const double value = start >= 0 && start < kTextSize ? read_number(r.text + start, kTextSize - start) : 0.0;
+  const double min = read_number(r.min, sizeof r.min), max = read_number(r.max, sizeof r.max);
+  if (value >= min && value <= max) return true;
+  std::memcpy(r.text, copy_, kTextSize);
+  sch_message_box(0x1B, -1, -1, " Не разрешенное значение! См. netshort.tbl "_cp.view());
+  draw_row(1, current_);
+  scheme_io::beep();
+  return false;
+}
+
+bool Dialog::wait_no_fields() {
+  for (;;) {
+    std::int16_t x = 0, y = 0;
+    if (scheme_io::mouse_press_info(1, x, y) != 0) return true;
+    if (scheme_io::key_waiting()) {
+      scheme_io::read_key();
+      return true;
+    }
+  }
+}
+
+// One row being edited, until the user leaves it (kNewRow, current_ and step_ set) or the
+// dialog ends (kReturn with result).
+Dialog::Edit Dialog::edit(std::int16_t& result) {
+  ChainBlock& b = block();
+  ParameterEntry& r = rows_[current_];
+  const int n = field_width(r);
+  const int start = h_.width - n;
+  const bool numeric = is_numeric(r);
+  const int width = h_.width;
+  auto leave_to = [&](int row, int step) {
+    current_ = row;
+    step_ = step;
+    return Edit::kNewRow;
+  };
+  for (;;) {
+    if (n > 0) cursor_line(b.colours[clr_dialog_current_text]);
+    std::int16_t px = 0, py = 0;
+    const std::int16_t left = scheme_io::mouse_press_info(0, px, py);
+    if (left != 0 && px > h_.x && px < right_) {
+      const int line = (py - h_.y) / ch_;
+      if (line >= 0 && line < h_.visible) {
+        if (n > 0) cursor_line(b.colours[clr_dialog_current_fill]);
+        draw_row(0, current_);
+        if (line == 0 && b0_) return leave_to(top_ - 1, step_);
+        if (line == h_.visible - 1 && b1_) return leave_to(top_ + h_.visible - b0_ - b1_, step_);
+        return leave_to(top_ - b0_ + line, step_);
+      }
+    }
+    if (scheme_io::mouse_press_info(1, px, py) != 0) {
+      result = static_cast<std::int16_t>(current_);
+      return Edit::kReturn;
+    }
+    if (scheme_io::key_waiting()) {
+      const std::uint16_t key = scheme_io::read_key();
+      const int c = scheme_io::character(key);
+      if (!scheme_io::is_extended(key)) {
+        if (c == 8) {
+          if (cursor_ > start) {
+            --cursor_;
+            r.text[cursor_] = ' ';
+            draw_row(1, current_);
+          }
+        } else if (c == 13) {
+          if (allowed(r)) {
+            if (cursor_ == start) {
+              result = static_cast<std::int16_t>(current_);
+              return Edit::kReturn;
+            }
+            if (n > 0) cursor_line(b.colours[clr_dialog_current_fill]);
+            draw_row(0, current_);
+            return leave_to(current_, step_);
+          }
+        } else if (c == 27) {
+          if (cursor_ == start) {
+            result = -27;
+            return Edit::kReturn;
+          }
+          std::memcpy(r.text, copy_, kTextSize);
+          draw_row(1, current_);
+          cursor_ = start;
+        } else if ((numeric && !numeric_key(c)) || cursor_ >= width || cursor_ < 0) {
+          scheme_io::beep();
+        } else {
+          r.text[cursor_] = static_cast<char>(c);
+          ++cursor_;
+          for (int k = cursor_; k < width && k < kTextSize - 1; ++k) r.text[k] = ' ';
+          r.text[std::min(width, kTextSize - 1)] = '\0';
+          b.colours[clr_dialog_current_fill] = 14;
+          draw_row(1, current_);
+        }
+      } else {
+        switch (scheme_io::scan_code(key)) {
+          case 71: cursor_ = start; break;
+          case 79: {
+            int last = start;
+            for (int k = start; k < width && k < kTextSize && r.text[k] != '\0'; ++k)
+              if (static_cast<unsigned char>(r.text[k]) > ' ') last = k;
+            cursor_ = last;
+            break;
+          }
+          case 75: cursor_ = std::max(start, cursor_ - 1); break;
+          case 77: cursor_ = std::min(width - 1, cursor_ + 1); break;
+          case 83: {
+            const int len = static_cast<int>(strnlen(r.text, kTextSize));
+            if (cursor_ >= 0 && cursor_ < len) {
+              std::memmove(r.text + cursor_, r.text + cursor_ + 1, static_cast<std::size_t>(len - cursor_));
+              draw_row(1, current_);
+            }
+            break;
+          }
+          case 72:
+          case 80:
+          case 73:
+          case 81:
+            if (allowed(r)) {
+              b.colours[clr_dialog_current_fill] = static_cast<std::int16_t>(remembered_fill_);
+              if (n > 0) cursor_line(b.colours[clr_dialog_current_fill]);
+              draw_row(0, current_);
+              switch (scheme_io::scan_code(key)) {
+                case 72: return leave_to(current_ - 1, -1);
+                case 80: return leave_to(current_ + 1, +1);
+                case 73: return leave_to(current_ - h_.visible, -1);
+                default: return leave_to(current_ + (h_.visible - b0_ - b1_ - 1), +1);
+              }
+            }
+            break;
+          default: break;
+        }
+      }
+    }
+    if (n > 0) cursor_line(b.colours[clr_dialog_current_fill]);
+  }
+}
+
+std::int16_t Dialog::run() {
+  ChainBlock& b = block();
+  gr_select_font("n2");
+  const GrFontMetrics m = gr_font_metrics();
+  cw_ = m.average_width;
+  ch_ = m.height;
+  if (h_.visible > h_.count) h_.visible = h_.count;
+  right_ = h_.x + h_.width * cw_;
+  const int bottom = h_.y + h_.visible * ch_;
+  bool outside = false;
+  if (right_ > b.viewWidth) {
+    h_.x = static_cast<std::int16_t>(b.viewWidth - right_);
+    outside = true;
+  }
+  if (bottom > b.viewHeight) {
+    h_.y = static_cast<std::int16_t>(b.viewHeight - bottom);
+    outside = true;
+  }
+  if (outside) return -2;
+
+  std::vector<std::uint8_t> saved;
+  const int x1 = h_.x - 1, y1 = h_.y - 1, x2 = right_ + 1, y2 = bottom + 1;
+  h_.saved = nullptr;
+  if (h_.flags & kDialogRestore) {
+    try {
+      saved.resize(gr_image_size(x1, y1, x2, y2));
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+    scheme_io::mouse_hide();
+    gr_get_image(x1, y1, x2, y2, saved);
+    scheme_io::mouse_show();
+    h_.saved = saved.data();
+  }
+  gr_set_colour(b.colours[clr_dialog_frame]);
+  gr_rectangle(x1, y1, x2, y2);
+  remembered_fill_ = b.colours[clr_dialog_current_fill];
+  scheme_io::flush_keys();
+  std::int16_t px = 0, py = 0;
+  scheme_io::mouse_press_info(0, px, py);
+  scheme_io::mouse_press_info(1, px, py);
+  scheme_io::mouse_show();
+
+  current_ = 0;
+  top_ = 0;
+  step_ = 1;
+  b0_ = false;
+  b1_ = h_.visible < h_.count;
+  int drawn_top = -1;
+  std::int16_t result = 0;
+  for (;;) {
+    if (current_ < 0) {
+      current_ = h_.count - 1;
+    } else if (current_ >= h_.count) {
+      if (visited_ == 0) {
+        if (drawn_top < 0) draw_all_lines();
+        wait_no_fields();
+        result = h_.count;
+        break;
+      }
+      current_ = 0;
+    }
+    if (current_ < top_) {
+      b0_ = current_ >= 1;
+      b1_ = h_.visible + current_ - b0_ < h_.count;
+      top_ = current_;
+    } else if (current_ >= top_ + h_.visible - b0_ - b1_) {
+      top_ = current_ - h_.visible + 1;
+      b0_ = b1_ = false;
+      if (top_ + h_.visible < h_.count) {
+        b1_ = true;
+        ++top_;
+      }
+      if (top_ != 0) {
+        b0_ = true;
+        ++top_;
+      }
+    }
+    if (top_ != drawn_top) {
+      draw_all_lines();
+      drawn_top = top_;
+    }
+    if (h_.flags & kDialogDrawOnly) {
+      result = 0;
+      break;
+    }
+    ParameterEntry& r = rows_[current_];
+    if (!is_field(r)) {
+      current_ += step_;
+      continue;
+    }
+    ++visited_;
+    const int line = b0_ + current_ - top_;
+    draw_row(1, current_);
+    cursor_ = h_.width - field_width(r);
+    scheme_io::mouse_move_to(static_cast<std::int16_t>((h_.x + right_) / 2),
+                             static_cast<std::int16_t>(line_y(line + 1)));
+    std::memcpy(copy_, r.text, kTextSize);
+    if (edit(result) == Edit::kReturn) break;
+  }
+
+  if (!saved.empty()) {
+    scheme_io::mouse_hide();
+    gr_put_image(x1, y1, saved);
+    scheme_io::mouse_show();
+  }
+  b.colours[clr_dialog_current_fill] = static_cast<std::int16_t>(remembered_fill_);
+  return result;
+}
+
+}  // namespace
+
+void sch_draw_dialog_row(int highlight, const ParameterEntry& row, int x, int y, int right) {
+  const ChainBlock& b = sch_block();
+  const int h = gr_font_metrics().height;
+  scheme_io::mouse_hide();
+  gr_set_fill_mask(kGrMaskSolid);
+  gr_set_colour(b.colours[highlight == 1 ? clr_dialog_current_fill : clr_dialog_fill]);
+  gr_fill_rect(x, y, right, y + h);
+  gr_set_colour(b.colours[highlight == 1 ? clr_dialog_current_text : clr_dialog_text]);
+  gr_out_text_at(x, y, std::string_view(row.text, strnlen(row.text, sizeof row.text)));
+  scheme_io::mouse_show();
+}
+
+std::int16_t sch_form_dialog(DialogHeader& header, ParameterEntry* rows) {
+  return Dialog(header, rows).run();
+}

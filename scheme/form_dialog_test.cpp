@@ -1,0 +1,177 @@
+#include "scheme/form_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/common/cp866.h"
+#include "scheme/test_support.h"
+
+using namespace scheme_test;
+
+namespace {
+
+constexpr std::uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kBackspace = 0x0E08;
+constexpr int kUp = 72, kDown = 80, kHome = 71, kEnd = 79, kDel = 83;
+// Dialog colours of the test, all different: text, fill, frame, current text, current fill.
+constexpr int kText = 10, kFill = 1, kFrame = 12, kCurrentText = 0, kCurrentFill = 11;
+constexpr int kW = 9, kH = 16;  // font "n2"
+
+ParameterEntry row(const char* format, const char* min, const char* max, const std::string& text) {
+  ParameterEntry r{};
+  std::strncpy(r.format, format, sizeof r.format - 1);
+  std::strncpy(r.min, min, sizeof r.min - 1);
+  std::strncpy(r.max, max, sizeof r.max - 1);
+  std::strncpy(r.text, text.c_str(), sizeof r.text - 1);
+  return r;
+}
+
+// width 20: a caption of 12 and a field of 8.
+ParameterEntry number(const std::string& caption, const std::string& value, const char* min = "1",
+                      const char* max = "10") {
+  std::string t = caption;
+  t.resize(12, ' ');
+  std::string v = value;
+  v.resize(8, ' ');
+  return row("%8.2f", min, max, t + v);
+}
+
+std::string value(const ParameterEntry& r) { return std::string(r.text).substr(12); }
+
+class FormDialog : public Screen {
+ protected:
+  void SetUp() override {
+    Screen::SetUp();
+    block_.colours[clr_dialog_text] = kText;
+    block_.colours[clr_dialog_fill] = kFill;
+    block_.colours[clr_dialog_frame] = kFrame;
+    block_.colours[clr_dialog_current_text] = kCurrentText;
+    block_.colours[clr_dialog_current_fill] = kCurrentFill;
+    gr_set_viewport(0, 0, block_.viewWidth, block_.viewHeight);
+  }
+  DialogHeader header(int count, int visible, int flags = 0) {
+    return {static_cast<std::int16_t>(flags), 100, 100, 20, static_cast<std::int16_t>(visible),
+            static_cast<std::int16_t>(count), nullptr};
+  }
+  // Screen pixels of colour c on dialog line k of a header at (100, 100).
+  int on_line(int c, int k) const { return count(c, 101, 100 + k * kH + 1, 100 + 20 * kW - 1, 100 + (k + 1) * kH - 1); }
+
+  FakeMouse mouse_;
+};
+
+}  // namespace
+
+TEST_F(FormDialog, TooLargeGivesTheOverflowAndDrawsNothing) {
+  std::vector<ParameterEntry> rows(5, number("a", "1"));
+  const std::vector<std::uint8_t> before(gr_target().pixels, gr_target().pixels + 640 * 480);
+  DialogHeader h = header(5, 5);
+  h.x = 500;  // right = 500 + 20 * 9 = 680
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), -2);
+  EXPECT_EQ(h.x, 597 - 680);
+  EXPECT_EQ(h.y, 100);
+  h = header(5, 9);  // visible lowered to 5
+  h.y = 400;         // bottom = 400 + 5 * 16 = 480
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), -2);
+  EXPECT_EQ(h.visible, 5);
+  EXPECT_EQ(h.y, 440 - 480);
+  EXPECT_EQ(h.x, 100);
+  EXPECT_EQ(std::vector<std::uint8_t>(gr_target().pixels, gr_target().pixels + 640 * 480), before);
+}
+
+TEST_F(FormDialog, PickListReturnsTheRowAtOnce) {
+  std::vector<ParameterEntry> rows = {row("%0s", "", "", "first"), row("%0s", "", "", "second"),
+                                      row("%0s", "", "", "third")};
+  DialogHeader h = header(3, 3);
+  mouse_.play({chr('x'), ext(kDown), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 1);
+  EXPECT_STREQ(rows[0].text, "first");
+  mouse_.play({ext(kUp), ext(kUp), key(kEnter)});  // wraps from row 0 to the last row
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 1);
+}
+
+TEST_F(FormDialog, CaptionsOnlyWaitAndReturnTheCount) {
+  std::vector<ParameterEntry> rows = {row("", "", "", "I = 12.5 kA"), row("", "", "", "U = 0.4 kV")};
+  DialogHeader h = header(2, 2);
+  mouse_.play({chr('q')});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 2);
+  EXPECT_GT(on_line(kText, 0), 0);
+  EXPECT_GT(on_line(kText, 1), 0);
+  mouse_.play({right(5, 5)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 2);
+  EXPECT_EQ(h.flags & kDialogDrawOnly, 0);
+  h.flags = kDialogDrawOnly;
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 0);
+}
+
+TEST_F(FormDialog, TenRowsScrollWithMarkers) {
+  std::vector<ParameterEntry> rows;
+  for (int i = 0; i < 10; ++i) rows.push_back(number(cp866::from_utf8("Параметр ") + std::to_string(i), std::to_string(i + 1)));
+  DialogHeader h = header(10, 5, kDialogDrawOnly);
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 0);
+  EXPECT_EQ(on_line(kFrame, 0), 0);  // rows 0 to 3, the marker last
+  for (int k = 0; k < 4; ++k) EXPECT_GT(on_line(kText, k), 0);
+  EXPECT_GT(on_line(kFrame, 4), 0);
+  EXPECT_EQ(on_line(kText, 4), 0);
+  EXPECT_TRUE(gr_write_png(artefact("form_dialog_first.png"), 90, 90, 200, 100, 2));
+
+  h = header(10, 5);
+  mouse_.play({ext(kDown), ext(kDown), ext(kDown), ext(kDown), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 4);
+  EXPECT_GT(on_line(kFrame, 0), 0);  // rows above and below now
+  EXPECT_GT(on_line(kFrame, 4), 0);
+  EXPECT_GT(on_line(kCurrentFill, 3), 0);
+  EXPECT_TRUE(gr_write_png(artefact("form_dialog_scrolled.png"), 90, 90, 200, 100, 2));
+}
+
+TEST_F(FormDialog, NumbersAreCheckedAgainstTheirLimits) {
+  std::vector<ParameterEntry> rows = {row("", "", "", "Caption"), number("U, kV", "")};
+  DialogHeader h = header(2, 2);
+  // "5" and Enter: the cursor goes back to the field start; a second Enter accepts.
+  mouse_.play({chr('5'), key(kEnter), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 1);
+  EXPECT_EQ(value(rows[1]), "5       ");
+  EXPECT_EQ(block_.colours[clr_dialog_current_fill], kCurrentFill);
+
+  // "50": refused with the message (a blank ends it and is then refused by the numeric field),
+  // the old text back; Esc on the field start leaves.
+  mouse_.play({chr('5'), chr('0'), key(kEnter), chr(' '), key(kEsc), key(kEsc)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), -27);
+  EXPECT_EQ(value(rows[1]), "5       ");
+
+  // Letters are refused in a numeric row; a right press takes the row unchecked.
+  mouse_.play({chr('x'), chr('9'), chr('9'), right(0, 0)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 1);
+  EXPECT_EQ(value(rows[1]), "99      ");
+}
+
+TEST_F(FormDialog, EditingKeys) {
+  std::vector<ParameterEntry> rows = {row("%-8s", "", "", "Name        abcdef  ")};
+  DialogHeader h = header(1, 1);
+  // Backspace at the field start does nothing; End goes to the last character; Del closes up.
+  mouse_.play({key(kBackspace), ext(kEnd), ext(kDel), ext(kHome), ext(kDel), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 0);
+  EXPECT_STREQ(rows[0].text, "Name        bcde  ");
+  // Typing blanks the rest of the field; Backspace blanks the character left of the cursor.
+  mouse_.play({chr('X'), chr('Y'), key(kBackspace), key(kEnter), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 0);
+  EXPECT_STREQ(rows[0].text, "Name        X       ");
+  // Esc after typing restores the text and needs a second Esc.
+  mouse_.play({chr('Z'), key(kEsc), key(kEsc)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), -27);
+  EXPECT_STREQ(rows[0].text, "Name        X       ");
+}
+
+TEST_F(FormDialog, MouseChoosesALineAndTheBackgroundComesBack) {
+  std::vector<ParameterEntry> rows = {number("a", "1"), number("b", "2"), number("c", "3")};
+  gr_set_colour(5);
+  gr_fill_rect(0, 0, 596, 439);
+  const std::vector<std::uint8_t> before(gr_target().pixels, gr_target().pixels + 640 * 480);
+  DialogHeader h = header(3, 3, kDialogRestore);
+  // A press at the line of row 2, then a press outside the dialog (ignored), then Enter.
+  mouse_.play({left(150, 100 + 2 * kH + 3), left(50, 100), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 2);
+  EXPECT_EQ(std::vector<std::uint8_t>(gr_target().pixels, gr_target().pixels + 640 * 480), before);
+  EXPECT_NE(h.saved, nullptr);
+}

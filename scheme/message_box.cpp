@@ -1,0 +1,107 @@
+#include "scheme/message_box.h"
+
+#include <new>
+#include <vector>
+
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
+#include "scheme/pointer.h"
+#include "scheme/scheme_block.h"
+#include "scheme/scheme_io.h"
+
+namespace {
+
+// Pixels a character of font "n2".
+constexpr int kFontWidth = 9;
+
+bool is_text_mode(int mode) { return mode <= 3 || mode == 7; }
+
+// Clears the motion counters and the waiting keys, then waits as the flags say.
+void wait(std::uint16_t flags) {
+  machine::Machine& m = machine::the();
+  std::int16_t dx = 0, dy = 0;
+  ms_motion(dx, dy);
+  scheme_io::flush_keys();
+  if (!(flags & (MessageFlags::kWaitKey | MessageFlags::kWaitMotion | MessageFlags::kWaitRight))) return;
+  for (;;) {
+    if ((flags & MessageFlags::kWaitKey) && scheme_io::key_waiting()) return;
+    ms_motion(dx, dy);
+    if ((flags & MessageFlags::kWaitMotion) && (dx != 0 || dy != 0)) return;
+    std::int16_t x = 0, y = 0;
+    const std::int16_t presses = scheme_io::mouse_press_info(1, x, y);
+    if ((flags & MessageFlags::kWaitRight) && presses != 0) return;
+    // The key test yields already; without it, wait for input here.
+    if (!(flags & MessageFlags::kWaitKey) && !m.supply_input()) m.idle_poll();
+  }
+}
+
+}  // namespace
+
+void sch_message_box(std::uint16_t flags, std::int16_t row_in, std::int16_t col_in, std::string_view text) {
+  const ChainBlock& b = sch_block();
+  const GrVideoConfig vc = gr_video_config();
+  const bool text_mode = is_text_mode(vc.mode);
+  gr_set_viewport(0, 0, b.viewWidth, b.viewHeight);
+  const int n = static_cast<int>(text.size());
+  const int row = row_in < 0 ? vc.text_rows / 2 + 1 : row_in;
+  const int col = col_in < 0 ? (vc.text_columns - n) / 2 : col_in;
+  bool restore = (flags & MessageFlags::kRestore) != 0;
+  std::vector<std::uint8_t> saved;
+  const int text_colour = gr_text_colour(), background = gr_background();
+  const int colour = gr_colour();
+
+  if (text_mode) {
+    const scheme_io::CellRect frame{row - 1, col - 2, row + 1, col + n - 1};
+    if (restore) {
+      try {
+        saved = scheme_io::save_cells(frame);
+      } catch (const std::bad_alloc&) {
+        restore = false;
+      }
+    }
+    scheme_io::frame_cells(frame, b.colours[clr_box_fg], b.colours[clr_box_bg], b.colours[clr_box_frame_style]);
+    gr_set_text_colour(b.colours[clr_message_text]);
+    gr_set_background(b.colours[clr_message_fill]);
+    gr_cell_goto(col, row + 1);
+    gr_cell_write(text);
+    gr_set_text_colour(text_colour);
+    gr_set_background(background);
+    wait(flags);
+    if (restore) scheme_io::restore_cells(frame, saved);
+    return;
+  }
+
+  const int x0 = (col - 1) * vc.width_px / vc.text_columns;
+  const int y0 = (row - 1) * vc.height_px / vc.text_rows;
+  const int h = vc.height_px / vc.text_rows;
+  const int w = kFontWidth * n;
+  gr_select_font("n2");
+  const int x1 = x0 - 1, y1 = y0 - 1, x2 = x0 + w + 1, y2 = y0 + h + 1;
+  if (restore) {
+    try {
+      saved.resize(gr_image_size(x1, y1, x2, y2));
+      gr_get_image(x1, y1, x2, y2, saved);
+    } catch (const std::bad_alloc&) {
+      restore = false;
+    }
+  }
+  gr_set_fill_mask(kGrMaskSolid);
+  gr_set_colour(b.colours[clr_message_fill]);
+  gr_fill_rect(x1, y1, x2, y2);
+  gr_set_colour(b.colours[clr_message_frame]);
+  gr_rectangle(x1, y1, x2, y2);
+  if (flags & MessageFlags::kFontText) {
+    gr_set_colour(b.colours[clr_message_text]);
+    gr_out_text_at(x0, y0 + 1, text);
+  } else {
+    gr_set_text_colour(b.colours[clr_message_text]);
+    gr_set_background(b.colours[clr_message_fill]);
+    gr_cell_goto(col, row);
+    gr_cell_write(text);
+    gr_set_text_colour(text_colour);
+    gr_set_background(background);
+  }
+  gr_set_colour(colour);
+  wait(flags);
+  if (restore) gr_put_image(x1, y1, saved);
+}

@@ -1,0 +1,20 @@
+// One line of text in a framed box, in a text mode or a graphics mode, with an optional wait
+// and an optional restore of what the box covered.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Bits of the flags of sch_message_box.
+namespace MessageFlags {
+inline constexpr std::uint16_t kRestore = 0x01;     // save what the box covers, put it back after
+inline constexpr std::uint16_t kWaitKey = 0x02;     // a waiting key ends the wait (left unread)
+inline constexpr std::uint16_t kWaitMotion = 0x04;  // any mouse movement ends the wait
+inline constexpr std::uint16_t kWaitRight = 0x08;   // a right press ends the wait
+inline constexpr std::uint16_t kFontText = 0x10;    // graphics: the text in font "n2"
+}  // namespace MessageFlags
+
+// row, col: text cells (graphics modes count from 1, text modes from 0); a negative row or col
+// centres the box that way. text: CP866, one line. Uses the colours of the module's block and
+// sets the graphics viewport to the scheme area, which it leaves selected.
+void sch_message_box(std::uint16_t flags, std::int16_t row, std::int16_t col, std::string_view text);

@@ -1,0 +1,203 @@
+#include "scheme/panel.h"
+
+#include <array>
+#include <initializer_list>
+
+#include "platform/common/cp866.h"
+#include "platform/graphics/graphics.h"
+#include "scheme/scheme_block.h"
+#include "scheme/symbols.h"
+
+namespace {
+
+constexpr int kPanelCells = 11;
+constexpr int kPaletteCells = 15;
+
+struct Colours {
+  int pictogram;  // this cell's pictogram colour
+  int normal;     // entry 9
+  int cut;        // entry 10: cell background, details cut out of the pictograms
+  int active;     // entry 12
+};
+
+void fill_polygon(double y0, std::initializer_list<GrWorldPoint> points) {
+  std::array<GrWorldPoint, 16> p{};
+  std::size_t n = 0;
+  for (const GrWorldPoint& q : points) p[n++] = {q.x, q.y + y0};
+  gr_wfill_polygon(std::span<const GrWorldPoint>(p.data(), n));
+}
+
+void line(double y0, double x1, double y1, double x2, double y2) { gr_wline(x1, y0 + y1, x2, y0 + y2); }
+
+void diagonal(double y0) { line(y0, 2, 18, 18, 2); }
+
+void text(double y0, double x, double y, std::string_view s) { gr_wout_text(x, y0 + y, s); }
+
+void disc(double y0, double x1, double y1, double x2, double y2) {
+  gr_wfill_ellipse(x1, y0 + y1, x2, y0 + y2);
+}
+
+void box(double y0, double x1, double y1, double x2, double y2) { gr_wfill_rect(x1, y0 + y1, x2, y0 + y2); }
+
+// A frame of the given thickness in pixels, growing inward from the world rectangle.
+void thick_frame(double y0, double x1, double y1, double x2, double y2, int thickness) {
+  const GrPoint a = gr_world_to_view(x1, y0 + y1), b = gr_world_to_view(x2, y0 + y2);
+  for (int k = 0; k < thickness; ++k) gr_rectangle(a.x + k, a.y + k, b.x - k, b.y - k);
+}
+
+void masks_cell(double y0, const Colours& c) {
+  // A sad mask upper left, a smiling one lower right.
+  disc(y0, 1, 1, 9, 14);
+  disc(y0, 11, 6, 19, 19);
+  gr_set_colour(c.cut);
+  line(y0, 2.5, 4, 4.5, 5);  // brows slanting up towards the middle
+  line(y0, 7.5, 4, 5.5, 5);
+  box(y0, 3, 6, 4, 7);       // eyes
+  box(y0, 6, 6, 7, 7);
+  gr_warc(3, y0 + 10, 7, y0 + 14, 7, y0 + 12, 3, y0 + 12);  // mouth turned down
+  line(y0, 12.5, 9.5, 14.5, 9);
+  line(y0, 17.5, 9.5, 15.5, 9);
+  box(y0, 13, 11, 14, 12);
+  box(y0, 16, 11, 17, 12);
+  gr_warc(13, y0 + 12, 17, y0 + 17, 13, y0 + 14.5, 17, y0 + 14.5);  // smile
+  gr_set_colour(c.pictogram);
+  diagonal(y0);
+}
+
+void zoom_cell(double y0) {
+  thick_frame(y0, 1, 5, 15, 19, 3);
+  thick_frame(y0, 12, 1, 19, 8, 2);
+}
+
+void pan_across_cell(double y0) {
+  fill_polygon(y0, {{1, 5}, {5, 1}, {5, 3}, {10, 3}, {10, 7}, {5, 7}, {5, 9}});
+  fill_polygon(y0, {{19, 15}, {15, 19}, {15, 17}, {10, 17}, {10, 13}, {15, 13}, {15, 11}});
+  diagonal(y0);
+}
+
+void pan_down_cell(double y0) {
+  fill_polygon(y0, {{5, 1}, {9, 5}, {7, 5}, {7, 10}, {3, 10}, {3, 5}, {1, 5}});
+  fill_polygon(y0, {{15, 19}, {11, 15}, {13, 15}, {13, 10}, {17, 10}, {17, 15}, {19, 15}});
+  diagonal(y0);
+}
+
+void turn_cell(double y0, const Colours& c) {
+  disc(y0, 3, 3, 17, 17);
+  gr_set_colour(c.cut);
+  disc(y0, 7, 7, 13, 13);
+  box(y0, 12, 0, 20, 8);
+  box(y0, 0, 10, 10, 20);
+  gr_set_colour(c.pictogram);
+  fill_polygon(y0, {{5, 13}, {9, 9}, {1, 9}});
+  fill_polygon(y0, {{7, 15}, {11, 19}, {11, 11}});
+  diagonal(y0);
+}
+
+void entry_cell(double y0, int state, const Colours& c) {
+  text(y0, 2.5, 7, "ВВОД"_cp.view());
+  gr_set_colour(state == 4 ? c.normal : c.pictogram);
+  text(y0, 0, 0.5, "ручн"_cp.view());
+  gr_set_colour(state == 4 ? c.active : c.normal);
+  text(y0, 9.5, 13, "БД"_cp.view());
+  line(y0, 2, 18, 6, 14);
+  line(y0, 14, 6, 18, 2);
+}
+
+void print_cell(double y0, const Colours& c) {
+  box(y0, 3, 1, 17, 19);
+  gr_set_colour(c.cut);
+  for (int k = 0; k < 7; ++k) {
+    const double y = 2 + 2.5 * k;
+    box(y0, 4.5, y, 5, y + 1);
+    box(y0, 15, y, 15.5, y + 1);
+  }
+  text(y0, 5.5, 2, "Пр"_cp.view());
+  text(y0, 6.5, 13, "Сх"_cp.view());
+  line(y0, 6, 14, 14, 6);
+}
+
+void end_cell(double y0) {
+  disc(y0, 2, 2, 9, 9);
+  diagonal(y0);
+  fill_polygon(y0, {{11, 11}, {13, 11}, {15, 14}, {18, 11}, {20, 11}, {16, 15}, {20, 19}, {18, 19}, {15, 16},
+                    {13, 19}, {11, 19}, {14, 15}});
+}
+
+void draw_pictogram(int cell, int state, const Colours& c) {
+  const double y0 = 20.0 * cell;
+  gr_set_colour(c.pictogram);
+  switch (cell) {
+    case 0: masks_cell(y0, c); break;
+    case 1: zoom_cell(y0); break;
+    case 2: pan_across_cell(y0); break;
+    case 3: pan_down_cell(y0); break;
+    case 4: turn_cell(y0, c); break;
+    case 5: entry_cell(y0, state, c); break;
+    case 6: text(y0, 2, 7, "СЧЕТ"_cp.view()); break;
+    case 9: print_cell(y0, c); break;
+    case 10: end_cell(y0); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void sch_draw_side_panel() {
+  ChainBlock& b = sch_block();
+  const GrVideoConfig vc = gr_video_config();
+  gr_set_viewport(b.viewWidth, 0, vc.width_px - 1, b.viewHeight);
+  gr_set_window(0, 0, 20, 220);
+  gr_select_font("n3");
+  gr_set_fill_mask(kGrMaskSolid);
+  const int separator = b.colours[clr_panel_separator];
+  for (int k = 0; k < kPanelCells; ++k) {
+    const double y0 = 20.0 * k;
+    std::int16_t& state = b.panelStates[k];
+    if (state > 0) {
+      const int drawn_state = state;
+      Colours c{b.colours[clr_panel_pictogram], b.colours[clr_panel_pictogram], b.colours[clr_panel_cell],
+                b.colours[clr_panel_active]};
+      if (state == 1) {
+        state = 0;
+      } else {
+        c.pictogram = c.active;
+      }
+      gr_set_colour(c.cut);
+      gr_wfill_rect(0, y0, 20, y0 + 20);
+      draw_pictogram(k, drawn_state, c);
+    }
+    gr_set_colour(separator);
+    gr_wline(0, y0, 20, y0);
+  }
+  gr_set_colour(separator);
+  gr_wrectangle(0, 0, 20, 220);
+}
+
+void sch_draw_palette(std::int16_t* tool_codes, std::int16_t orientation) {
+  const ChainBlock& b = sch_block();
+  const GrVideoConfig vc = gr_video_config();
+  gr_set_viewport(0, b.viewHeight, vc.width_px, vc.height_px);
+  gr_set_window(0, 0, 300, 20);
+  gr_set_fill_mask(kGrMaskSolid);
+  const int border = b.colours[clr_palette_border];
+  for (int i = 0; i < kPaletteCells; ++i) {
+    const std::int16_t v = tool_codes[i];
+    if (v <= 0) continue;
+    const bool selected = v >= 65;
+    const double x0 = 20.0 * i;
+    const GrPoint a = gr_world_to_view(x0, 0), z = gr_world_to_view(x0 + 20, 20);
+    gr_set_colour(b.colours[selected ? clr_palette_selected_cell : clr_palette_cell]);
+    gr_fill_rect(a.x + 1, a.y + 1, z.x - 1, z.y - 1);
+    const int code = selected ? v - 64 : v;
+    sch_draw_element(x0, 0, static_cast<std::int16_t>(code << 8), orientation,
+                     b.colours[selected ? clr_palette_selected_symbol : clr_palette_symbol], " ");
+    tool_codes[i] = static_cast<std::int16_t>(-v);
+    if (!selected) {
+      gr_set_colour(border);
+      gr_wline(x0, 0, x0, 20);
+      gr_wline(x0 + 20, 0, x0 + 20, 20);
+    }
+  }
+  gr_set_colour(border);
+  gr_wrectangle(0, 0, 300, 20);
+}

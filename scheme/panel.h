@@ -1,0 +1,18 @@
+// The side panel of 11 command cells right of the scheme area and the palette of 15 tool cells
+// below it. Both draw only the cells whose entry asks for it.
+//
+// panelStates (module's block), per cell top to bottom: 0 or below drawn; 1 draw in the
+// normal colour, then 0; 2 left-click choice active, 4 right-click choice active (drawn in the
+// active colour, the entry stays).
+// toolCodes: |v| the tool code (1..17 element kinds, 61 wire, 62 node, 63 fault marker), plus
+// 64 when selected; v > 0 asks for the cell to be drawn, and drawing negates it.
+#pragma once
+
+#include <cstdint>
+
+// Leaves the side panel's viewport, world window (0..20 x 0..220) and font "n3" selected.
+void sch_draw_side_panel();
+
+// tool_codes: 15 entries (the block's toolCodes); orientation: DC of the element symbols.
+// Leaves the palette's viewport and world window (0..300 x 0..20) selected.
+void sch_draw_palette(std::int16_t* tool_codes, std::int16_t orientation);

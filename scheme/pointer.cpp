@@ -1,0 +1,161 @@
+#include "scheme/pointer.h"
+
+#include <string_view>
+
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
+#include "scheme/scheme_io.h"
+
+namespace {
+
+// A shape drawn as 16 rows of 16 characters: 'X' the pointer's own pixels, 'o' its dark
+// outline, '.' the screen shows through.
+constexpr CursorMasks from_picture(const std::array<std::string_view, 16>& rows) {
+  CursorMasks m{};
+  for (std::size_t r = 0; r < 16; ++r) {
+    std::uint16_t screen = 0, cursor = 0;
+    for (std::size_t c = 0; c < 16; ++c) {
+      const char ch = c < rows[r].size() ? rows[r][c] : '.';
+      const auto bit = static_cast<std::uint16_t>(0x8000u >> c);
+      if (ch == '.') screen = static_cast<std::uint16_t>(screen | bit);
+      if (ch == 'X') cursor = static_cast<std::uint16_t>(cursor | bit);
+    }
+    m[r] = screen;
+    m[r + 16] = cursor;
+  }
+  return m;
+}
+
+constexpr std::array<CursorShape, 8> kCursors = {{
+    {-1, -1, {0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F,
+              0x003F, 0x001F, 0x01FF, 0x10FF, 0x30FF, 0xF87F, 0xF87F, 0xFC3F,
+              0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00,
+              0x7F80, 0x7FC0, 0x7C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0180}},
+    {5, 0, from_picture({"....oXo.........", "...oXXXo........", "..oXXXXXo.......", ".oXXXXXXXo......",
+                         "oXXXXXXXXXo.....", "ooooXXXoooo.....", "...oXXXo........", "...oXXXo........",
+                         "...oXXXo........", "...oXXXo........", "...oXXXo........", "...oXXXo........",
+                         "...oXXXo........", "...ooooo........", "................", "................"})},
+    {0, 3, from_picture({"..........oo....", "..........oXo...", "ooooooooooXXXo..", "XXXXXXXXXXXXXXo.",
+                         "ooooooooooXXXo..", "..........oXo...", "..........oo....", "................",
+                         "................", "................", "................", "................",
+                         "................", "................", "................", "................"})},
+    {6, 7, from_picture({"................", "............oo..", "...........oXXo.", "..........oXXo..",
+                         ".........oXXo...", "........oXXo....", ".oo....oXXo.....", "oXXo..oXXo......",
+                         ".oXXooXXo.......", "..oXXXXo........", "...oXXo.........", "....oo..........",
+                         "................", "................", "................", "................"})},
+    {5, 0, from_picture({"....oo..........", "...oXXo.........", "...oXXo.........", "...oXXo.........",
+                         "...oXXoooo......", "...oXXoXXoooo...", "ooooXXoXXoXXoo..", "oXXoXXXXXXXXXXo.",
+                         "oXXXXXXXXXXXXXo.", ".oXXXXXXXXXXXXo.", "..oXXXXXXXXXXXo.", "...oXXXXXXXXXo..",
+                         "....oXXXXXXXXo..", ".....oXXXXXXo...", ".....oooooooo...", "................"})},
+    {7, 4, from_picture({"..o.........o...", ".oXo.......oXo..", "..oXo.....oXo...", "...oXo...oXo....",
+                         "....oXo.oXo.....", ".....oXoXo......", "......oXo.......", ".....oXoXo......",
+                         "....oXo.oXo.....", "...oXo...oXo....", "..oXo.....oXo...", ".oXo.......oXo..",
+                         "..o.........o...", "................", "................", "................"})},
+    {7, 4, from_picture({"......ooo.......", "......oXo.......", "......oXo.......", "......oXo.......",
+                         "oooooooXooooooo.", "oXXXXXXXXXXXXXo.", "ooooooooXoooooo.", "......oXo.......",
+                         "......oXo.......", "......oXo.......", "......ooo.......", "................",
+                         "................", "................", "................", "................"})},
+    {7, 7, from_picture({"oooooooooooooo..", "oXXXXXXXXXXXXo..", ".oXXXXXXXXXXo...", "..oXXXXXXXXo....",
+                         "...oXXXXXXo.....", "....oXXXXo......", ".....oXXo.......", "......oo........",
+                         ".....oXXo.......", "....oX..Xo......", "...oX....Xo.....", "..oX..XX..Xo....",
+                         ".oX.XXXXXX.Xo...", "oXXXXXXXXXXXXo..", "oooooooooooooo..", "................"})},
+}};
+
+constexpr std::uint16_t word(std::int16_t v) { return static_cast<std::uint16_t>(v); }
+
+}  // namespace
+
+PointerState& sch_pointer() {
+  static PointerState state{};
+  return state;
+}
+
+void sch_wait_click() {
+  PointerState& p = sch_pointer();
+  const GrVideoConfig vc = gr_video_config();
+  const int w = vc.width_px, h = vc.height_px;
+  scheme_io::mouse_show();
+  scheme_io::flush_keys();
+  std::int16_t x = 0, y = 0;
+  scheme_io::mouse_press_info(1, x, y);
+  scheme_io::mouse_press_info(0, x, y);
+  p.pointerX = x;
+  p.pointerY = y;
+  do {
+    p.leftPresses = 0;
+    p.rightPresses = 0;
+    if (scheme_io::key_waiting()) {
+      const std::uint16_t key = scheme_io::read_key();
+      auto move = [](std::int16_t& v, int to) { v = static_cast<std::int16_t>(to); };
+      if (!scheme_io::is_extended(key)) {
+        if (scheme_io::character(key) == 13) p.leftPresses = 1;
+        if (scheme_io::character(key) == 27) p.rightPresses = 1;
+      } else {
+        switch (scheme_io::scan_code(key)) {
+          case 71: move(p.pointerX, w / 30); break;
+          case 79: move(p.pointerX, 29 * w / 30); break;
+          case 73: move(p.pointerY, h / 24); break;
+          case 81: move(p.pointerY, 23 * h / 24); break;
+          case 72: move(p.pointerY, p.pointerY - 2); break;
+          case 80: move(p.pointerY, p.pointerY + 2); break;
+          case 75: move(p.pointerX, p.pointerX - 2); break;
+          case 77: move(p.pointerX, p.pointerX + 2); break;
+          case 152: move(p.pointerY, p.pointerY - 20); break;
+          case 160: move(p.pointerY, p.pointerY + 20); break;
+          case 155: move(p.pointerX, p.pointerX - 20); break;
+          case 157: move(p.pointerX, p.pointerX + 20); break;
+          case 82: p.leftPresses = 1; break;
+          case 83: p.rightPresses = 1; break;
+          default: break;
+        }
+      }
+      scheme_io::mouse_move_to(p.pointerX, p.pointerY);
+    } else {
+      std::int16_t buttons = 0;
+      scheme_io::mouse_status(p.pointerX, p.pointerY, buttons);
+      p.leftPresses = scheme_io::mouse_press_info(0, x, y);
+      p.rightPresses = scheme_io::mouse_press_info(1, x, y);
+    }
+  } while (p.leftPresses == 0 && p.rightPresses == 0);
+  scheme_io::mouse_hide();
+}
+
+std::int16_t sch_nearest_multiple(std::int16_t value, std::int16_t step) {
+  if (step == 0) return value;
+  const int q = value / step, r = value % step;
+  return static_cast<std::int16_t>((2 * r >= step ? q + 1 : q) * step);
+}
+
+std::int16_t sch_remainder(std::int16_t a, std::int16_t b) {
+  if (b == 0) return 0;
+  return static_cast<std::int16_t>(a % b);
+}
+
+const std::array<CursorShape, 8>& sch_cursor_table() { return kCursors; }
+
+void ms_define_graphics_cursor(std::int16_t hot_x, std::int16_t hot_y, const CursorMasks& masks) {
+  machine::Machine& m = machine::the();
+  const std::uint32_t at = machine::linear(kCursorMaskSegment, kCursorMaskOffset);
+  for (std::size_t i = 0; i < masks.size(); ++i)
+    m.poke16(at + static_cast<std::uint32_t>(2 * i), masks[i]);
+  scheme_io::mouse_call({9, word(hot_x), word(hot_y), kCursorMaskOffset, kCursorMaskSegment});
+}
+
+void ms_set_graphics_cursor(int n) {
+  const CursorShape& s = kCursors[static_cast<std::size_t>(n >= 0 && n <= 7 ? n : 0)];
+  ms_define_graphics_cursor(s.hot_x, s.hot_y, s.masks);
+}
+
+void ms_set_x_range(std::int16_t min, std::int16_t max) {
+  scheme_io::mouse_call({7, 0, word(min), word(max)});
+}
+
+void ms_set_y_range(std::int16_t min, std::int16_t max) {
+  scheme_io::mouse_call({8, 0, word(min), word(max)});
+}
+
+void ms_motion(std::int16_t& dx, std::int16_t& dy) {
+  const scheme_io::MouseRegisters r = scheme_io::mouse_call({11});
+  dx = static_cast<std::int16_t>(r.cx);
+  dy = static_cast<std::int16_t>(r.dx);
+}
