@@ -6,15 +6,13 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
-#include <poll.h>
-#include <signal.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "platform/machine/machine.h"
 #include "platform/screen/devices.h"
+#include "platform/screen/xvfb.h"
 
 namespace {
 
@@ -34,36 +32,13 @@ long long cpu_ns(pid_t pid) {
   return total;
 }
 
-// Starts Xvfb and returns its display name, or an empty name.
-std::string start_xvfb(pid_t& pid) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) return {};
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (!freopen("/dev/null", "w", stderr)) _exit(127);
-    const std::string fd = std::to_string(fds[1]);
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  char c = 0;
-  while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-  close(fds[0]);
-  return number.empty() ? std::string{} : ":" + number;
-}
-
 // A text screen with a blinking cursor in an open window, nothing typed: the display's share of
 // one core.
 void BM_IdleWindowCpu(benchmark::State& state) {
-  pid_t xvfb = 0;
-  const std::string display = start_xvfb(xvfb);
+  const screen::VirtualX x;
+  const std::string& display = x.display();
   if (display.empty()) {
-    state.SkipWithError("Xvfb is not installed");
+    state.SkipWithError("Xvfb is not installed or does not start");
     for (auto _ : state) {
     }
     return;
@@ -92,8 +67,6 @@ void BM_IdleWindowCpu(benchmark::State& state) {
     }
     state.counters["display_cpu_percent_of_a_core"] = percent;
   }
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
 }
 BENCHMARK(BM_IdleWindowCpu)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -163,7 +163,8 @@ class Display {
   BlinkPhase drawn_phase_{};
   bool host_cursor_shown_ = true;
   unsigned held_buttons_ = 0;
-  std::uint8_t last_scan_ = 0;
+  std::uint8_t last_scan_ = 0;   // key whose text is awaited
+  bool drop_text_ = false;       // the text of the last key down is not typed
   std::uint32_t seen_program_moves_ = 0;
   Uint32 wake_event_ = 0;
   std::atomic<bool> wake_pending_{false};
@@ -392,15 +393,22 @@ void Display::key_down(const SDL_KeyboardEvent& e) {
                      sc == SDL_SCANCODE_KP_MINUS || sc == SDL_SCANCODE_KP_PLUS;
   if (types && (modifier == keys::Modifier::None || modifier == keys::Modifier::Shift)) {
     last_scan_ = scan;
+    drop_text_ = false;
     return;
   }
+  // The desktop may still make text of Alt or Ctrl with a key: the keystroke above stands for it.
   last_scan_ = 0;
+  drop_text_ = true;
   if (key == nullptr) return;
   const std::uint16_t stroke = keys::keystroke(*key, modifier);
   if (stroke != 0) m_.push_key(stroke);
 }
 
 void Display::text_input(const char* utf8) {
+  if (drop_text_) {
+    drop_text_ = false;
+    return;
+  }
   const std::string_view s(utf8);
   std::size_t i = 0;
   while (i < s.size()) {

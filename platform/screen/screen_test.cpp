@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <png.h>
-#include <poll.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -9,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include "platform/screen/render.h"
 #include "platform/screen/shot.h"
 #include "platform/screen/text_font.h"
+#include "platform/screen/xvfb.h"
 
 namespace screen {
 namespace {
@@ -421,26 +423,10 @@ TEST_F(RenderTest, PngHoldsThePictureExactly) {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      close(fds[0]);
-      if (!freopen("/dev/null", "w", stderr)) _exit(127);
-      const std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    if (!VirtualX::installed()) GTEST_SKIP() << "Xvfb is not installed";
+    x_ = std::make_unique<VirtualX>();
+    ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", x_->display().c_str(), 1);
     setenv("NETSHORT_SCALE", "1", 1);
     setenv("NETSHORT_HOME", NETSHORT_INSTALL, 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -455,10 +441,7 @@ class WindowTest : public ::testing::Test {
   }
   void TearDown() override {
     m.reset();
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
+    x_.reset();
     if (!dir.empty()) fs::remove_all(dir);
   }
   // The window's screenshot and the headless one of the machine as it stands.
@@ -485,7 +468,25 @@ class WindowTest : public ::testing::Test {
     m->interrupt(number, r);
     return r;
   }
-  pid_t xvfb_ = 0;
+  // The next key in the machine's buffer, waiting up to 5 s for it.
+  std::optional<std::uint16_t> next_key() {
+    for (int i = 0; i < 500; ++i) {
+      std::uint16_t k = 0;
+      if (m->pop_key(k)) return k;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+  }
+  // Waits up to 5 s for the driver to see the pointer at (x, y).
+  bool pointer_at(int x, int y) {
+    for (int i = 0; i < 500; ++i) {
+      const machine::Registers r = call(0x33, 3);
+      if (r.cx == x && r.dx == y) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::unique_ptr<VirtualX> x_;
   fs::path dir;
   std::unique_ptr<machine::Machine> m;
 };
@@ -519,6 +520,75 @@ TEST_F(WindowTest, WindowShowsPixelForPixelWhatHeadlessScreenshotsShow) {
       m->framebuffer()[y * machine::kFrameStride + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((x ^ y) & 1);
   m->video_changed();
   expect_window_matches_headless("mode6");
+}
+
+TEST_F(WindowTest, KeysAndTheMouseOfTheWindowReachTheMachine) {
+  ASSERT_TRUE(request_window_shot(*m, dir / "standing.png"));
+  ASSERT_TRUE(x_->find_window());
+  call(0x33, 0);
+  x_->move(160, 100);  // the keyboard follows the pointer
+  EXPECT_TRUE(pointer_at(160, 50));  // 640 x 400 pixels show the driver's 640 x 200
+  struct Case {
+    std::vector<std::string> keys;
+    std::uint16_t keystroke;
+  };
+  const Case cases[] = {
+      {{"Up"}, 0x4800},          {{"Alt_L", "Up"}, 0x9800},     {{"Alt_L", "Down"}, 0xA000},
+      {{"Alt_L", "Left"}, 0x9B00}, {{"Alt_L", "Right"}, 0x9D00}, {{"Shift_L", "Tab"}, 0x0F00},
+      {{"a"}, 0x1E61},           {{"Shift_L", "a"}, 0x1E41},    {{"Control_L", "a"}, 0x1E01},
+      {{"Alt_L", "x"}, 0x2D00},  {{"F10"}, 0x4400},             {{"Return"}, 0x1C0D},
+      {{"Escape"}, 0x011B},      {{"BackSpace"}, 0x0E08},       {{"Delete"}, 0x5300},
+      {{"7"}, 0x0837},           {{"space"}, 0x3920},           {{"Control_L", "Pause"}, 0x0000},
+  };
+  for (const Case& c : cases) {
+    x_->keys(c.keys);
+    const auto got = next_key();
+    ASSERT_TRUE(got.has_value()) << c.keys.back();
+    EXPECT_EQ(*got, c.keystroke) << c.keys.back();
+  }
+  EXPECT_NE(m->bda8(machine::bda::kBreakFlag) & 0x80, 0);
+
+  call(0x33, 0x0B);  // motion so far cleared
+  x_->button(3, true);
+  x_->move(200, 120);
+  x_->button(3, false);
+  EXPECT_TRUE(pointer_at(200, 60));
+  const machine::Registers press = call(0x33, 5, 1);
+  const machine::Registers release = call(0x33, 6, 1);
+  EXPECT_EQ(press.bx, 1);
+  EXPECT_EQ(press.cx, 160);
+  EXPECT_EQ(press.dx, 50);
+  EXPECT_EQ(release.bx, 1);
+  EXPECT_EQ(release.cx, 200);
+  EXPECT_EQ(release.dx, 60);
+  const machine::Registers motion = call(0x33, 0x0B);
+  EXPECT_EQ(motion.cx, 40);  // mickeys: one a pixel across, two a pixel down
+  EXPECT_EQ(motion.dx, 20);
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {
+  m.reset();  // this run's creator is the probe
+  const pid_t probe = fork();
+  if (probe == 0) {
+    unsetenv("NETSHORT_SCREEN");
+    if (!freopen("/dev/null", "w", stdout)) _exit(127);
+    execl(NETSHORT_PROBE, NETSHORT_PROBE, "key", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(x_->find_window());
+  x_->close_window();
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 500 && done == 0; ++i) {
+    done = waitpid(probe, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) {
+    kill(probe, SIGKILL);
+    waitpid(probe, &status, 0);
+    FAIL() << "the run went on after its window closed";
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) != 0);
 }
 
 }  // namespace
