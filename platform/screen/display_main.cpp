@@ -495,6 +495,10 @@ void Display::run() {
 }  // namespace
 }  // namespace screen
 
+// The desktop's message bus library keeps a buffer to the end: not a leak of this program.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 int main() {
   auto m = machine::Machine::attach();
   if (!m) {
