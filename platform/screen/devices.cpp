@@ -80,6 +80,7 @@ bool supply(Machine& m, Context& ctx) {
         else m.push_key(e.key);
         return true;
       case ScriptEvent::Kind::Text: {
+        if (st.text_done >= e.text.size()) st.text_done = 0;
         const auto c = static_cast<std::uint8_t>(e.text[st.text_done]);
         if (++st.text_done >= e.text.size()) {
           st.text_done = 0;

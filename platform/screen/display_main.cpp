@@ -34,7 +34,7 @@ namespace {
 using machine::Machine;
 
 constexpr Uint32 kCursorBlinkMs = 133;  // about 16 frames of a 60 Hz display each phase
-constexpr Uint32 kTextBlinkMs = 267;
+constexpr Uint32 kTextBlinkMs = 2 * kCursorBlinkMs;
 constexpr int kAudioRate = 44100;
 
 void futex_wait(std::uint32_t* word, std::uint32_t expected) {

@@ -403,6 +403,30 @@ TEST_F(RenderTest, GraphicsPointerIsDrawnOverThePictureOnly) {
   EXPECT_EQ(at(p, 91, 192), kBlue);
 }
 
+TEST_F(RenderTest, InTwoColoursThePointerInvertsPixels) {
+  call(0x10, 0x06);
+  for (int y = 0; y < 200; ++y)  // black left of x 108, white (any colour but 0) from there
+    std::memset(m->framebuffer() + y * machine::kFrameStride + 108, 9, 640 - 108);
+  std::uint8_t masks[64];
+  std::memset(masks, 0xFF, sizeof masks);  // screen and cursor masks all ones: inverting
+  std::memcpy(m->at(0x5000, 0), masks, sizeof masks);
+  call(0x33, 0);
+  machine::Registers r;
+  r.ax = 9;
+  r.es = 0x5000;
+  m->interrupt(0x33, r);
+  call(0x33, 4, 0, 100, 100);
+  call(0x33, 1);
+  Picture p;
+  render(*m, p);
+  EXPECT_EQ(at(p, 100, 200), kWhite);
+  EXPECT_EQ(at(p, 107, 231), kWhite);
+  EXPECT_EQ(at(p, 108, 200), kBlack);
+  EXPECT_EQ(at(p, 115, 231), kBlack);
+  EXPECT_EQ(at(p, 116, 200), kWhite);  // right of the pointer
+  EXPECT_EQ(at(p, 100, 232), kBlack);  // below it
+}
+
 TEST_F(RenderTest, PngHoldsThePictureExactly) {
   cell(0, 0, 'W', 0x4E);
   cell(24, 79, 0xB0, 0x2A);
