@@ -453,15 +453,17 @@ class WindowTest : public ::testing::Test {
     setenv("DISPLAY", x_->display().c_str(), 1);
     setenv("NETSHORT_SCALE", "1", 1);
     setenv("NETSHORT_HOME", NETSHORT_INSTALL, 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    char templ[] = "/tmp/screen_window_XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir = templ;
+    // The speaker's sound goes to a file of 16-bit samples.
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "speaker.raw").c_str(), 1);
     unsetenv("NETSHORT_SCREEN");
     unsetenv("NETSHORT_INPUT");
     unsetenv(machine::kEnvironmentName);
     m = machine::Machine::create();
     setenv("NETSHORT_SCREEN", "headless", 1);
-    char templ[] = "/tmp/screen_window_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
   }
   void TearDown() override {
     m.reset();
@@ -588,6 +590,33 @@ TEST_F(WindowTest, KeysAndTheMouseOfTheWindowReachTheMachine) {
   const machine::Registers motion = call(0x33, 0x0B);
   EXPECT_EQ(motion.cx, 40);  // mickeys: one a pixel across, two a pixel down
   EXPECT_EQ(motion.dx, 20);
+}
+
+TEST_F(WindowTest, SpeakerSoundsTheTimersSquareWaveWhileTheGateIsOn) {
+  ASSERT_TRUE(request_window_shot(*m, dir / "standing.png"));
+  const std::uint16_t divisor = 1193180 / 1000;
+  m->port_out(machine::port::kTimerControl, 0xB6);
+  m->port_out(machine::port::kTimerChannel2, static_cast<std::uint8_t>(divisor));
+  m->port_out(machine::port::kTimerChannel2, static_cast<std::uint8_t>(divisor >> 8));
+  m->port_out(machine::port::kSpeakerGate, static_cast<std::uint8_t>(m->port_in(machine::port::kSpeakerGate) | 3));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  m->port_out(machine::port::kSpeakerGate, static_cast<std::uint8_t>(m->port_in(machine::port::kSpeakerGate) & ~3));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string raw = read_file(dir / "speaker.raw");
+  std::vector<std::int16_t> samples(raw.size() / 2);
+  std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+  // Edges of the wave while it sounds, and silence after it.
+  std::size_t first = samples.size(), last = 0, edges = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i] == 0) continue;
+    first = std::min(first, i);
+    last = i;
+    if (i > 0 && samples[i - 1] != 0 && (samples[i - 1] > 0) != (samples[i] > 0)) ++edges;
+  }
+  ASSERT_LT(first, last) << "no sound";
+  const double seconds = static_cast<double>(last - first) / 44100.0;
+  EXPECT_NEAR(static_cast<double>(edges) / 2 / seconds, 1000.0, 20.0);
+  EXPECT_NEAR(seconds, 0.5, 0.2);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {
