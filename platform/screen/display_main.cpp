@@ -14,6 +14,7 @@
 #include <cstring>
 #include <linux/futex.h>
 #include <memory>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <vector>
@@ -458,7 +459,12 @@ void Display::end_run() {
 
 void Display::run() {
   bool running = true;
-  while (running) {
+  while (running && std::atomic_ref<const std::uint32_t>(m_.state().shutdown).load() == 0) {
+    speaker_.update(m_.state().speaker);
+    shot_requests();
+    redraw();
+    follow_program_moves();
+
     SDL_Event e;
     const bool got = blinks(m_) ? SDL_WaitEventTimeout(&e, static_cast<int>(blink_wait_ms())) != 0 : SDL_WaitEvent(&e) != 0;
     bool pending = got;
@@ -484,11 +490,6 @@ void Display::run() {
       }
       pending = SDL_PollEvent(&e) != 0;
     }
-    if (std::atomic_ref<const std::uint32_t>(m_.state().shutdown).load() != 0) break;
-    speaker_.update(m_.state().speaker);
-    shot_requests();
-    redraw();
-    follow_program_moves();
   }
 }
 
@@ -500,6 +501,10 @@ extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 int main() {
+  // The display ends with the process that started it, however that ends.
+  const pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) return 0;
   auto m = machine::Machine::attach();
   if (!m) {
     std::fprintf(stderr, "netshort-screen: no machine to show (%s)\n", machine::kEnvironmentName);
