@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <signal.h>
 #include <string_view>
@@ -145,6 +146,13 @@ void install(Machine& m) {
   if (m.is_creator()) install_mouse_driver(m);
   auto ctx = std::make_shared<Context>();
   if (const char* script = std::getenv(kInputEnv); script != nullptr && *script != '\0') {
+    // The run's later processes may work in other directories: they get the script's full name.
+    if (m.is_creator() && script[0] != '/') {
+      std::error_code error;
+      const auto full = std::filesystem::absolute(script, error);
+      if (!error) setenv(kInputEnv, full.c_str(), 1);
+      script = std::getenv(kInputEnv);
+    }
     ctx->script_path = script;
     try {
       ctx->events = load_script(script);

@@ -35,6 +35,17 @@ class RenderTest : public ::testing::Test {
                           std::uint16_t dx = 0) {
     return interrupt(*m, number, ax, bx, cx, dx);
   }
+  // Defines the graphics pointer (function 9) from screen and cursor masks of one byte value each.
+  void define_pointer(std::uint8_t screen_mask, std::uint8_t cursor_mask, int hot_x, int hot_y) {
+    std::memset(m->at(0x5000, 0), screen_mask, 32);
+    std::memset(m->at(0x5000, 32), cursor_mask, 32);
+    machine::Registers r;
+    r.ax = 9;
+    r.bx = static_cast<std::uint16_t>(hot_x);
+    r.cx = static_cast<std::uint16_t>(hot_y);
+    r.es = 0x5000;
+    m->interrupt(0x33, r);
+  }
   static std::uint32_t at(const Picture& p, int x, int y) { return p.pixels[static_cast<std::size_t>(y * p.width + x)]; }
   std::unique_ptr<machine::Machine> m;
 };
@@ -138,17 +149,7 @@ TEST_F(RenderTest, GraphicsPointerIsDrawnOverThePictureOnly) {
   EXPECT_EQ(at(p, 103, 201), kBlue);
   EXPECT_EQ(m->framebuffer()[200 * machine::kFrameStride + 100], 1);
   // A shape of its own: a screen mask of 0 and a cursor mask of FFFFh make a white square.
-  std::uint8_t masks[64];
-  std::memset(masks, 0, 32);
-  std::memset(masks + 32, 0xFF, 32);
-  std::memcpy(m->at(0x5000, 0), masks, sizeof masks);
-  machine::Registers r;
-  r.ax = 9;
-  r.bx = 8;
-  r.cx = 8;
-  r.es = 0x5000;
-  r.dx = 0;
-  m->interrupt(0x33, r);
+  define_pointer(0x00, 0xFF, 8, 8);
   render(*m, p);
   EXPECT_EQ(at(p, 92, 192), kWhite);
   EXPECT_EQ(at(p, 107, 207), kWhite);
@@ -160,14 +161,8 @@ TEST_F(RenderTest, InTwoColoursThePointerInvertsPixels) {
   call(0x10, 0x06);
   for (int y = 0; y < 200; ++y)  // black left of x 108, white (any colour but 0) from there
     std::memset(m->framebuffer() + y * machine::kFrameStride + 108, 9, 640 - 108);
-  std::uint8_t masks[64];
-  std::memset(masks, 0xFF, sizeof masks);  // screen and cursor masks all ones: inverting
-  std::memcpy(m->at(0x5000, 0), masks, sizeof masks);
   call(0x33, 0);
-  machine::Registers r;
-  r.ax = 9;
-  r.es = 0x5000;
-  m->interrupt(0x33, r);
+  define_pointer(0xFF, 0xFF, 0, 0);  // screen and cursor masks all ones: inverting
   call(0x33, 4, 0, 100, 100);
   call(0x33, 1);
   Picture p;
