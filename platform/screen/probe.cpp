@@ -2,6 +2,7 @@
 // as a module does) and prints one line for each.
 //   key              waits for a key (int 16h, 0): "XXXX"
 //   poll             one look for a key (int 16h, 1): "XXXX" (left waiting) or "none"
+//   flush            reads and drops keys while one waits: "dropped N"
 //   reset            mouse reset: AX BX
 //   show | hide      show or hide the pointer: the driver's show counter
 //   status           position and buttons: x y buttons
@@ -58,6 +59,13 @@ int run(const std::vector<std::string>& args) {
       const Registers r = call(0x16, 0x0100);
       if (r.zero()) std::printf("none\n");
       else std::printf("%04X\n", r.ax);
+    } else if (c == "flush") {
+      int dropped = 0;
+      while (!call(0x16, 0x0100).zero()) {
+        call(0x16, 0x0000);
+        ++dropped;
+      }
+      std::printf("dropped %d\n", dropped);
     } else if (c == "reset") {
       const Registers r = call(0x33, 0);
       std::printf("%d %d\n", static_cast<std::int16_t>(r.ax), r.bx);

@@ -121,6 +121,20 @@ TEST_F(ProbeTest, AnEventArrivesOnlyWhenAPollFindsNothingWaiting) {
   EXPECT_EQ(r.out, "1E61\n1E61\n1E61\n3062\n3062\n");
 }
 
+TEST_F(ProbeTest, AGraphicsScreenEmptiesTheBufferBeforeItWaits) {
+  // The first empty poll (the emptying) gets nothing; the second (the wait) the event.
+  const ProbeRun r = probe("key a\nshot g.png\nclick 10 20 left\n",
+                      {"mode", "18", "reset", "flush", "poll", "poll", "key", "flush", "press", "0", "poll", "press",
+                       "0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "-1 2\ndropped 0\n1E61\n1E61\n1E61\ndropped 0\n0 0 0\nnone\n1 10 20\n");
+  EXPECT_TRUE(fs::exists(dir / "g.png"));  // taken at the emptying poll
+  // A text screen gets an event at the first empty poll, so emptying the buffer takes it;
+  // "wait" before it stands in for the emptying.
+  EXPECT_EQ(probe("key b\n", {"flush", "poll"}).out, "dropped 1\nnone\n");
+  EXPECT_EQ(probe("wait\nkey b\n", {"flush", "poll"}).out, "dropped 0\n3062\n");
+}
+
 TEST_F(ProbeTest, ShowCounterAndPressCountsFollowTheDriver) {
   const ProbeRun r = probe("click 100 50 right\n",
                       {"vector", "reset", "show", "show", "hide", "hide", "show", "show", "poll", "status", "press",
@@ -189,7 +203,7 @@ TEST_F(ProbeTest, AUsedUpScriptEndsTheRun) {
 }
 
 TEST_F(ProbeTest, AnUnknownLineEndsTheRunAtOnce) {
-  for (const std::string line : {"frobnicate 3", "key Hyper", "click 1 2 middle", "move 1", "key", "text"}) {
+  for (const std::string line : {"frobnicate 3", "key Hyper", "click 1 2 middle", "move 1", "key", "text", "wait 2"}) {
     const ProbeRun r = probe("key a\n" + line + "\n", {"key"});
     EXPECT_NE(r.status, 0) << line;
     EXPECT_EQ(r.out, "") << line;
