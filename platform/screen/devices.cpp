@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <signal.h>
 #include <string_view>
@@ -80,6 +81,7 @@ bool supply(Machine& m, Context& ctx) {
         else m.push_key(e.key);
         return true;
       case ScriptEvent::Kind::Text: {
+        if (st.text_done >= e.text.size()) st.text_done = 0;
         const auto c = static_cast<std::uint8_t>(e.text[st.text_done]);
         if (++st.text_done >= e.text.size()) {
           st.text_done = 0;
@@ -144,6 +146,13 @@ void install(Machine& m) {
   if (m.is_creator()) install_mouse_driver(m);
   auto ctx = std::make_shared<Context>();
   if (const char* script = std::getenv(kInputEnv); script != nullptr && *script != '\0') {
+    // The run's later processes may work in other directories: they get the script's full name.
+    if (m.is_creator() && script[0] != '/') {
+      std::error_code error;
+      const auto full = std::filesystem::absolute(script, error);
+      if (!error) setenv(kInputEnv, full.c_str(), 1);
+      script = std::getenv(kInputEnv);
+    }
     ctx->script_path = script;
     try {
       ctx->events = load_script(script);

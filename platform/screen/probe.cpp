@@ -18,10 +18,13 @@
 //   pixels           draws a pattern of all sixteen colours into the framebuffer
 //   text R C TEXT    writes TEXT (UTF-8) into video memory at row R, column C, attribute 1Fh
 //   vector           the first byte of the int 33h vector
+//   foreground       names this process as the module in the foreground
+//   breakflag        bit 7 of the BIOS break flag: 1 or 0
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/common/cp866.h"
@@ -122,6 +125,10 @@ int run(const std::vector<std::string>& args) {
       }
       m.video_changed();
       i += 3;
+    } else if (c == "foreground") {
+      m.state().foreground_pid = getpid();
+    } else if (c == "breakflag") {
+      std::printf("%d\n", m.bda8(machine::bda::kBreakFlag) >> 7);
     } else if (c == "vector") {
       std::printf("%02X\n", m.peek8(machine::vector_address(machine::kMouseInterrupt)));
     } else {
