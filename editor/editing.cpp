@@ -1,0 +1,262 @@
+#include "editor/editing.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/graphics/graphics.h"
+#include "scheme/element_kinds.h"
+#include "scheme/pointer.h"
+#include "scheme/redraw.h"
+#include "scheme/scheme_block.h"
+#include "scheme/scheme_io.h"
+#include "scheme/symbols.h"
+
+namespace {
+
+int colour(ColourIndex index) { return sch_block().colours[index]; }
+
+// The element drawn again in the background colour; whatever it crossed stays erased until the
+// next redraw.
+void erase_element(double x, double y, const ElementRecord& e) {
+  sch_draw_element(x, y, e.kc, e.dc, colour(clr_scheme_background), e.name);
+}
+
+void junctions_at_zoom_1(const NodeGrid& grid) {
+  if (sch_block().zoom < 2) sch_draw_junctions(grid);
+}
+
+void count_wire_ends(double bx, double by, double ex, double ey, NodeGrid& grid, int delta) {
+  sch_count_terminals(bx, by, kWireEndCode, 0, grid, delta);
+  sch_count_terminals(ex, ey, kWireEndCode, 0, grid, delta);
+}
+
+// A view pixel as window-relative world units cut towards zero and put on the 10-unit grid.
+struct GridPosition {
+  std::int16_t x, y;
+};
+GridPosition grid_position(int px, int py) {
+  const GrWorldPoint w = gr_view_to_world(px, py);
+  return {sch_nearest_multiple(static_cast<std::int16_t>(w.x), 10),
+          sch_nearest_multiple(static_cast<std::int16_t>(w.y), 10)};
+}
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+// The screen row and column through the rubber band's start, as they were before it was drawn.
+class SavedCross {
+ public:
+  SavedCross(int px0, int py0, int width, int height)
+      : px0_(px0), py0_(py0), row_(static_cast<std::size_t>(width)), column_(static_cast<std::size_t>(height)) {
+    for (int x = 0; x < width; ++x) row_[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(gr_get_pixel(x, py0));
+    for (int y = 0; y < height; ++y)
+      column_[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(gr_get_pixel(px0, y));
+  }
+  // Row pixels from `from` towards `to`; `to` itself only when inclusive.
+  void restore_row(int from, int to, bool inclusive) const { restore(row_, from, to, inclusive, true); }
+  void restore_column(int from, int to, bool inclusive) const { restore(column_, from, to, inclusive, false); }
+
+ private:
+  void restore(const std::vector<std::uint8_t>& saved, int from, int to, bool inclusive, bool row) const {
+    const int step = sign(to - from);
+    for (int p = from;; p += step) {
+      if (p == to && !inclusive) break;
+      if (p >= 0 && p < static_cast<int>(saved.size())) {
+        const int c = saved[static_cast<std::size_t>(p)];
+        if (row) gr_put_pixel(p, py0_, c);
+        else gr_put_pixel(px0_, p, c);
+      }
+      if (p == to || step == 0) break;
+    }
+  }
+
+  int px0_, py0_;
+  std::vector<std::uint8_t> row_, column_;
+};
+
+}  // namespace
+
+int place_element(EditorTables& tables, double x, double y, std::int16_t kc, std::int16_t dc, NodeGrid& grid) {
+  const ChainBlock& b = sch_block();
+  const bool marker = element_kind(kc) == ElementKind::FaultPoint;
+  const std::int32_t n = tables.element_count();
+  int result = 0;
+  std::int32_t target = 0;
+  ElementRecord e;
+  for (std::int32_t r = 1; r <= n && target == 0; ++r) {
+    if (!tables.read_element(r, e)) continue;
+    const double ex = e.xul - b.originX, ey = e.yul - b.originY;
+    if (marker) {
+      if (element_kind(e.kc) != ElementKind::FaultPoint) continue;
+      erase_element(ex, ey, e);
+    } else {
+      if (ex != x || ey != y) continue;
+      erase_element(x, y, e);
+      sch_count_terminals(x, y, e.kc, e.dc, grid, -1);
+    }
+    result = -1;
+    target = r;
+  }
+  if (target == 0) target = n + 1;
+  sch_draw_element(x, y, kc, dc, colour(marker ? clr_fault_point : clr_scheme_line), " ");
+  sch_count_terminals(x, y, kc, dc, grid, +1);
+  junctions_at_zoom_1(grid);
+  tables.write_placed_element(target, b.originX + x, b.originY + y, kc, dc);
+  return result;
+}
+
+int add_wire(EditorTables& tables, double x0, double y0, double x1, double y1) {
+  const ChainBlock& b = sch_block();
+  const std::int32_t n = tables.wire_count();
+  WireRecord w;
+  for (std::int32_t r = 1; r <= n; ++r) {
+    if (!tables.read_wire(r, w)) continue;
+    const double bx = w.xb - b.originX, by = w.yb - b.originY;
+    const double ex = w.xe - b.originX, ey = w.ye - b.originY;
+    // Only wires on the same line as the new one pass this.
+    if (!((bx == x0 || by == y0) && (bx == x1 || by == y1) && (ex == x0 || ey == y0) && (ex == x1 || ey == y1)))
+      continue;
+    if (x1 == x0 && ex == bx && ((ey - y0) * (by - y0) < 0 || (ey - y1) * (by - y1) < 0)) return -1;
+    if (y1 == y0 && ey == by && ((ex - x0) * (bx - x0) < 0 || (ex - x1) * (bx - x1) < 0)) return -1;
+  }
+  tables.append_wire({b.originX + x0, b.originY + y0, b.originX + x1, b.originY + y1});
+  return 0;
+}
+
+void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
+  scheme_io::flush_keys();
+  std::int16_t x = 0, y = 0, buttons = 0;
+  scheme_io::mouse_status(x, y, buttons);
+  const GridPosition start = grid_position(x, y);
+  const GrPoint p0 = gr_world_to_view(start.x, start.y);
+  const int px0 = p0.x, py0 = p0.y;
+  scheme_io::mouse_move_to(static_cast<std::int16_t>(px0), static_cast<std::int16_t>(py0));
+  x = static_cast<std::int16_t>(px0);
+  y = static_cast<std::int16_t>(py0);
+
+  const GrVideoConfig vc = gr_video_config();
+  const SavedCross saved(px0, py0, vc.width_px, vc.height_px);
+  // The band is the horizontal piece px0..hEnd on row py0 or the vertical one py0..vEnd.
+  int h_end = px0, v_end = py0;
+  std::int16_t left = 0, right = 0;
+  do {
+    scheme_io::mouse_show();
+    bool accepted = false, cancelled = false;
+    if (scheme_io::key_waiting()) {
+      const std::uint16_t key = scheme_io::read_key();
+      auto by = [&](int dx, int dy) {
+        x = static_cast<std::int16_t>(x + dx);
+        y = static_cast<std::int16_t>(y + dy);
+      };
+      if (!scheme_io::is_extended(key)) {
+        accepted = scheme_io::character(key) == 13;
+        cancelled = scheme_io::character(key) == 27;
+      } else {
+        switch (scheme_io::scan_code(key)) {
+          case 82: accepted = true; break;   // Ins
+          case 83: cancelled = true; break;  // Del
+          case 72: by(0, -2); break;
+          case 80: by(0, 2); break;
+          case 75: by(-2, 0); break;
+          case 77: by(2, 0); break;
+          case 152: by(0, -20); break;  // Alt+Up
+          case 160: by(0, 20); break;   // Alt+Down
+          case 155: by(-20, 0); break;  // Alt+Left
+          case 157: by(20, 0); break;   // Alt+Right
+          default: break;
+        }
+      }
+      scheme_io::mouse_move_to(x, y);
+    }
+    scheme_io::mouse_status(x, y, buttons);
+    const int dx = std::abs(x - px0), dy = std::abs(y - py0);
+    if (dx > dy && x != h_end) {
+      scheme_io::mouse_hide();
+      if (v_end != py0) saved.restore_column(py0 + sign(v_end - py0), v_end, true);
+      saved.restore_row(h_end, x, false);
+      gr_set_colour(line_colour);
+      gr_line(px0, py0, x, py0);
+      h_end = x;
+      v_end = py0;
+    } else if (dy > dx && y != v_end) {
+      scheme_io::mouse_hide();
+      if (h_end != px0) saved.restore_row(px0 + sign(h_end - px0), h_end, true);
+      saved.restore_column(v_end, y, false);
+      gr_set_colour(line_colour);
+      gr_line(px0, py0, px0, y);
+      v_end = y;
+      h_end = px0;
+    }
+    std::int16_t at_x = 0, at_y = 0;
+    left = accepted ? std::int16_t{1} : scheme_io::mouse_press_info(0, at_x, at_y);
+    right = cancelled ? std::int16_t{1} : scheme_io::mouse_press_info(1, at_x, at_y);
+  } while (left == 0 && right == 0);
+
+  scheme_io::mouse_hide();
+  if (h_end != px0) saved.restore_row(px0, h_end, true);
+  if (v_end != py0) saved.restore_column(py0, v_end, true);
+  if (left == 0) return;
+  const GridPosition end = grid_position(h_end, v_end);
+  if (end.x == start.x && end.y == start.y) return;
+  if (add_wire(tables, start.x, start.y, end.x, end.y) != 0) return;
+  gr_set_colour(line_colour);
+  gr_wline(start.x, start.y, end.x, end.y);
+  count_wire_ends(start.x, start.y, end.x, end.y, grid, +1);
+}
+
+int delete_element(EditorTables& tables, double x, double y, NodeGrid& grid) {
+  const ChainBlock& b = sch_block();
+  const double xw = x + b.originX, yw = y + b.originY;
+  const std::int32_t n = tables.element_count();
+  ElementRecord e;
+  for (std::int32_t r = 1; r <= n; ++r) {
+    if (!tables.read_element(r, e) || e.xul != xw || e.yul != yw) continue;
+    erase_element(x, y, e);
+    sch_count_terminals(x, y, e.kc, e.dc, grid, -1);
+    junctions_at_zoom_1(grid);
+    tables.delete_element(r);
+    return 0;
+  }
+  return 0;
+}
+
+int delete_wire(EditorTables& tables, double x, double y, NodeGrid& grid) {
+  const ChainBlock& b = sch_block();
+  const double xw = x + b.originX, yw = y + b.originY;
+  const std::int32_t n = tables.wire_count();
+  WireRecord w;
+  for (std::int32_t r = 1; r <= n; ++r) {
+    if (!tables.read_wire(r, w)) continue;
+    if (!((w.xb == xw || w.yb == yw) && (w.xe == xw || w.ye == yw))) continue;
+    const bool inside = w.xe == w.xb ? (yw - w.ye) * (w.yb - yw) > 0 : (xw - w.xe) * (w.xb - xw) > 0;
+    if (!inside) continue;
+    tables.delete_wire(r);
+    const double bx = w.xb - b.originX, by = w.yb - b.originY;
+    const double ex = w.xe - b.originX, ey = w.ye - b.originY;
+    gr_set_colour(colour(clr_scheme_background));
+    gr_wline(bx, by, ex, ey);
+    count_wire_ends(bx, by, ex, ey, grid, -1);
+    junctions_at_zoom_1(grid);
+    return 0;
+  }
+  return 1;
+}
+
+int split_wire(EditorTables& tables, double x, double y, NodeGrid& grid) {
+  const ChainBlock& b = sch_block();
+  const std::int32_t n = tables.wire_count();
+  WireRecord w;
+  for (std::int32_t r = 1; r <= n; ++r) {
+    if (!tables.read_wire(r, w)) continue;
+    const double bx = w.xb - b.originX, by = w.yb - b.originY;
+    const double ex = w.xe - b.originX, ey = w.ye - b.originY;
+    if (!((bx == x || by == y) && (ex == x || ey == y))) continue;
+    if (!((x - ex) * (bx - x) > 0 || (y - ey) * (by - y) > 0)) continue;
+    // The second half first: until the first is shortened the two overlap, and nothing of the
+    // wire is ever missing from the table.
+    tables.append_wire({b.originX + x, b.originY + y, w.xe, w.ye});
+    sch_count_terminals(x, y, kWireEndCode, 0, grid, +1);
+    tables.write_wire_end(r, b.originX + x, b.originY + y);
+    sch_count_terminals(x, y, kWireEndCode, 0, grid, +1);
+  }
+  return 0;
+}
