@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ struct Wire {
   bool deleted = false;
   bool operator==(const Wire&) const = default;
 };
+
+inline void PrintTo(const Element& e, std::ostream* os) {
+  *os << "(" << e.x << ", " << e.y << " KC " << e.kc << " DC " << e.dc << (e.deleted ? " deleted)" : ")");
+}
+inline void PrintTo(const Wire& w, std::ostream* os) {
+  *os << "(" << w.xb << ", " << w.yb << ")-(" << w.xe << ", " << w.ye << (w.deleted ? ") deleted" : ")");
+}
 
 // Screen pixels of window-relative world points at zoom 1 on the VGA screen (597 x 440 scheme area
 // for 280 x 220 units), of side-panel rows and of palette buttons.
