@@ -100,8 +100,8 @@ void timed_copy(int count, Move move) {
   }
 }
 
-std::uint8_t* video_byte(int offset, int byte) {
-  return pc().at(hw_video_segment(), static_cast<std::uint16_t>(offset + byte));
+std::uint8_t* video_byte(std::uint16_t segment, int offset, int byte) {
+  return pc().at(segment, static_cast<std::uint16_t>(offset + byte));
 }
 
 }  // namespace
@@ -184,15 +184,17 @@ std::uint16_t hw_video_segment() {
 }
 
 void hw_copy_to_screen(int count, int offset, const std::uint8_t* buffer) {
+  const std::uint16_t segment = hw_video_segment();
   timed_copy(count, [&](int first, int cells) {
-    for (int i = first * 2; i < (first + cells) * 2; ++i) *video_byte(offset, i) = buffer[i];
+    for (int i = first * 2; i < (first + cells) * 2; ++i) *video_byte(segment, offset, i) = buffer[i];
   });
   pc().video_changed();
 }
 
 void hw_copy_from_screen(int count, int offset, std::uint8_t* buffer) {
+  const std::uint16_t segment = hw_video_segment();
   timed_copy(count, [&](int first, int cells) {
-    for (int i = first * 2; i < (first + cells) * 2; ++i) buffer[i] = *video_byte(offset, i);
+    for (int i = first * 2; i < (first + cells) * 2; ++i) buffer[i] = *video_byte(segment, offset, i);
   });
 }
 

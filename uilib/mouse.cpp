@@ -75,9 +75,6 @@ void ms_press_info(int button, int& count, int& x, int& y) {
 
 void ms_move_to(int x, int y) { driver(4, 0, x, y); }
 
-[[gnu::weak]] void ms_hook_prepare() {}
-[[gnu::weak]] void ms_hook_spare() {}
-
 int ms_col_of(int x) { return x / cell_px(kWidthPx, ui_last_col); }
 int ms_row_of(int y) { return y / cell_px(kHeightPx, ui_last_row); }
 int ms_x_of(int col) { return cell_px(kWidthPx, ui_last_col) * col; }

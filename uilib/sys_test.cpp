@@ -83,6 +83,9 @@ TEST_F(SysTest, CopySamePathTouchesNothing) {
   write("a.txt", "data");
   EXPECT_EQ(sys_copy_file(dos("a.txt").c_str(), dos("a.txt").c_str(), 1), -1);
   EXPECT_EQ(sys_copy_file(dos("none.txt").c_str(), dos("none.txt").c_str(), 1), -1);
+  EXPECT_EQ(sys_copy_file(dos("a.txt").c_str(), dos("A.TXT").c_str(), 1), -1) << "one file in two spellings";
+  EXPECT_EQ(sys_copy_file(dos("a.txt").c_str(), dos(".\\a.txt").c_str(), 1), -1);
+  EXPECT_EQ(read("a.txt"), "data");
   EXPECT_EQ(tree(), (std::set<std::string>{"a.txt"}));
   EXPECT_EQ(sys_copy_file(dos("none.txt").c_str(), dos("b.txt").c_str(), 1), dos::kFileNotFound);
   EXPECT_EQ(tree(), (std::set<std::string>{"a.txt"}));

@@ -1,5 +1,7 @@
-// Default hooks of the key reader. They are weak: a module that defines one of them replaces it.
+// Default hooks of the key reader and the mouse services. They are weak: a module that defines
+// one of them replaces it.
 #include "uilib/keys.h"
+#include "uilib/mouse.h"
 
 namespace ui {
 
@@ -15,5 +17,8 @@ namespace ui {
 [[gnu::weak]] int ui_on_f8(KeyEvent&) { return 0; }
 [[gnu::weak]] int ui_on_f9(KeyEvent&) { return 0; }
 [[gnu::weak]] int ui_on_f10(KeyEvent&) { return 0; }
+
+[[gnu::weak]] void ms_hook_prepare() {}
+[[gnu::weak]] void ms_hook_spare() {}
 
 }  // namespace ui
