@@ -8,8 +8,10 @@
 #include "scheme/pointer.h"
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
-#include "scheme/scheme_io.h"
 #include "scheme/symbols.h"
+#include "uilib/hw.h"
+#include "uilib/keys.h"
+#include "uilib/mouse.h"
 
 namespace {
 
@@ -123,54 +125,51 @@ int add_wire(EditorTables& tables, double x0, double y0, double x1, double y1) {
 }
 
 void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
-  scheme_io::flush_keys();
-  std::int16_t x = 0, y = 0, buttons = 0;
-  scheme_io::mouse_status(x, y, buttons);
+  ui::ui_flush_keys();
+  int x = 0, y = 0, held_left = 0, held_right = 0;
+  ui::ms_status(x, y, held_left, held_right);
   const GridPosition start = grid_position(x, y);
   const GrPoint p0 = gr_world_to_view(start.x, start.y);
   const int px0 = p0.x, py0 = p0.y;
-  scheme_io::mouse_move_to(static_cast<std::int16_t>(px0), static_cast<std::int16_t>(py0));
-  x = static_cast<std::int16_t>(px0);
-  y = static_cast<std::int16_t>(py0);
+  ui::ms_move_to(px0, py0);
+  x = px0;
+  y = py0;
 
   const GrVideoConfig vc = gr_video_config();
   const SavedCross saved(px0, py0, vc.width_px, vc.height_px);
   // The band is the horizontal piece px0..hEnd on row py0 or the vertical one py0..vEnd.
   int h_end = px0, v_end = py0;
-  std::int16_t left = 0, right = 0;
+  int left = 0, right = 0;
   do {
-    scheme_io::mouse_show();
+    ui::ms_show();
     bool accepted = false, cancelled = false;
-    if (scheme_io::key_waiting()) {
-      const std::uint16_t key = scheme_io::read_key();
-      auto by = [&](int dx, int dy) {
-        x = static_cast<std::int16_t>(x + dx);
-        y = static_cast<std::int16_t>(y + dy);
-      };
-      if (!scheme_io::is_extended(key)) {
-        accepted = scheme_io::character(key) == 13;
-        cancelled = scheme_io::character(key) == 27;
+    if (ui::hw_key_waiting() != 0) {
+      ui::KeyEvent key{};
+      const bool extended = ui::sys_read_key(key) != 0;
+      if (!extended) {
+        accepted = key.code == ui::key::kEnter;
+        cancelled = key.code == ui::key::kEsc;
       } else {
-        switch (scheme_io::scan_code(key)) {
+        switch (key.code) {
           case 82: accepted = true; break;   // Ins
           case 83: cancelled = true; break;  // Del
-          case 72: by(0, -2); break;
-          case 80: by(0, 2); break;
-          case 75: by(-2, 0); break;
-          case 77: by(2, 0); break;
-          case 152: by(0, -20); break;  // Alt+Up
-          case 160: by(0, 20); break;   // Alt+Down
-          case 155: by(-20, 0); break;  // Alt+Left
-          case 157: by(20, 0); break;   // Alt+Right
+          case 72: y -= 2; break;            // Up
+          case 80: y += 2; break;            // Down
+          case 75: x -= 2; break;            // Left
+          case 77: x += 2; break;            // Right
+          case 152: y -= 20; break;          // Alt+Up
+          case 160: y += 20; break;          // Alt+Down
+          case 155: x -= 20; break;          // Alt+Left
+          case 157: x += 20; break;          // Alt+Right
           default: break;
         }
       }
-      scheme_io::mouse_move_to(x, y);
+      ui::ms_move_to(x, y);
     }
-    scheme_io::mouse_status(x, y, buttons);
+    ui::ms_status(x, y, held_left, held_right);
     const int dx = std::abs(x - px0), dy = std::abs(y - py0);
     if (dx > dy && x != h_end) {
-      scheme_io::mouse_hide();
+      ui::ms_hide();
       if (v_end != py0) saved.restore_column(py0 + sign(v_end - py0), v_end, true);
       saved.restore_row(h_end, x, false);
       gr_set_colour(line_colour);
@@ -178,7 +177,7 @@ void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
       h_end = x;
       v_end = py0;
     } else if (dy > dx && y != v_end) {
-      scheme_io::mouse_hide();
+      ui::ms_hide();
       if (h_end != px0) saved.restore_row(px0 + sign(h_end - px0), h_end, true);
       saved.restore_column(v_end, y, false);
       gr_set_colour(line_colour);
@@ -186,12 +185,14 @@ void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
       v_end = y;
       h_end = px0;
     }
-    std::int16_t at_x = 0, at_y = 0;
-    left = accepted ? std::int16_t{1} : scheme_io::mouse_press_info(0, at_x, at_y);
-    right = cancelled ? std::int16_t{1} : scheme_io::mouse_press_info(1, at_x, at_y);
+    int at_x = 0, at_y = 0;
+    if (accepted) left = 1;
+    else ui::ms_press_info(0, left, at_x, at_y);
+    if (cancelled) right = 1;
+    else ui::ms_press_info(1, right, at_x, at_y);
   } while (left == 0 && right == 0);
 
-  scheme_io::mouse_hide();
+  ui::ms_hide();
   if (h_end != px0) saved.restore_row(px0, h_end, true);
   if (v_end != py0) saved.restore_column(py0, v_end, true);
   if (left == 0) return;

@@ -18,7 +18,7 @@
 #include "scheme/pointer.h"
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
-#include "scheme/scheme_io.h"
+#include "uilib/keys.h"
 #include "uilib/mouse.h"
 
 namespace {
@@ -47,10 +47,17 @@ constexpr std::int16_t kLeftChoice = 2;
 constexpr std::int16_t kRightChoice = 4;
 
 // After a question: one key, 'Y' or 'y' is yes.
+// One key, read and dropped.
+ui::KeyEvent read_key() {
+  ui::KeyEvent key{};
+  ui::sys_read_key(key);
+  return key;
+}
+
 bool answered_yes(std::string_view question) {
   sch_message_box(kQuestion, -1, -1, question);
-  const int c = scheme_io::character(scheme_io::read_key());
-  return c == 'Y' || c == 'y';
+  const ui::KeyEvent key = read_key();
+  return key.extended == 0 && (key.code == 'Y' || key.code == 'y');
 }
 
 class SchemeEditor {
@@ -82,9 +89,9 @@ void SchemeEditor::start() {
   screen_width_ = gr_video_config().width_px;
   if (ui::ms_reset() == -1) {
     ms_set_graphics_cursor(0);
-    std::int16_t x = 0, y = 0;
-    scheme_io::mouse_press_info(0, x, y);
-    scheme_io::mouse_press_info(1, x, y);
+    int count = 0, x = 0, y = 0;
+    ui::ms_press_info(0, count, x, y);
+    ui::ms_press_info(1, count, x, y);
   }
   gr_select_font("n2");
   gr_font_metrics();
@@ -291,7 +298,7 @@ void scheme_editor(ChainBlock& block, bool from_block_file) {
   db.open("netshort.db3", dbase::Access::shared);  // opened with the others; used for nothing
   if (elements == nullptr || wires == nullptr || branches == nullptr) {
     refuse(block, kMessageWait, "Невозможно инициировать базу данных!"_cp);
-    scheme_io::read_key();
+    read_key();
     return;
   }
   if (gr_video_config().mode != block.videoMode) {
@@ -305,7 +312,7 @@ void scheme_editor(ChainBlock& block, bool from_block_file) {
   }
 
   EditorTables tables(db, *elements, *wires);
-  sch_use_tables(tables);
+  sch_use_tables(tables.scheme());
   SchemeEditor editor(block, tables);
   editor.start();
   while (editor.click()) {

@@ -233,7 +233,8 @@ TEST(SchemeEditor, RubberBandByKeysCancelAndNothing) {
   ASSERT_EQ(run.run(kDismissName +
                     click(at(50, 50)) + "key Alt+Down\nkey Alt+Down\nkey Alt+Down\nkey Alt+Down\nkey Alt+Down\n"
                     "key Alt+Right\nkey Enter\n" +                          // down 100 pixels: 50 units
-                    click(at(150, 50)) + click(at(150, 100), "right") +    // cancelled
+                    click(at(150, 50)) + "move " + at(150, 100) + "\nshot band.png\n" +
+                    click(at(150, 100), "right") +                         // cancelled
                     click(at(200, 50)) + click(at(202, 51)) +              // ends where it began
                     click(at(200, 50)) + click(at(260, 53)) +              // to the right
                     "shot wires.png\n" + kEnd),
@@ -241,6 +242,7 @@ TEST(SchemeEditor, RubberBandByKeysCancelAndNothing) {
       << run.errors();
   EXPECT_EQ(run.wires(), (std::vector<Wire>{{50, 50, 50, 100}, {200, 50, 260, 50}}));
   run.keep_shot("wires.png");
+  run.keep_shot("band.png");
 }
 
 TEST(SchemeEditor, ScreenRegionsOnTheEgaScreen) {

@@ -1,7 +1,9 @@
 #include "editor/scheme_tables.h"
 
 EditorTables::EditorTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires)
-    : db_(db), elements_(elements), wires_(wires) {
+    : db_(db), elements_(elements), wires_(wires), reader_(db, &elements, &wires) {
+  reader_.select_elements();
+  reader_.select_wires();
   xul_ = elements_.field("XUL");
   yul_ = elements_.field("YUL");
   kc_ = elements_.field("KC");
@@ -17,47 +19,20 @@ EditorTables::EditorTables(dbase::Library& db, dbase::Table& elements, dbase::Ta
 
 void EditorTables::select(dbase::Table& table) { db_.select(&table); }
 
-std::int32_t EditorTables::select_elements() {
-  select(elements_);
-  return elements_.count();
-}
-
-std::int32_t EditorTables::select_wires() {
-  select(wires_);
-  return wires_.count();
-}
-
 bool EditorTables::read_element(std::int32_t record, ElementRecord& out) {
   select(elements_);
-  if (elements_.go(record) != dbase::Result::ok) return false;
-  out.xul = xul_.as_double();
-  out.yul = yul_.as_double();
-  out.kc = kc_.as_int();
-  out.dc = dc_.as_int();
-  out.name = prm_[0].text();
-  return !elements_.deleted();
+  SchemeElement e{};
+  if (!reader_.element(record, e)) return false;
+  out = {e.x, e.y, e.kc, e.dc, std::string(e.name)};
+  return true;
 }
 
 bool EditorTables::read_wire(std::int32_t record, WireRecord& out) {
   select(wires_);
-  if (wires_.go(record) != dbase::Result::ok) return false;
-  out = {xb_.as_double(), yb_.as_double(), xe_.as_double(), ye_.as_double()};
-  return !wires_.deleted();
-}
-
-bool EditorTables::element(std::int32_t record, SchemeElement& out) {
-  ElementRecord e;
-  const bool live = read_element(record, e);
-  name_ = std::move(e.name);
-  out = {e.xul, e.yul, e.kc, e.dc, name_};
-  return live;
-}
-
-bool EditorTables::wire(std::int32_t record, SchemeWire& out) {
-  WireRecord w;
-  const bool live = read_wire(record, w);
+  SchemeWire w{};
+  if (!reader_.wire(record, w)) return false;
   out = {w.xb, w.yb, w.xe, w.ye};
-  return live;
+  return true;
 }
 
 void EditorTables::write_placed_element(std::int32_t record, double xul, double yul, std::int16_t kc,

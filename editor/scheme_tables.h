@@ -10,6 +10,7 @@
 
 #include "platform/dbase/dbase.h"
 #include "scheme/redraw.h"
+#include "scheme/scheme_tables.h"
 
 // The 15 parameter rows PRM0 … PRME are consecutive fields, row i the i-th after PRM0.
 inline constexpr int kParameterFields = 15;
@@ -26,16 +27,13 @@ struct WireRecord {
   double xb = 0, yb = 0, xe = 0, ye = 0;
 };
 
-class EditorTables final : public SchemeTables {
+class EditorTables {
  public:
   // Both tables open in db; the field references are taken once.
   EditorTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires);
 
   // The scheme redraw's view of the tables.
-  std::int32_t select_elements() override;
-  std::int32_t select_wires() override;
-  bool element(std::int32_t record, SchemeElement& out) override;
-  bool wire(std::int32_t record, SchemeWire& out) override;
+  SchemeTables& scheme() { return reader_; }
 
   std::int32_t element_count() const { return elements_.count(); }
   std::int32_t wire_count() const { return wires_.count(); }
@@ -62,8 +60,8 @@ class EditorTables final : public SchemeTables {
   dbase::Library& db_;
   dbase::Table& elements_;
   dbase::Table& wires_;
+  SchemeDataTables reader_;
   dbase::Field xul_, yul_, kc_, dc_, ind_;
   std::array<dbase::Field, kParameterFields> prm_;
   dbase::Field xb_, yb_, xe_, ye_;
-  std::string name_;  // PRM0 of the record read last by element()
 };
