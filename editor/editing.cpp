@@ -42,6 +42,20 @@ GridPosition grid_position(int px, int py) {
           sch_nearest_multiple(static_cast<std::int16_t>(w.y), 10)};
 }
 
+// Visits the live wires of records 1 .. count (the count when the walk starts) with their ends
+// window-relative until visit(record, wire) is true: that record, or 0.
+template <class Visit>
+std::int32_t find_wire(EditorTables& tables, Visit visit) {
+  const ChainBlock& b = sch_block();
+  const std::int32_t n = tables.wire_count();
+  WireRecord w;
+  for (std::int32_t r = 1; r <= n; ++r) {
+    if (!tables.read_wire(r, w)) continue;
+    if (visit(r, WireRecord{w.xb - b.originX, w.yb - b.originY, w.xe - b.originX, w.ye - b.originY})) return r;
+  }
+  return 0;
+}
+
 int sign(int v) { return (v > 0) - (v < 0); }
 
 // The screen row and column through the rubber band's start, as they were before it was drawn.
@@ -107,19 +121,16 @@ int place_element(EditorTables& tables, double x, double y, std::int16_t kc, std
 }
 
 int add_wire(EditorTables& tables, double x0, double y0, double x1, double y1) {
-  const ChainBlock& b = sch_block();
-  const std::int32_t n = tables.wire_count();
-  WireRecord w;
-  for (std::int32_t r = 1; r <= n; ++r) {
-    if (!tables.read_wire(r, w)) continue;
-    const double bx = w.xb - b.originX, by = w.yb - b.originY;
-    const double ex = w.xe - b.originX, ey = w.ye - b.originY;
+  const bool refused = find_wire(tables, [&](std::int32_t, const WireRecord& w) {
     // Only wires on the same line as the new one pass this.
-    if (!((bx == x0 || by == y0) && (bx == x1 || by == y1) && (ex == x0 || ey == y0) && (ex == x1 || ey == y1)))
-      continue;
-    if (x1 == x0 && ex == bx && ((ey - y0) * (by - y0) < 0 || (ey - y1) * (by - y1) < 0)) return -1;
-    if (y1 == y0 && ey == by && ((ex - x0) * (bx - x0) < 0 || (ex - x1) * (bx - x1) < 0)) return -1;
-  }
+    if (!((w.xb == x0 || w.yb == y0) && (w.xb == x1 || w.yb == y1) && (w.xe == x0 || w.ye == y0) &&
+          (w.xe == x1 || w.ye == y1)))
+      return false;
+    if (x1 == x0 && w.xe == w.xb && ((w.ye - y0) * (w.yb - y0) < 0 || (w.ye - y1) * (w.yb - y1) < 0)) return true;
+    return y1 == y0 && w.ye == w.yb && ((w.xe - x0) * (w.xb - x0) < 0 || (w.xe - x1) * (w.xb - x1) < 0);
+  }) != 0;
+  if (refused) return -1;
+  const ChainBlock& b = sch_block();
   tables.append_wire({b.originX + x0, b.originY + y0, b.originX + x1, b.originY + y1});
   return 0;
 }
@@ -221,43 +232,33 @@ int delete_element(EditorTables& tables, double x, double y, NodeGrid& grid) {
 }
 
 int delete_wire(EditorTables& tables, double x, double y, NodeGrid& grid) {
-  const ChainBlock& b = sch_block();
-  const double xw = x + b.originX, yw = y + b.originY;
-  const std::int32_t n = tables.wire_count();
-  WireRecord w;
-  for (std::int32_t r = 1; r <= n; ++r) {
-    if (!tables.read_wire(r, w)) continue;
-    if (!((w.xb == xw || w.yb == yw) && (w.xe == xw || w.ye == yw))) continue;
-    const bool inside = w.xe == w.xb ? (yw - w.ye) * (w.yb - yw) > 0 : (xw - w.xe) * (w.xb - xw) > 0;
-    if (!inside) continue;
-    tables.delete_wire(r);
-    const double bx = w.xb - b.originX, by = w.yb - b.originY;
-    const double ex = w.xe - b.originX, ey = w.ye - b.originY;
-    gr_set_colour(colour(clr_scheme_background));
-    gr_wline(bx, by, ex, ey);
-    count_wire_ends(bx, by, ex, ey, grid, -1);
-    junctions_at_zoom_1(grid);
-    return 0;
-  }
-  return 1;
+  WireRecord found;
+  const std::int32_t r = find_wire(tables, [&](std::int32_t, const WireRecord& w) {
+    found = w;
+    if (!((w.xb == x || w.yb == y) && (w.xe == x || w.ye == y))) return false;
+    return w.xe == w.xb ? (y - w.ye) * (w.yb - y) > 0 : (x - w.xe) * (w.xb - x) > 0;
+  });
+  if (r == 0) return 1;
+  tables.delete_wire(r);
+  gr_set_colour(colour(clr_scheme_background));
+  gr_wline(found.xb, found.yb, found.xe, found.ye);
+  count_wire_ends(found.xb, found.yb, found.xe, found.ye, grid, -1);
+  junctions_at_zoom_1(grid);
+  return 0;
 }
 
 int split_wire(EditorTables& tables, double x, double y, NodeGrid& grid) {
   const ChainBlock& b = sch_block();
-  const std::int32_t n = tables.wire_count();
-  WireRecord w;
-  for (std::int32_t r = 1; r <= n; ++r) {
-    if (!tables.read_wire(r, w)) continue;
-    const double bx = w.xb - b.originX, by = w.yb - b.originY;
-    const double ex = w.xe - b.originX, ey = w.ye - b.originY;
-    if (!((bx == x || by == y) && (ex == x || ey == y))) continue;
-    if (!((x - ex) * (bx - x) > 0 || (y - ey) * (by - y) > 0)) continue;
+  find_wire(tables, [&](std::int32_t r, const WireRecord& w) {
+    if (!((w.xb == x || w.yb == y) && (w.xe == x || w.ye == y))) return false;
+    if (!((x - w.xe) * (w.xb - x) > 0 || (y - w.ye) * (w.yb - y) > 0)) return false;
     // The second half first: until the first is shortened the two overlap, and nothing of the
     // wire is ever missing from the table.
-    tables.append_wire({b.originX + x, b.originY + y, w.xe, w.ye});
+    tables.append_wire({b.originX + x, b.originY + y, b.originX + w.xe, b.originY + w.ye});
     sch_count_terminals(x, y, kWireEndCode, 0, grid, +1);
     tables.write_wire_end(r, b.originX + x, b.originY + y);
     sch_count_terminals(x, y, kWireEndCode, 0, grid, +1);
-  }
+    return false;
+  });
   return 0;
 }

@@ -9,37 +9,28 @@
 #include "editor/editing.h"
 #include "platform/graphics/graphics.h"
 #include "scheme/scheme_block.h"
+#include "scheme/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Editing : public ::testing::Test {
+class Editing : public scheme_test::Screen {
  protected:
   void SetUp() override {
+    Screen::SetUp();
     const char* home = std::getenv("NETSHORT_HOME");
     const fs::path source = home ? home : "build/netshort";
     char pattern[] = "/tmp/netshort-editing-XXXXXX";
     dir_ = ::mkdtemp(pattern);
     for (const char* name : {"netshort.db0", "netshort.db1"}) fs::copy_file(source / name, dir_ / name);
-    ASSERT_EQ(gr_set_mode(kGrModeVga), 0);
-    ASSERT_GT(gr_register_fonts((source / "netshort.FNT").string()), 0);
-    block_ = ChainBlock{};
-    std::copy(kDefaultColours.begin(), kDefaultColours.end(), block_.colours);
-    block_.zoom = 1;
-    block_.orientation = 1;
-    block_.viewWidth = 597;
-    block_.viewHeight = 440;
-    block_.windowWidth = 280;
-    block_.windowHeight = 220;
-    sch_use_block(block_);
     reopen();
   }
   void TearDown() override {
     tables_.reset();
     db_.reset();
-    gr_release_fonts();
     fs::remove_all(dir_);
+    Screen::TearDown();
   }
   void reopen() {
     tables_.reset();
@@ -63,7 +54,6 @@ class Editing : public ::testing::Test {
   }
 
   fs::path dir_;
-  ChainBlock block_{};
   std::unique_ptr<dbase::Library> db_;
   std::unique_ptr<EditorTables> tables_;
   NodeGrid grid_{};
