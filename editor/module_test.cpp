@@ -277,3 +277,30 @@ TEST(SchemeEditor, PaletteCyclesCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SchemeEditor, FaultMarkerMovesOntoAWireAndSplitsIt) {
+  EditorRun run;
+  run.write_scheme({{300, 300, 0x3F00, 0}, {100, 100, 0x0100, 1}}, {{0, 100, 100, 100}});
+  run.block().toolIndex = 14;
+  ASSERT_EQ(run.run(kDismissName + click(at(50, 100)) + "shot marker.png\n" + kEnd), 0) << run.errors();
+  EXPECT_EQ(run.elements(), (std::vector<Element>{{40, 90, 0x3F00, 0}, {100, 100, 0x0100, 1}}));
+  EXPECT_EQ(run.wires(), (std::vector<Wire>{{0, 100, 50, 100}, {50, 100, 100, 100}}));
+  run.keep_shot("marker.png");
+}
+
+TEST(SchemeEditor, ClicksAtZoom2LandOnTheWorldGrid) {
+  EditorRun run;
+  ChainBlock& b = run.block();
+  b.zoom = 2;
+  b.originX = -140;
+  b.originY = 40;
+  b.windowWidth = 560;
+  b.windowHeight = 440;
+  // Pixel (300, 300): 281.4 and 300 window units, on the grid 280 and 300.
+  ASSERT_EQ(run.run(kDismissName + click(palette(6)) + click("300 300") + kEnd), 0) << run.errors();
+  EXPECT_EQ(run.elements(), (std::vector<Element>{{-140 + 270, 40 + 290, 0x0700, 1}}));
+}
+
+}  // namespace
