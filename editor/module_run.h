@@ -17,6 +17,8 @@
 
 #include "launcher/chain.h"
 #include "platform/dbase/dbase.h"
+#include "platform/machine/machine.h"
+#include "platform/screen/devices.h"
 
 namespace editor_test {
 
@@ -135,11 +137,31 @@ class EditorRun {
   // Runs the module on the block file with the script (one event a line); the block is read
   // back. Returns the exit status.
   int run(const std::string& script, const std::vector<std::string>& environment = {}) {
-    std::ofstream(dir_ / "script.txt") << script;
     {
       std::ofstream out(dir_ / "netshort.blk", std::ios::binary);
       out.write(reinterpret_cast<const char*>(&block_), sizeof block_);
     }
+    const int status = spawn(script, environment, {"netshort.blk"});
+    std::ifstream in(dir_ / "netshort.blk", std::ios::binary);
+    in.read(reinterpret_cast<char*>(&block_), sizeof block_);
+    return status;
+  }
+  // The same on the block in the machine of the test's process, as the launcher hands it over.
+  int run_in_machine(const std::string& script) {
+    machine::Machine& m = machine::the();
+    auto* block = reinterpret_cast<ChainBlock*>(m.at(chain::kBlockSegment, chain::kBlockOffset));
+    *block = block_;
+    screen::devices(m).script = {};  // the script starts afresh, as the run's first module
+    const int status =
+        spawn(script, {}, {chain::word_text(chain::kBlockSegment), chain::word_text(chain::kBlockOffset)});
+    block_ = *block;
+    return status;
+  }
+
+ private:
+  int spawn(const std::string& script, const std::vector<std::string>& environment,
+            const std::vector<std::string>& args) {
+    std::ofstream(dir_ / "script.txt") << script;
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(dir_.c_str()) != 0) ::_exit(127);
@@ -147,15 +169,16 @@ class EditorRun {
       if (fd >= 0) ::dup2(fd, 2);
       ::setenv("NETSHORT_INPUT", (dir_ / "script.txt").c_str(), 1);
       ::setenv("NETSHORT_SCREEN", "headless", 1);
-      ::unsetenv("NETSHORT_MACHINE");
+      if (args.size() == 1) ::unsetenv("NETSHORT_MACHINE");
       for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
-      ::execl("./netshort.002", "netshort.002", "netshort.blk", static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>("netshort.002")};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv("./netshort.002", argv.data());
       ::_exit(127);
     }
     int status = -1;
     ::waitpid(pid, &status, 0);
-    std::ifstream in(dir_ / "netshort.blk", std::ios::binary);
-    in.read(reinterpret_cast<char*>(&block_), sizeof block_);
     std::ifstream e(dir_ / "errors.txt");
     std::stringstream text;
     text << e.rdbuf();
@@ -163,6 +186,8 @@ class EditorRun {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+
+ public:
   // Keeps a screenshot the script took beside the test's other artefacts.
   std::filesystem::path keep_shot(const std::string& name) const {
     const std::filesystem::path to = std::filesystem::path(NETSHORT_ARTEFACTS) / name;

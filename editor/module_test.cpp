@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/module_run.h"
+#include "platform/graphics/graphics.h"
 
 namespace {
 
@@ -301,6 +302,28 @@ TEST(SchemeEditor, ClicksAtZoom2LandOnTheWorldGrid) {
   // Pixel (300, 300): 281.4 and 300 window units, on the grid 280 and 300.
   ASSERT_EQ(run.run(kDismissName + click(palette(6)) + click("300 300") + kEnd), 0) << run.errors();
   EXPECT_EQ(run.elements(), (std::vector<Element>{{-140 + 270, 40 + 290, 0x0700, 1}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Under the launcher the block is changed in place, and the graphics mode is the one the
+// module before left in force.
+TEST(SchemeEditor, WorksOnTheLaunchersBlockInPlace) {
+  {
+    EditorRun run;
+    ASSERT_EQ(run.run_in_machine("move 5 5\nkey Enter\n"), 0) << run.errors();
+    EXPECT_EQ(run.block().flag, 0) << "text mode in force: the graphics-mode message";
+  }
+  ASSERT_EQ(gr_set_mode(kGrModeVga), 0);
+  EditorRun run;
+  ASSERT_EQ(run.run_in_machine(kDismissName + click(palette(3)) + click(panel(6))), 0) << run.errors();
+  EXPECT_EQ(run.block().flag, 0x80);
+  EXPECT_EQ(chain::module_path(run.block()), "netshort.004");
+  EXPECT_EQ(run.block().toolIndex, 3);
+  EXPECT_EQ(run.block().toolCodes[3], -4) << "let go before the hand-over";
+  gr_set_mode(kGrModeText);
 }
 
 }  // namespace
