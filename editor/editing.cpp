@@ -151,8 +151,11 @@ void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
   // The band is the horizontal piece px0..hEnd on row py0 or the vertical one py0..vEnd.
   int h_end = px0, v_end = py0;
   int left = 0, right = 0;
+  // Whether this loop's show is in force: the pointer leaves hidden once, whatever the last pass did.
+  bool shown = false;
   do {
     ui::ms_show();
+    shown = true;
     bool accepted = false, cancelled = false;
     if (ui::hw_key_waiting() != 0) {
       ui::KeyEvent key{};
@@ -181,6 +184,7 @@ void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
     const int dx = std::abs(x - px0), dy = std::abs(y - py0);
     if (dx > dy && x != h_end) {
       ui::ms_hide();
+      shown = false;
       if (v_end != py0) saved.restore_column(py0 + sign(v_end - py0), v_end, true);
       saved.restore_row(h_end, x, false);
       gr_set_colour(line_colour);
@@ -189,6 +193,7 @@ void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
       v_end = py0;
     } else if (dy > dx && y != v_end) {
       ui::ms_hide();
+      shown = false;
       if (h_end != px0) saved.restore_row(px0 + sign(h_end - px0), h_end, true);
       saved.restore_column(v_end, y, false);
       gr_set_colour(line_colour);
@@ -203,7 +208,7 @@ void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
     else ui::ms_press_info(1, right, at_x, at_y);
   } while (left == 0 && right == 0);
 
-  ui::ms_hide();
+  if (shown) ui::ms_hide();
   if (h_end != px0) saved.restore_row(px0, h_end, true);
   if (v_end != py0) saved.restore_column(py0, v_end, true);
   if (left == 0) return;

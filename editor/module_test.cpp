@@ -323,6 +323,17 @@ TEST(SchemeEditor, WorksOnTheLaunchersBlockInPlace) {
   EXPECT_EQ(chain::module_path(run.block()), "netshort.004");
   EXPECT_EQ(run.block().toolIndex, 3);
   EXPECT_EQ(run.block().toolCodes[3], -4) << "let go before the hand-over";
+  EXPECT_EQ(screen::devices(machine::the()).mouse.show_counter, -1);
+
+  // A press that comes with the movement that last changed the rubber band.
+  run.block().toolCodes[14] = 61;
+  run.block().toolIndex = 14;
+  ASSERT_EQ(run.run_in_machine(kDismissName + click(at(50, 50)) + "click " + at(50, 120) + " left\n" +
+                               click(panel(6))),
+            0)
+      << run.errors();
+  EXPECT_EQ(run.wires().size(), 1u);
+  EXPECT_EQ(screen::devices(machine::the()).mouse.show_counter, -1) << "the pointer is shown and hidden in pairs";
   gr_set_mode(kGrModeText);
 }
 
