@@ -3,12 +3,24 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "circuit/builder.h"
 #include "platform/common/cp866.h"
+
+// The parameter file of the installation tree (NETSHORT_HOME, else build/netshort).
+inline const ParameterFile& shipped_parameter_file() {
+  static const ParameterFile file = [] {
+    const char* home = std::getenv("NETSHORT_HOME");
+    auto f = ParameterFile::open(std::filesystem::path(home ? home : "build/netshort") / "netshort.tbl");
+    return f ? *f : ParameterFile::from_text("");
+  }();
+  return file;
+}
 
 class MemoryBuilderTables : public BuilderTables {
  public:
@@ -68,6 +80,15 @@ class MemoryBuilderTables : public BuilderTables {
                      static_cast<std::int16_t>(ye), false});
   }
 };
+
+// Parameter rows of a few elements entered with the shipped masks.
+namespace sample {
+using Rows = std::map<int, std::string>;
+inline const Rows kSource = {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
+inline const Rows kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"}, {6, "10"},
+                           {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
+inline const Rows kMarker = {{0, "К1"}, {2, "0.2"}};
+}  // namespace sample
 
 struct RecordedIo {
   std::vector<std::string> messages;  // CP866
