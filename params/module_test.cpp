@@ -72,3 +72,128 @@ TEST(ParameterEntry, EntersACableAndATransformerByHand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParameterEntry, BatchPassEndsAtEscOrGoesOnToTheCalculation) {
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* successor;
+    std::array<long, 4> ind;
+  };
+  const Case cases[] = {
+      // The second form left with Esc: the first keeps its values, the third is not visited.
+      {"esc", kDismissName + in_form(kAccept) + in_form("key Esc\n"), "netshort.002", {31, 0, 0, 31}},
+      {"complete", kDismissName + in_form(kAccept) + in_form(kAccept) + in_form(kAccept), "netshort.004",
+       {31, 5, 31, 31}},
+  };
+  for (const Case& c : cases) {
+    ParamsRun run;
+    run.write_elements({element(40, 40, 0x0800), element(100, 40, 0x3F00), element(160, 40, 0x0800),
+                        element(40, 100, 0x0800, 31, "R9")});
+    run.block().flag = chain_flag::kBatchEntry;
+    run.block().panelRow = 6;
+    ASSERT_EQ(run.run(c.script), 0) << c.name << run.errors();
+    const std::vector<Element> el = run.elements();
+    ASSERT_EQ(el.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(el[i].ind, c.ind[i]) << c.name << " element " << i;
+    EXPECT_EQ(el[3].prm[0], "R9") << c.name;
+    EXPECT_STREQ(run.block().modulePath, c.successor) << c.name;
+    EXPECT_EQ(run.block().flag, chain_flag::kBatchEntry) << c.name;
+  }
+}
+
+TEST(ParameterEntry, FormThatDoesNotFitMovesTheView) {
+  ParamsRun run;
+  // The cable's form (17 characters, 12 rows) would end right of and below the scheme area.
+  run.write_elements({element(240, 200, 0x0A00)});
+  ASSERT_EQ(run.run(kDismissName + click(at(250, 210)) +
+                    in_form("key Down\ntext АСБ\nshot moved.png\n" + kAccept) + kEnd),
+            0)
+      << run.errors();
+  // Overflows of 110 and 192 pixels: 2 and 4 steps of 20 units, and one more each way.
+  EXPECT_EQ(run.block().originX, 60);
+  EXPECT_EQ(run.block().originY, 100);
+  const std::vector<Element> el = run.elements();
+  EXPECT_EQ(el[0].prm[1], cp("АСБ"));
+  EXPECT_EQ(el[0].ind, 15999);
+  run.keep_shot("moved.png");
+}
+
+TEST(ParameterEntry, ClickRoundsToTheGridPointOfAnElement) {
+  ParamsRun run;
+  run.write_elements({element(100, 100, 0x0800), element(160, 100, 0x0800)});
+  // 4 units right of the first one's centre still opens its form; 6 right of the second's does not.
+  ASSERT_EQ(run.run(kDismissName + click(at(114, 110)) + in_form(kAccept) + click(at(176, 110)) + kEnd), 0)
+      << run.errors();
+  const std::vector<Element> el = run.elements();
+  EXPECT_EQ(el[0].ind, 31);
+  EXPECT_EQ(el[1].ind, 0);
+}
+
+TEST(ParameterEntry, SidePanelAndPaletteHandOver) {
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* successor;
+    std::uint8_t flag;
+  };
+  const Case cases[] = {
+      {"palette 0 right", click(palette(0), "right"), "netshort.002", 0x80},
+      {"palette 14 right", click(palette(14), "right"), "netshort.002", 0x80},
+      {"row 0", click(panel(0)), "netshort.009", 0x80},
+      {"row 5 right", click(panel(5), "right"), "netshort.003", 0x80},
+      {"row 6", click(panel(6)), "netshort.004", 0x80},
+      {"row 9 left", click(panel(9)), "netshort.008", 0x80},
+      {"row 9 right", click(panel(9), "right"), "netshort.007", 0x80},
+      {"row 1 right at zoom 8", click(panel(1), "right") + kEnd, "netshort.003", 0},
+      {"row 4 left", click(panel(4)) + kEnd, "netshort.003", 0},
+      {"row 10 right, no", click(panel(10), "right") + "move 1 1\nkey n\n" + kEnd, "netshort.003", 0},
+      {"row 10 right, yes", click(panel(10), "right") + "move 1 1\nkey y\nshot emptied.png\n" + kEnd,
+       "netshort.003", 0},
+  };
+  for (const Case& c : cases) {
+    ParamsRun run;
+    run.write_elements({element(100, 100, 0x0800)});
+    run.write_wire(60, 110, 100, 110);
+    ChainBlock& b = run.block();
+    b.toolCodes[0] = -17;
+    b.toolIndex = 14;
+    b.toolCodes[14] = -(63 + 64);
+    if (std::string(c.name).find("zoom 8") != std::string::npos) {
+      b.zoom = 8;
+      b.windowWidth = 280 * 8;
+      b.windowHeight = 220 * 8;
+    }
+    ASSERT_EQ(run.run(kDismissName + c.script), 0) << c.name << run.errors();
+    EXPECT_STREQ(b.modulePath, c.successor) << c.name;
+    EXPECT_EQ(b.flag, c.flag) << c.name;
+    const std::string name = c.name;
+    if (name == "palette 0 right") {
+      EXPECT_EQ(b.toolIndex, 0);
+      EXPECT_EQ(b.toolCodes[0], 1 + 64);  // 17 steps on to 1, selected
+      EXPECT_EQ(b.toolCodes[14], 63);     // deselected, to be drawn
+    } else if (name == "palette 14 right") {
+      EXPECT_EQ(b.toolCodes[14], 61 + 64);
+    } else if (name == "row 5 right") {
+      EXPECT_EQ(b.panelStates[5], 4);
+      EXPECT_EQ(b.toolCodes[14], -(63 + 64));  // drawn again, still selected
+    } else if (name == "row 6") {
+      EXPECT_EQ(b.panelStates[6], 2);
+      EXPECT_EQ(b.panelRow, 6);
+    } else if (name == "row 1 right at zoom 8") {
+      EXPECT_EQ(b.zoom, 8);
+      EXPECT_EQ(b.originX, 0);
+    } else if (name == "row 4 left") {
+      EXPECT_EQ(b.orientation, 4);
+      for (int i = 1; i < 14; ++i) EXPECT_LT(b.toolCodes[i], 0) << i;  // all drawn anew
+    }
+    const bool emptied = name == "row 10 right, yes";
+    EXPECT_EQ(run.elements().size(), emptied ? 0u : 1u) << c.name;
+    EXPECT_EQ(run.wire_count(), emptied ? 0 : 1) << c.name;
+    if (emptied) run.keep_shot("emptied.png");
+  }
+}
+
+}  // namespace
