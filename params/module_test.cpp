@@ -197,3 +197,72 @@ TEST(ParameterEntry, SidePanelAndPaletteHandOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cable section with a catalogue: rows 0-2 shown, row 3 filled from the catalogue only.
+std::string catalogue_parameter_file() {
+  std::string t;
+  for (const char* line : {"box 10 7 15 0 0 0 KL", "Имя              ", "%9s", "Марка            ", "%8s|0 0 MARK",
+                           "F,мм2            ", "%8.1f|1 3000 F", "r1,Ом/км         ", "%8.4f|0 99 R1"})
+    t += cp(line) + "\r\n";
+  return t;
+}
+
+// The query reads the last w columns of a row for a field of width w: the fields are as wide as
+// the values typed into the form.
+void write_cable_catalogue(const ParamsRun& run) {
+  std::filesystem::create_directories(run.file("BASE"));
+  dbase::Library db;
+  dbase::Table* t = db.create(run.file("BASE/KL.dbf").string(), {{"MARK", dbase::Type::character, 8, 0},
+                                                                 {"F", dbase::Type::numeric, 8, 1},
+                                                                 {"R1", dbase::Type::numeric, 8, 4}});
+  struct Row {
+    const char* mark;
+    double f, r1;
+    bool deleted;
+  };
+  for (const Row& r : {Row{"АСБ", 95, 0.32, false}, Row{"ААБ", 120, 0.253, false}, Row{"АСБ", 130, 0.24, false},
+                       Row{"АСБ", 100, 0.3, true}}) {
+    t->blank();
+    t->field("MARK").assign(cp(r.mark));
+    t->field("F").assign_double(r.f);
+    t->field("R1").assign_double(r.r1);
+    t->append();
+    if (r.deleted) t->remove();
+  }
+}
+
+TEST(ParameterEntry, CatalogueLookupFillsTheChosenRecordsValues) {
+  ParamsRun run;
+  run.write_file("netshort.tbl", catalogue_parameter_file());
+  write_cable_catalogue(run);
+  Element b = element(160, 40, 0x0A00, 7, "B");
+  b.prm[1] = cp("АСБ");
+  b.prm[2] = "95";
+  run.write_elements({element(100, 100, 0x0A00), b});
+  run.block().flag = chain_flag::kHandOver | chain_flag::kCatalogueLookup;
+  const std::string script =
+      kDismissName + click(at(110, 110)) +
+      in_form("text K1\nkey Enter\nkey Down\ntext ПВХ\nkey Enter\nkey Down\ntext 100\nkey Enter\n" + kAccept) +
+      "shot notfound.png\n" + in_form(kAccept) +        // nothing within 1.6: the form again
+      in_form("key Down\ntext АСБ\n" + kAccept) +        // 95 lies within 0.2 of 100, 130 does not
+      in_form("shot pick.png\nkey Enter\n") +            // the one hit taken
+      click(at(170, 50)) + in_form(kAccept) +            // the second cable's stored query
+      in_form("key Esc\n") +                             // the pick list left: nothing changes
+      kEnd;
+  ASSERT_EQ(run.run(script), 0) << run.errors();
+  const std::vector<Element> el = run.elements();
+  ASSERT_EQ(el.size(), 2u);
+  EXPECT_EQ(el[0].prm[0], "K1");
+  EXPECT_EQ(el[0].prm[1], cp("АСБ"));
+  EXPECT_EQ(el[0].prm[2], "95.0");
+  EXPECT_EQ(el[0].prm[3], "0.3200");
+  EXPECT_EQ(el[0].ind, 15);
+  EXPECT_EQ(el[1].ind, 7);
+  EXPECT_EQ(el[1].prm[2], "95");
+  EXPECT_EQ(el[1].prm[3], "0");
+  for (const char* shot : {"notfound.png", "pick.png"}) run.keep_shot(shot);
+}
+
+}  // namespace
