@@ -35,10 +35,12 @@ std::string read_bytes(const fs::path& p) {
   return text.str();
 }
 
-// A throwaway pointer move before each interaction's first key: the flush of the keys before a
-// wait may take one script event.
-std::vector<std::string> answer(const char* key) { return {"move 1 1", std::string("key ") + key}; }
-std::vector<std::string> moves(int n) { return std::vector<std::string>(static_cast<std::size_t>(n), "move 2 2"); }
+// The answer to a question. In graphics modes a script event goes to the second poll in a row
+// that finds no input, in text modes to the first; the "wait" takes the poll of the flush that
+// empties the keyboard buffer before the question waits, so the key goes to the wait itself.
+std::vector<std::string> answer(const char* key) { return {"wait", std::string("key ") + key}; }
+// Polls that get nothing: the printing polls the keyboard once before each line.
+std::vector<std::string> waits(int n) { return std::vector<std::string>(static_cast<std::size_t>(n), "wait"); }
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -300,17 +302,17 @@ TEST(ProtocolPrinting, ThePrinterGetsTheProtocolWithItsPauses) {
   const std::string bel = "\x07", reset = "\x1B@";
   const Case cases[] = {
       {"130 lines, two pauses", numbered_lines(1, 130),
-       answer("y") + moves(60) + answer("y") + moves(60) + answer("Y"),
+       answer("y") + waits(60) + answer("y") + waits(60) + answer("Y"),
        numbered_lines(1, 60) + bel + numbered_lines(61, 120) + bel + numbered_lines(121, 130) + reset,
        {"Распечатать", "Продолжать", "Продолжать"}},
-      {"a long line counts twice", numbered_lines(1, 59) + long_line + "end\r\n", answer("y") + moves(60) + answer("y"),
+      {"a long line counts twice", numbered_lines(1, 59) + long_line + "end\r\n", answer("y") + waits(60) + answer("y"),
        numbered_lines(1, 59) + std::string(79, 'x') + bel + std::string(21, 'x') + "\r\nend\r\n" + reset,
        {"Распечатать", "Продолжать"}},
-      {"no to go on", numbered_lines(1, 70), answer("y") + moves(60) + answer("n"), numbered_lines(1, 60) + bel,
+      {"no to go on", numbered_lines(1, 70), answer("y") + waits(60) + answer("n"), numbered_lines(1, 60) + bel,
        {"Распечатать", "Продолжать"}},
-      {"a key cancels", numbered_lines(1, 20), answer("y") + moves(5) + std::vector<std::string>{"key x", "move 3 3"} + answer("y"),
+      {"a key cancels", numbered_lines(1, 20), answer("y") + waits(5) + std::vector<std::string>{"key x", "wait"} + answer("y"),
        numbered_lines(1, 5) + bel, {"Распечатать", "Отменить печать?"}},
-      {"a key, then go on", numbered_lines(1, 8), answer("y") + moves(2) + std::vector<std::string>{"key x", "move 3 3"} + answer("n"),
+      {"a key, then go on", numbered_lines(1, 8), answer("y") + waits(2) + std::vector<std::string>{"key x", "wait"} + answer("n"),
        numbered_lines(1, 2) + bel + numbered_lines(3, 8) + reset, {"Распечатать", "Отменить печать?"}},
       {"no to print", numbered_lines(1, 3), answer("n"), "", {"Распечатать"}},
       {"LF line ends", "a\nb\n", answer("y"), "a\r\nb\r\n" + reset, {"Распечатать"}},
