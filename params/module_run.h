@@ -18,6 +18,7 @@
 
 #include "launcher/chain.h"
 #include "platform/dbase/dbase.h"
+#include "platform/machine/machine.h"
 
 namespace params_test {
 
@@ -146,6 +147,29 @@ class ParamsRun {
     std::stringstream text;
     text << e.rdbuf();
     errors_ = text.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Runs the module on the launcher's block in this process's machine (the two numbers of the
+  // block's segment and offset), as the launcher does; the block is read back afterwards.
+  int run_in_machine(const std::string& script) {
+    std::ofstream(dir_ / "script.txt") << script;
+    machine::Machine& m = machine::the();
+    auto* block = reinterpret_cast<ChainBlock*>(m.at(chain::kBlockSegment, chain::kBlockOffset));
+    *block = block_;
+    const std::string segment = chain::word_text(chain::kBlockSegment), offset = chain::word_text(chain::kBlockOffset);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      const int fd = ::open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) ::dup2(fd, 2);
+      ::setenv("NETSHORT_INPUT", (dir_ / "script.txt").c_str(), 1);
+      ::execl("./netshort.003", "netshort.003", segment.c_str(), offset.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    block_ = *block;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
