@@ -125,13 +125,18 @@ TEST(ParameterEntry, FormThatDoesNotFitMovesTheView) {
 
 TEST(ParameterEntry, ClickRoundsToTheGridPointOfAnElement) {
   ParamsRun run;
-  run.write_elements({element(100, 100, 0x0800), element(160, 100, 0x0800)});
-  // 4 units right of the first one's centre still opens its form; 6 right of the second's does not.
-  ASSERT_EQ(run.run(kDismissName + click(at(114, 110)) + in_form(kAccept) + click(at(176, 110)) + kEnd), 0)
+  run.write_elements({element(100, 100, 0x0800), element(160, 100, 0x0800), element(40, 40, 0x0F00)});
+  // 4 units right of the first one's centre still opens its form; 6 right of the second's does
+  // not; a kind without a section in the parameter file has no form.
+  ASSERT_EQ(run.run(kDismissName + click(at(114, 110)) + in_form(kAccept) + click(at(176, 110)) +
+                    click(at(50, 50)) + kEnd),
+            0)
       << run.errors();
   const std::vector<Element> el = run.elements();
   EXPECT_EQ(el[0].ind, 31);
   EXPECT_EQ(el[1].ind, 0);
+  EXPECT_EQ(el[2].ind, 0);
+  EXPECT_EQ(el[2].prm[0], "0");
 }
 
 TEST(ParameterEntry, SidePanelAndPaletteHandOver) {
