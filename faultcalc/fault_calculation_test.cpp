@@ -282,7 +282,7 @@ TEST(FaultCalculation, SequenceRatiosAreConjugateAndModulus) {
 }
 
 TEST(FaultCalculation, DecayFactorBeyondItsFieldIsADataError) {
-  // t / T' = 40: 1/B = e^40 does not fit a field of the branch table.
+  // t / T' = 40: 1/B = e^40, beyond the store's limit.
   Fixture f({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
              {2, 1, 2, 1, 2, kZl, kZl0},
              {2, 2, 3, 2, 3, kZl, kZl0},
