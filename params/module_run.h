@@ -18,6 +18,7 @@
 
 #include "launcher/chain.h"
 #include "platform/dbase/dbase.h"
+#include "platform/machine/machine.h"
 
 namespace params_test {
 
@@ -122,31 +123,27 @@ class ParamsRun {
   // Runs the module on the block file with the script (one event a line); the block is read
   // back. Returns the exit status.
   int run(const std::string& script) {
-    std::ofstream(dir_ / "script.txt") << script;
     {
       std::ofstream out(dir_ / "netshort.blk", std::ios::binary);
       out.write(reinterpret_cast<const char*>(&block_), sizeof block_);
     }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-      const int fd = ::open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) ::dup2(fd, 2);
-      ::setenv("NETSHORT_INPUT", (dir_ / "script.txt").c_str(), 1);
-      ::setenv("NETSHORT_SCREEN", "headless", 1);
-      ::unsetenv("NETSHORT_MACHINE");
-      ::execl("./netshort.003", "netshort.003", "netshort.blk", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
+    // A machine of the module's own.
+    const int status = spawn(script, {"netshort.blk"}, false);
     std::ifstream in(dir_ / "netshort.blk", std::ios::binary);
     in.read(reinterpret_cast<char*>(&block_), sizeof block_);
-    std::ifstream e(dir_ / "errors.txt");
-    std::stringstream text;
-    text << e.rdbuf();
-    errors_ = text.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
+  }
+
+  // Runs the module on the launcher's block in this process's machine (the two numbers of the
+  // block's segment and offset), as the launcher does; the block is read back afterwards.
+  int run_in_machine(const std::string& script) {
+    machine::Machine& m = machine::the();
+    auto* block = reinterpret_cast<ChainBlock*>(m.at(chain::kBlockSegment, chain::kBlockOffset));
+    *block = block_;
+    const int status =
+        spawn(script, {chain::word_text(chain::kBlockSegment), chain::word_text(chain::kBlockOffset)}, true);
+    block_ = *block;
+    return status;
   }
 
   // Keeps a screenshot the script took beside the test's other artefacts.
@@ -171,6 +168,32 @@ class ParamsRun {
       out.push_back(e);
     }
     return out;
+  }
+
+  // Runs netshort.003 with the arguments and the script, its error output kept; the exit status.
+  int spawn(const std::string& script, const std::vector<std::string>& args, bool this_machine) {
+    std::ofstream(dir_ / "script.txt") << script;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      const int fd = ::open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) ::dup2(fd, 2);
+      ::setenv("NETSHORT_INPUT", (dir_ / "script.txt").c_str(), 1);
+      ::setenv("NETSHORT_SCREEN", "headless", 1);
+      if (!this_machine) ::unsetenv("NETSHORT_MACHINE");
+      std::vector<char*> argv{const_cast<char*>("netshort.003")};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv("./netshort.003", argv.data());
+      ::_exit(127);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    std::ifstream e(dir_ / "errors.txt");
+    std::stringstream text;
+    text << e.rdbuf();
+    errors_ = text.str();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   std::filesystem::path source_;

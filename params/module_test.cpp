@@ -7,6 +7,8 @@
 
 #include "params/module_run.h"
 #include "platform/common/cp866.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
@@ -268,6 +270,28 @@ TEST(ParameterEntry, CatalogueLookupFillsTheChosenRecordsValues) {
   EXPECT_EQ(el[1].prm[2], "95");
   EXPECT_EQ(el[1].prm[3], "0");
   for (const char* shot : {"notfound.png", "pick.png"}) run.keep_shot(shot);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParameterEntry, LauncherStartKeepsTheScreenAndRunsTheBatchPassAtOnce) {
+  ParamsRun run;
+  run.write_elements({element(100, 100, 0x0800)});
+  ChainBlock& b = run.block();
+  b.flag = chain_flag::kBatchEntry;
+  b.panelRow = 6;
+  // The screen the scheme editor left: the graphics mode in force and a mark of its own.
+  gr_bind_machine(machine::the());
+  gr_set_mode(kGrModeVga);
+  gr_put_pixel(300, 100, 12);
+  // No task name box, no click: the first form is the first thing that waits.
+  ASSERT_EQ(run.run_in_machine(in_form(kAccept)), 0) << run.errors();
+  EXPECT_EQ(run.elements()[0].ind, 31);
+  EXPECT_STREQ(b.modulePath, "netshort.004");
+  EXPECT_EQ(b.flag, chain_flag::kBatchEntry);
+  EXPECT_EQ(gr_get_pixel(300, 100), 12);
 }
 
 }  // namespace
