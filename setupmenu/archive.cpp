@@ -275,6 +275,53 @@ void task_erase_files(const ChainBlock& block, const std::string& tsk_path) {
   ui::sys_delete_files((aux + "\\*.*").c_str(), 1, 0);
 }
 
+namespace {
+
+// The frame of the operations on an archived task: the screen saved, the task chosen, the
+// operation on its path, the screen back and the keyboard emptied.
+template <typename Operation>
+void on_chosen_task(SetupMenu& menu, Operation operation) {
+  menu_save_screen();
+  if (const std::string path = choose_task(menu.block); !path.empty()) operation(path);
+  menu_restore_screen();
+  ui::ui_flush_keys();
+}
+
+void read_chosen(SetupMenu& menu, const std::string& path) {
+  ChainBlock& b = menu.block;
+  const int answer = dialog_show_box(kAskReadArchiveFirst);
+  // Archiving first that did not succeed keeps the current task.
+  if (!(answer == 1 || (answer == 0 && archive_current(menu)))) return;
+  if (const int result = task_read_files(path); result != 0) {
+    const char* text = copy_failure_text(result);
+    message(b, text != nullptr ? text : "Ошибка DOS!"_cp.c_str());
+    return;
+  }
+  TaskFileInput in;
+  if (in.open()) task_file_read(in, b, menu.taskAnnotation);
+}
+
+void copy_chosen(const ChainBlock& b, const std::string& path) {
+  char directory[81] = "b:\\tsk->names";
+  edit_text(" Адрес для копии [диск:][\\][директорий\\]): "_cp.c_str(), 5, 0, directory, 80, 35);
+  std::string target = directory;
+  while (!target.empty() && target.back() == ' ') target.pop_back();
+  if (!exists(target)) {
+    const int answer = dialog_show_box(kAskCopyNoDirectory);
+    if (answer == 1) return;
+    if (answer == 0) ui::sys_mkdir(target.c_str());
+  }
+  int result = task_copy_files(path, target, false);
+  if (result == -4) {
+    if (dialog_show_box(kAskCopyExists) != 0) return;
+    result = task_copy_files(path, target, true);
+  }
+  if (const char* text = copy_failure_text(result)) message(b, text);
+  else dos::dos_delete(kProtocol);
+}
+
+}  // namespace
+
 void task_archive(SetupMenu& menu) {
   menu_save_screen();
   archive_current(menu);
@@ -283,68 +330,19 @@ void task_archive(SetupMenu& menu) {
 }
 
 void task_read(SetupMenu& menu) {
-  ChainBlock& b = menu.block;
-  menu_save_screen();
-  const std::string path = choose_task(b);
-  if (!path.empty()) {
-    const int answer = dialog_show_box(kAskReadArchiveFirst);
-    // Archiving first that did not succeed keeps the current task.
-    const bool go = answer == 1 || (answer == 0 && archive_current(menu));
-    if (go) {
-      const int result = task_read_files(path);
-      if (result != 0) {
-        message(b, copy_failure_text(result) ? copy_failure_text(result) : "Ошибка DOS!"_cp.c_str());
-      } else {
-        TaskFileInput in;
-        if (in.open()) task_file_read(in, b, menu.taskAnnotation);
-      }
-    }
-  }
-  menu_restore_screen();
-  ui::ui_flush_keys();
+  on_chosen_task(menu, [&menu](const std::string& path) { read_chosen(menu, path); });
 }
 
 void task_rename(SetupMenu& menu) {
-  menu_save_screen();
-  const std::string path = choose_task(menu.block);
-  if (!path.empty()) {
-    const std::string name = edit_task_name(" Новое имя задачи: "_cp.c_str(), split_path(path).name);
-    task_rename_files(path, name);
-  }
-  menu_restore_screen();
-  ui::ui_flush_keys();
+  on_chosen_task(menu, [](const std::string& path) {
+    task_rename_files(path, edit_task_name(" Новое имя задачи: "_cp.c_str(), split_path(path).name));
+  });
 }
 
 void task_copy(SetupMenu& menu) {
-  ChainBlock& b = menu.block;
-  menu_save_screen();
-  const std::string path = choose_task(b);
-  if (!path.empty()) {
-    char directory[81] = "b:\\tsk->names";
-    edit_text(" Адрес для копии [диск:][\\][директорий\\]): "_cp.c_str(), 5, 0, directory, 80, 35);
-    std::string target = directory;
-    while (!target.empty() && target.back() == ' ') target.pop_back();
-    bool go = true;
-    if (!exists(target)) {
-      const int answer = dialog_show_box(kAskCopyNoDirectory);
-      if (answer == 0) ui::sys_mkdir(target.c_str());
-      else if (answer == 1) go = false;
-    }
-    if (go) {
-      int result = task_copy_files(path, target, false);
-      if (result == -4) result = dialog_show_box(kAskCopyExists) == 0 ? task_copy_files(path, target, true) : 0;
-      if (const char* text = copy_failure_text(result)) message(b, text);
-      else if (result == 0) dos::dos_delete(kProtocol);
-    }
-  }
-  menu_restore_screen();
-  ui::ui_flush_keys();
+  on_chosen_task(menu, [&menu](const std::string& path) { copy_chosen(menu.block, path); });
 }
 
 void task_erase(SetupMenu& menu) {
-  menu_save_screen();
-  const std::string path = choose_task(menu.block);
-  if (!path.empty()) task_erase_files(menu.block, path);
-  menu_restore_screen();
-  ui::ui_flush_keys();
+  on_chosen_task(menu, [&menu](const std::string& path) { task_erase_files(menu.block, path); });
 }

@@ -62,6 +62,16 @@ bool form_field_numeric(const FormRecord& form, int field) {
   return std::strpbrk(form.fieldFormat[field], "dfeEgG") != nullptr;
 }
 
+FormRecord form_layout(int left_column, int line_width, int top_row, int field_count) {
+  FormRecord form{};
+  form.saveBackground = 1;
+  form.leftColumn = static_cast<std::int16_t>(left_column);
+  form.lineWidth = static_cast<std::int16_t>(line_width);
+  form.topRow = static_cast<std::int16_t>(top_row);
+  form.fieldCount = static_cast<std::int16_t>(field_count);
+  return form;
+}
+
 void form_set_field(FormRecord& form, int field, const char* prompt, const char* format, float minimum,
                     float maximum, int value_column) {
   std::snprintf(form.fieldLines[field], kFormLineSize, "%s", prompt);
@@ -198,12 +208,11 @@ int form_edit(FormRecord& form, const ChainBlock& block) {
   int cursor = 0;
   int current = 0;
   int step = 0;
-  bool refused_at_opening = false;
+  // Every value formatted and checked; one that fails is not drawn (the check beeps).
   for (current = 0; current < form.fieldCount; ++current) {
     std::snprintf(buffer, sizeof buffer, "%s", form.fieldLines[current]);
-    if (form_field(buffer, 0, form, block, cursor, current, step) != 0) refused_at_opening = true;
+    form_field(buffer, 0, form, block, cursor, current, step);
   }
-  (void)refused_at_opening;
 
   ui::ui_flush_keys();
   current = -1;

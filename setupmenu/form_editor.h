@@ -33,6 +33,9 @@ static_assert(offsetof(FormRecord, fieldFormat) == 10 + kFormFieldsMax * (kFormL
 bool form_field_editable(const FormRecord& form, int field);
 bool form_field_numeric(const FormRecord& form, int field);
 
+// An empty form that saves the screen under it, with its place and size.
+FormRecord form_layout(int left_column, int line_width, int top_row, int field_count);
+
 // Sets field i: its prompt (which is also the line's start), the value column (the prompt's
 // length unless given), the format and the limits.
 void form_set_field(FormRecord& form, int field, const char* prompt, const char* format, float minimum = 0,

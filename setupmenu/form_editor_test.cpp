@@ -55,12 +55,7 @@ class FormTest : public ui::test::UiTest {
   // Fields 0 and 2 are "%3d" 0..15 holding 5 and 12; field 1 is a caption only; field 3 is a
   // "%8s" text holding "sample"; field 4 a real "%g" within -1..1.
   static FormRecord sample_form() {
-    FormRecord f{};
-    f.saveBackground = 1;
-    f.leftColumn = 10;
-    f.lineWidth = 30;
-    f.topRow = 5;
-    f.fieldCount = 5;
+    FormRecord f = form_layout(10, 30, 5, 5);
     form_set_field(f, 0, " first:", "%3d", 0, 15, 20);
     form_set_value(f, 0, "5");
     form_set_field(f, 1, " caption", "");

@@ -259,6 +259,44 @@ TEST(SetupModule, ReadingMakesTheArchivedTaskCurrent) {
   (void)task;
 }
 
+TEST(SetupModule, RenamingCopyingAndErasingArchivedTasks) {
+  Installation in;
+  in.put("TASKS/other.tsk", "   12 other the annotation\r\nTASKS\r\n");
+  in.put("TASKS/other.db0", "E");
+  in.put("TASKS/other.db1", "W");
+  in.put("TMP/scratch.tmp", "s");
+  const std::string clear = "key End\n" + [] {
+    std::string s;
+    for (int i = 0; i < 14; ++i) s += "key Backspace\n";
+    return s;
+  }();
+  ASSERT_EQ(in.run_menu(menu_entry(2, 2) + kSettle + "key Enter\n" + kSettle + clear + "text third\nkey Enter\n" + kLeave),
+            0);
+  EXPECT_EQ(in.text("TASKS/third.tsk"), "   12    third " + std::string(36, ' ') + "the annotation\r\nTASKS\r\n");
+  EXPECT_EQ(in.text("TASKS/third.db0"), "E");
+  EXPECT_FALSE(fs::exists(in.file("TASKS/other.tsk")));
+
+  // A copy into a new directory (created after YES), then one onto itself.
+  in.put("netshort.prt", "protocol");
+  ASSERT_EQ(in.run_menu(menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text OUT\nkey Enter\n" + kSettle +
+                        "key Y\n" + kLeave),
+            0);
+  EXPECT_EQ(in.text("OUT/third.tsk"), in.text("TASKS/third.tsk"));
+  EXPECT_EQ(in.text("OUT/third.db1"), "W");
+  EXPECT_FALSE(fs::exists(in.file("netshort.prt")));
+  ASSERT_EQ(in.run_menu(menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text tasks\nkey Enter\n" +
+                        kSettle + "dump self.txt\nkey Enter\n" + kLeave),
+            0);
+  EXPECT_NE(in.text("self.txt").find("Нельзя копировать задачу саму в себя!"), std::string::npos);
+  EXPECT_EQ(in.text("TASKS/third.db0"), "E");
+
+  ASSERT_EQ(in.run_menu(menu_entry(2, 4) + kSettle + "key Enter\n" + kLeave), 0);
+  EXPECT_FALSE(fs::exists(in.file("TASKS/third.tsk")));
+  EXPECT_FALSE(fs::exists(in.file("TASKS/third.db0")));
+  EXPECT_FALSE(fs::exists(in.file("TMP/scratch.tmp")));
+  EXPECT_TRUE(fs::exists(in.file("netshort.db0")));
+}
+
 TEST(SetupModule, ColourFormsStoreTheirEntries) {
   Installation in;
   // The scheme form: field 8 is entry 9; entry 8 stays.

@@ -72,12 +72,7 @@ void menu_task_description(SetupMenu& menu) {
   menu_save_screen();
   const std::size_t name_length = strnlen(b.taskName, sizeof b.taskName);
   if (!(menu.startupPass && name_length >= 1 && name_length <= kTaskNameMax)) {
-    FormRecord form{};
-    form.saveBackground = 1;
-    form.leftColumn = 9;
-    form.lineWidth = 62;
-    form.topRow = 5;
-    form.fieldCount = 2;
+    FormRecord form = form_layout(9, 62, 5, 2);
     form_set_field(form, 0, " наименование задачи (8 латинских букв и/или цифр):   "_cp.c_str(), "%8s");
     form_set_field(form, 1, " аннотация: "_cp.c_str(), "%50s");
     form_set_value(form, 0, std::string(b.taskName, strnlen(b.taskName, sizeof b.taskName)).c_str());
@@ -103,12 +98,7 @@ void menu_task_description(SetupMenu& menu) {
 void menu_directories(SetupMenu& menu) {
   ChainBlock& b = menu.block;
   menu_save_screen();
-  FormRecord form{};
-  form.saveBackground = 1;
-  form.leftColumn = 6;
-  form.lineWidth = 70;
-  form.topRow = 5;
-  form.fieldCount = 3;
+  FormRecord form = form_layout(6, 70, 5, 3);
   struct Directory {
     char* field;
     const char* prompt;
