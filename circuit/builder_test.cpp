@@ -136,6 +136,20 @@ TEST(Builder, DataErrorKeepsWhatWasWrittenBefore) {
   for (const BranchRecordData& b : r.tables.branches) EXPECT_EQ(b.nb1 | b.ne1, 0);  // no node numbers
 }
 
+// A value beyond its field is a data error that writes nothing of the element: here the shunt of
+// slot 3 (1000 x slot 1's 1555 ohm) does not fit, slots 0 to 2 (111, 13 and 111 ohm) would.
+TEST(Builder, ValueBeyondItsFieldWritesNothingOfTheElement) {
+  BuilderRun r;
+  r.tables.limit = 1e6;
+  r.tables.add(63, 100, 110, 0, kMarker);
+  r.tables.add(4, 100, 100, 1, kSplit);
+  EXPECT_EQ(r.go(), BuilderOutcome::editor_error);
+  EXPECT_EQ(r.io.messages.back(), cp("Ошибка  в исходных данных!"));
+  EXPECT_EQ(r.tables.branches.size(), 1u);
+  EXPECT_EQ(r.io.protocol.find("T1"), std::string::npos);
+  EXPECT_EQ(r.tables.elements[1].ind & 0x8000, 0);
+}
+
 TEST(Builder, UnknownWindingSchemeAndTransformerWarning) {
   BuilderRun r;
   r.tables.add(63, 100, 110, 0, kMarker);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -33,8 +34,12 @@ class MemoryBuilderTables : public BuilderTables {
   ElementRecordData read_element(int record) override { return elements.at(static_cast<std::size_t>(record - 1)); }
   void write_ind(int record, std::int32_t ind) override { elements.at(static_cast<std::size_t>(record - 1)).ind = ind; }
   std::vector<WireRecord> read_wires() override { return wires; }
-  bool append_branch(const BranchRecordData& branch) override {
-    branches.push_back(branch);
+  double limit = 1e300;  // impedances at or beyond it do not fit their fields
+  bool append_branches(std::span<const BranchRecordData> records) override {
+    for (const BranchRecordData& b : records)
+      for (const double v : {b.slot.r1, b.slot.x1, b.slot.r2, b.slot.x2, b.slot.r0, b.slot.x0})
+        if (!(std::abs(v) < limit)) return false;
+    branches.insert(branches.end(), records.begin(), records.end());
     return true;
   }
   int branch_count() override { return static_cast<int>(branches.size()); }
@@ -94,12 +99,11 @@ struct RecordedIo {
   std::vector<std::string> messages;  // CP866
   std::vector<int> flags;
   std::string protocol;
-  std::string console;
   BuilderIo io() {
     return {[this](int f, int, int, std::string_view t) {
               flags.push_back(f);
               messages.emplace_back(t);
             },
-            [this](std::string_view t) { protocol += t; }, [this](std::string_view t) { console += t; }};
+            [this](std::string_view t) { protocol += t; }};
   }
 };

@@ -46,14 +46,14 @@ enum PanelRow {
 constexpr std::int16_t kLeftChoice = 2;
 constexpr std::int16_t kRightChoice = 4;
 
-// After a question: one key, 'Y' or 'y' is yes.
-// One key, read and dropped.
+// One key, waited for.
 ui::KeyEvent read_key() {
   ui::KeyEvent key{};
   ui::sys_read_key(key);
   return key;
 }
 
+// After a question one key: 'Y' or 'y' is yes, any other no.
 bool answered_yes(std::string_view question) {
   sch_message_box(kQuestion, -1, -1, question);
   const ui::KeyEvent key = read_key();

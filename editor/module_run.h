@@ -146,6 +146,14 @@ class EditorRun {
     in.read(reinterpret_cast<char*>(&block_), sizeof block_);
     return status;
   }
+  // The launcher started in the installation with the script: the start-up module, then the
+  // editor. Returns the launcher's exit status.
+  int run_launcher(const std::string& script) {
+    for (const char* name : {"netshort", "netshort.001", "netshort.rem"})
+      std::filesystem::copy_file(source_ / name, dir_ / name, std::filesystem::copy_options::overwrite_existing);
+    return spawn(script, {}, {}, "./netshort");
+  }
+
   // The same on the block in the machine of the test's process, as the launcher hands it over.
   int run_in_machine(const std::string& script) {
     machine::Machine& m = machine::the();
@@ -160,7 +168,7 @@ class EditorRun {
 
  private:
   int spawn(const std::string& script, const std::vector<std::string>& environment,
-            const std::vector<std::string>& args) {
+            const std::vector<std::string>& args, const char* program = "./netshort.002") {
     std::ofstream(dir_ / "script.txt") << script;
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -169,12 +177,12 @@ class EditorRun {
       if (fd >= 0) ::dup2(fd, 2);
       ::setenv("NETSHORT_INPUT", (dir_ / "script.txt").c_str(), 1);
       ::setenv("NETSHORT_SCREEN", "headless", 1);
-      if (args.size() == 1) ::unsetenv("NETSHORT_MACHINE");
+      if (args.size() != 2) ::unsetenv("NETSHORT_MACHINE");
       for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> argv{const_cast<char*>("netshort.002")};
+      std::vector<char*> argv{const_cast<char*>(program)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      ::execv("./netshort.002", argv.data());
+      ::execv(program, argv.data());
       ::_exit(127);
     }
     int status = -1;

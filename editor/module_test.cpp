@@ -338,3 +338,17 @@ TEST(SchemeEditor, WorksOnTheLaunchersBlockInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The launcher runs the start-up module, which hands over to the editor; Enter places the
+// first tool's element on the grid point under the pointer (the upper-left corner), and a break
+// ends the run with the element already in the table.
+TEST(SchemeEditor, StartedThroughTheLauncherAndBroken) {
+  EditorRun run;
+  run.run_launcher("move 5 5\nkey a\nmove 5 5\nkey Enter\nshot launcher.png\nkey Ctrl+Break\n");
+  EXPECT_EQ(run.elements(), (std::vector<Element>{{-10, -10, 0x0100, 1}})) << run.errors();
+  run.keep_shot("launcher.png");
+}
+
+}  // namespace

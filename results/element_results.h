@@ -45,6 +45,8 @@ class ResultTables {
   virtual Complex node_value(std::int32_t record) = 0;
   // Parameter row n (PRM0 + n) of an element record, CP866, trailing blanks removed.
   virtual std::string element_text(std::int32_t record, int row) = 0;
+  // The number at the start of that text (0 when there is none).
+  virtual double element_number(std::int32_t record, int row) = 0;
 };
 
 // faultTab 0..3 -> faultKind 3, 2, 1, 11.

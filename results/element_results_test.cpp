@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -36,6 +37,7 @@ class MemoryTables final : public ResultTables {
     return it == voltage.end() ? Complex{0, 0} : it->second;
   }
   std::string element_text(std::int32_t record, int row) override { return texts[{record, row}]; }
+  double element_number(std::int32_t record, int row) override { return std::atof(texts[{record, row}].c_str()); }
 
   BranchRow& add(int kind, int nb1, int ne1, Complex z) {
     BranchRow b;

@@ -115,7 +115,10 @@ TEST(Table, NumbersThatDoNotFitAreRefused) {
       {"VAL", NAN, Result::bad_value, "        3.000000000"},
       {"VAL", INFINITY, Result::bad_value, "        3.000000000"},
       {"VAL", 1e-10, Result::ok, "        0.000000000"},
-      {"VAL", 1e9, Result::bad_value, "        0.000000000"},
+      // A large value gives up decimals; only integer digits that do not fit are refused.
+      {"VAL", 1e9, Result::ok, "1000000000.00000000"},
+      {"VAL", 2.3e17, Result::ok, " 230000000000000000"},
+      {"VAL", 1e19, Result::bad_value, " 230000000000000000"},
       {"VAL", 123456789.123456789, Result::ok, "123456789.123456791"},
       {"NAME", 1.5, Result::ok, "1.5       "},
       {"NAME", 12345678901.0, Result::bad_value, "1.5       "},
