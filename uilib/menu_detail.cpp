@@ -49,20 +49,23 @@ void pointer_to_cell(int row, int col) {
 }
 
 PointerReader::PointerReader() {
-  // Buttons already held count as down, so that they must be let go before they press.
-  if (read()) left_pressed_ = right_pressed_ = false;
+  // Presses from before the start are dropped.
+  read();
+  left_pressed_ = right_pressed_ = false;
 }
 
 bool PointerReader::read() {
   left_pressed_ = right_pressed_ = false;
   if (ui_mouse_present != 1) return false;
   int x = 0, y = 0, left = 0, right = 0;
+  int presses = 0, px = 0, py = 0;
+  ms_press_info(0, presses, px, py);
+  left_pressed_ = presses > 0;
+  ms_press_info(1, presses, px, py);
+  right_pressed_ = presses > 0;
   ms_status(x, y, left, right);
   row_ = ms_row_of(y);
   col_ = ms_col_of(x);
-  left_pressed_ = left != 0 && !left_down_;
-  right_pressed_ = right != 0 && !right_down_;
-  left_down_ = left != 0;
   right_down_ = right != 0;
   return true;
 }

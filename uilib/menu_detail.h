@@ -27,8 +27,8 @@ void pointer_hide();
 void pointer_show();
 void pointer_to_cell(int row, int col);
 
-// The pointer's cell and buttons. A press counts once, from the moment the button goes down;
-// a button already down when the reader starts counts only after it has been let go.
+// The pointer's cell and buttons. A press (the driver's press count) counts once; presses made
+// before the reader starts, and a button already held then, do not count.
 class PointerReader {
  public:
   PointerReader();
@@ -42,7 +42,7 @@ class PointerReader {
 
  private:
   int row_ = -1, col_ = -1;
-  bool left_down_ = false, right_down_ = false;
+  bool right_down_ = false;
   bool left_pressed_ = false, right_pressed_ = false;
 };
 
