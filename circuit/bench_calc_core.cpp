@@ -9,21 +9,12 @@
 
 namespace {
 
-const ParameterFile& parameters() {
-  static const ParameterFile file = [] {
-    const char* home = std::getenv("NETSHORT_HOME");
-    auto f = ParameterFile::open(std::filesystem::path(home ? home : "build/netshort") / "netshort.tbl");
-    return f ? *f : ParameterFile::from_text("");
-  }();
-  return file;
-}
-
 void BM_BuildCircuit(benchmark::State& state) {
   for (auto _ : state) {
     MemoryBuilderTables t;
     add_large_scheme(t);
     RecordedIo io;
-    benchmark::DoNotOptimize(build_circuit(t, parameters(), true, io.io()));
+    benchmark::DoNotOptimize(build_circuit(t, shipped_parameter_file(), true, io.io()));
   }
 }
 BENCHMARK(BM_BuildCircuit);
@@ -32,7 +23,7 @@ void BM_FaultCalculation(benchmark::State& state) {
   MemoryBuilderTables t;
   add_large_scheme(t);
   RecordedIo io;
-  build_circuit(t, parameters(), true, io.io());
+  build_circuit(t, shipped_parameter_file(), true, io.io());
   for (auto _ : state) {
     MemoryBranchStore branches;
     load_branch_store(t, branches);

@@ -108,12 +108,26 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
         return BuilderOutcome::editor;
     }
 
-    if (print_all || (in.ind & 0x8000) == 0) {
-      io.protocol(section.element_lines(*captions, longest, in.ind, in, set.slots[0]));
-      tables.write_ind(i, static_cast<std::int32_t>(in.ind | 0x8000));
-    }
-
+    // The records go in before the protocol lines: a value beyond its field then leaves
+    // nothing of the element behind, neither records nor lines nor bit 15.
     const std::string name = e.prm[0].substr(0, 9);
+    std::array<BranchRecordData, kMaxSlots> records{};
+    for (int j = 0; j < set.count; ++j) {
+      const BranchSlot& slot = set.slots[static_cast<std::size_t>(j)];
+      BranchRecordData& r = records[static_cast<std::size_t>(j)];
+      r.rec0 = i;
+      r.name = name;
+      r.xc = static_cast<std::int32_t>(e.xul) + 10;
+      r.yc = static_cast<std::int32_t>(e.yul) + 10;
+      r.kc = e.kc;
+      r.dc = e.dc;
+      r.slot = slot;
+      r.val = set.val;
+    }
+    if (!tables.append_branches(std::span(records).first(static_cast<std::size_t>(set.count)))) {
+      message(kWaitKeyOrRight, "Ошибка  в исходных данных!"_cp);
+      return BuilderOutcome::editor_error;
+    }
     for (int j = 0; j < set.count; ++j) {
       const BranchSlot& slot = set.slots[static_cast<std::size_t>(j)];
       const std::size_t at = next + static_cast<std::size_t>(j);
@@ -123,21 +137,13 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
         nb0[at] = slot.nb0;
         ne0[at] = slot.ne0;
       }
-      BranchRecordData r;
-      r.rec0 = i;
-      r.name = name;
-      r.xc = static_cast<std::int32_t>(e.xul) + 10;
-      r.yc = static_cast<std::int32_t>(e.yul) + 10;
-      r.kc = e.kc;
-      r.dc = e.dc;
-      r.slot = slot;
-      r.val = set.val;
-      if (!tables.append_branch(r)) {
-        message(kWaitKeyOrRight, "Ошибка  в исходных данных!"_cp);
-        return BuilderOutcome::editor_error;
-      }
     }
     next += static_cast<std::size_t>(set.count);
+
+    if (print_all || (in.ind & 0x8000) == 0) {
+      io.protocol(section.element_lines(*captions, longest, in.ind, in, set.slots[0]));
+      tables.write_ind(i, static_cast<std::int32_t>(in.ind | 0x8000));
+    }
   }
 
   if (lacking) {
@@ -150,7 +156,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
   const std::span<std::int32_t> b1(nb1.data(), m), e1(ne1.data(), m), b0(nb0.data(), m), e0(ne0.data(), m);
   if (!number_nodes(rows, grid.min_x, grid.min_y, wires, b1, e1) ||
       !number_nodes(rows, grid.min_x, grid.min_y, wires, b0, e0)) {
-    io.console("Out of memory!");
+    message(kWaitKeyOrRight, "Out of memory!");
     return BuilderOutcome::editor_error;
   }
   for (std::size_t k = 0; k < m; ++k)

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,9 @@ class BuilderTables {
   virtual ElementRecordData read_element(int record) = 0;
   virtual void write_ind(int record, std::int32_t ind) = 0;
   virtual std::vector<WireRecord> read_wires() = 0;
-  // false when a value does not fit its field (nothing is appended).
-  virtual bool append_branch(const BranchRecordData& branch) = 0;
+  // Appends the records of one element; false when a value of any of them does not fit its
+  // field (nothing is appended then).
+  virtual bool append_branches(std::span<const BranchRecordData> branches) = 0;
   virtual int branch_count() = 0;
   virtual void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0,
                                   std::int32_t ne0) = 0;
@@ -57,7 +59,6 @@ enum class BuilderOutcome {
 struct BuilderIo {
   std::function<void(int flags, int row, int col, std::string_view text)> message;
   std::function<void(std::string_view text)> protocol;  // appended as it stands (CR LF inside)
-  std::function<void(std::string_view text)> console;   // plain text on the screen, then a key
 };
 
 // From the first pass over the element table (the tables are packed and the branch table empty)

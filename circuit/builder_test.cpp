@@ -10,20 +10,7 @@
 
 namespace {
 
-const ParameterFile& shipped() {
-  static const ParameterFile file = [] {
-    const char* home = std::getenv("NETSHORT_HOME");
-    auto f = ParameterFile::open(std::filesystem::path(home ? home : ".") / "netshort.tbl");
-    return f ? *f : ParameterFile::from_text("");
-  }();
-  return file;
-}
-
-using Rows = std::map<int, std::string>;
-const Rows kSource = {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
-const Rows kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"}, {6, "10"},
-                    {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
-const Rows kMarker = {{0, "К1"}, {2, "0.2"}};
+using namespace sample;
 const Rows kMotor = {{0, "M1"}, {1, "А"}, {2, "1000"}, {3, "6"}, {4, "2"}, {5, "90"}, {6, "0.95"},
                      {7, "6"}, {8, "1.2"}, {9, "0"}, {10, "0.05"}};
 const Rows kReactor = {{0, "LR1"}, {1, "РБ"}, {2, "1000"}, {3, "0.35"}, {4, "5"}};
@@ -33,7 +20,7 @@ const Rows kSplit = {{0, "T1"}, {1, "ТРДН"}, {2, "25"}, {3, "115"}, {4, "10.
 struct BuilderRun {
   MemoryBuilderTables tables;
   RecordedIo io;
-  BuilderOutcome go(bool print_all = true) { return build_circuit(tables, shipped(), print_all, io.io()); }
+  BuilderOutcome go(bool print_all = true) { return build_circuit(tables, shipped_parameter_file(), print_all, io.io()); }
 };
 
 std::string cp(std::string_view utf8) { return cp866::from_utf8(utf8); }
@@ -149,6 +136,20 @@ TEST(Builder, DataErrorKeepsWhatWasWrittenBefore) {
   for (const BranchRecordData& b : r.tables.branches) EXPECT_EQ(b.nb1 | b.ne1, 0);  // no node numbers
 }
 
+// A value beyond its field is a data error that writes nothing of the element: here the shunt of
+// slot 3 (1000 x slot 1's 1555 ohm) does not fit, slots 0 to 2 (111, 13 and 111 ohm) would.
+TEST(Builder, ValueBeyondItsFieldWritesNothingOfTheElement) {
+  BuilderRun r;
+  r.tables.limit = 1e6;
+  r.tables.add(63, 100, 110, 0, kMarker);
+  r.tables.add(4, 100, 100, 1, kSplit);
+  EXPECT_EQ(r.go(), BuilderOutcome::editor_error);
+  EXPECT_EQ(r.io.messages.back(), cp("Ошибка  в исходных данных!"));
+  EXPECT_EQ(r.tables.branches.size(), 1u);
+  EXPECT_EQ(r.io.protocol.find("T1"), std::string::npos);
+  EXPECT_EQ(r.tables.elements[1].ind & 0x8000, 0);
+}
+
 TEST(Builder, UnknownWindingSchemeAndTransformerWarning) {
   BuilderRun r;
   r.tables.add(63, 100, 110, 0, kMarker);
@@ -196,4 +197,17 @@ TEST(Builder, ProtocolSourceDataBytes) {
   again.tables.elements = r.tables.elements;
   EXPECT_EQ(again.go(false), BuilderOutcome::fault_calculation);
   EXPECT_EQ(again.io.protocol, SourceDataSection::results_heading());
+}
+
+TEST(Builder, WireLedFarBelowTheElementsJoinsNothingElse) {
+  // Without the wider grid the wire end (110, 300) would share the cell of the grid point
+  // (130, 40), the line's upper terminal, and join the source to it.
+  BuilderRun r;
+  r.tables.add(1, 100, 100, 1, kSource);   // (110, 120)
+  r.tables.add(2, 120, 40, 1, kLine);      // (130, 40) - (130, 60)
+  r.tables.add(63, 100, 110, 0, kMarker);  // (110, 120)
+  r.tables.wire(110, 120, 110, 300);
+  EXPECT_EQ(r.go(), BuilderOutcome::fault_calculation);
+  const auto& b = r.tables.branches;
+  EXPECT_EQ(std::vector<std::int32_t>({b[0].ne1, b[1].nb1, b[1].ne1, b[2].ne1}), std::vector<std::int32_t>({1, 2, 3, 1}));
 }

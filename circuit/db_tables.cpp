@@ -1,5 +1,8 @@
 #include "circuit/db_tables.h"
 
+#include <array>
+#include <utility>
+
 #include "faultcalc/db_store.h"
 
 DbBuilderTables::DbBuilderTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires,
@@ -35,25 +38,36 @@ std::vector<WireRecord> DbBuilderTables::read_wires() {
   return wires;
 }
 
-bool DbBuilderTables::append_branch(const BranchRecordData& b) {
-  db_.select(&branches_);
+namespace {
+
+using NumberFields = std::array<std::pair<const char*, double>, 19>;
+
+NumberFields number_fields(const BranchRecordData& b) {
   const BranchSlot& s = b.slot;
-  const std::pair<const char*, double> numbers[] = {
-      {"R1", s.r1}, {"X1", s.x1}, {"R2", s.r2}, {"X2", s.x2}, {"R0", s.r0}, {"X0", s.x0},
-      {"ER", s.er}, {"EI", s.ei}, {"KTR", s.ktr}, {"KTI", s.kti}, {"VAL0", b.val[0]}, {"VAL1", b.val[1]},
-      {"VAL2", b.val[2]}, {"VAL3", b.val[3]}, {"VAL4", b.val[4]}, {"VAL5", b.val[5]}, {"VAL6", b.val[6]},
-      {"VAL7", b.val[7]}, {"VAL8", b.val[8]}};
-  for (const auto& [name, value] : numbers)
-    if (!fits_field(branches_.field(name), value)) return false;
-  branches_.blank();
-  branches_.field("REC0").assign_long(b.rec0);
-  branches_.field("NAME").assign(b.name);
-  branches_.field("XC").assign_long(b.xc);
-  branches_.field("YC").assign_long(b.yc);
-  branches_.field("KC").assign_long(b.kc);
-  branches_.field("DC").assign_int(b.dc);
-  for (const auto& [name, value] : numbers) branches_.field(name).assign_double(value);
-  branches_.append();
+  return {{{"R1", s.r1}, {"X1", s.x1}, {"R2", s.r2}, {"X2", s.x2}, {"R0", s.r0}, {"X0", s.x0},
+           {"ER", s.er}, {"EI", s.ei}, {"KTR", s.ktr}, {"KTI", s.kti}, {"VAL0", b.val[0]}, {"VAL1", b.val[1]},
+           {"VAL2", b.val[2]}, {"VAL3", b.val[3]}, {"VAL4", b.val[4]}, {"VAL5", b.val[5]}, {"VAL6", b.val[6]},
+           {"VAL7", b.val[7]}, {"VAL8", b.val[8]}}};
+}
+
+}  // namespace
+
+bool DbBuilderTables::append_branches(std::span<const BranchRecordData> records) {
+  db_.select(&branches_);
+  for (const BranchRecordData& b : records)
+    for (const auto& [name, value] : number_fields(b))
+      if (!fits_field(branches_.field(name), value)) return false;
+  for (const BranchRecordData& b : records) {
+    branches_.blank();
+    branches_.field("REC0").assign_long(b.rec0);
+    branches_.field("NAME").assign(b.name);
+    branches_.field("XC").assign_long(b.xc);
+    branches_.field("YC").assign_long(b.yc);
+    branches_.field("KC").assign_long(b.kc);
+    branches_.field("DC").assign_int(b.dc);
+    for (const auto& [name, value] : number_fields(b)) branches_.field(name).assign_double(value);
+    branches_.append();
+  }
   return true;
 }
 

@@ -13,7 +13,7 @@ class DbBuilderTables : public BuilderTables {
   ElementRecordData read_element(int record) override;
   void write_ind(int record, std::int32_t ind) override;
   std::vector<WireRecord> read_wires() override;
-  bool append_branch(const BranchRecordData& branch) override;
+  bool append_branches(std::span<const BranchRecordData> branches) override;
   int branch_count() override { return branches_.count(); }
   void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0, std::int32_t ne0) override;
   void create_index() override;

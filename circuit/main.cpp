@@ -11,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "scheme/scheme_block.h"
 
 namespace {
 
@@ -28,10 +29,9 @@ bool protocol_is_short(const std::string& host_path) {
 }
 
 void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
-  if (from_block_file) {
-    gr_bind_machine(machine::the());
-    gr_set_mode(block.videoMode);
-  }
+  sch_use_block(block);
+  gr_bind_machine(machine::the());
+  if (from_block_file) gr_set_mode(block.videoMode);
   gr_register_fonts("*.FNT");
 
   std::string host;
@@ -64,7 +64,6 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
   io.protocol = [&](std::string_view text) {
     if (protocol) std::fwrite(text.data(), 1, text.size(), protocol.get());
   };
-  io.console = [](std::string_view text) { std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data()); };
   switch (build_circuit(tables, *parameters, print_all, io)) {
     case BuilderOutcome::fault_calculation:
       block.flag = chain_flag::kToFaultCalc;

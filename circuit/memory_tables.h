@@ -3,12 +3,25 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "circuit/builder.h"
 #include "platform/common/cp866.h"
+
+// The parameter file of the installation tree (NETSHORT_HOME, else build/netshort).
+inline const ParameterFile& shipped_parameter_file() {
+  static const ParameterFile file = [] {
+    const char* home = std::getenv("NETSHORT_HOME");
+    auto f = ParameterFile::open(std::filesystem::path(home ? home : "build/netshort") / "netshort.tbl");
+    return f ? *f : ParameterFile::from_text("");
+  }();
+  return file;
+}
 
 class MemoryBuilderTables : public BuilderTables {
  public:
@@ -21,8 +34,12 @@ class MemoryBuilderTables : public BuilderTables {
   ElementRecordData read_element(int record) override { return elements.at(static_cast<std::size_t>(record - 1)); }
   void write_ind(int record, std::int32_t ind) override { elements.at(static_cast<std::size_t>(record - 1)).ind = ind; }
   std::vector<WireRecord> read_wires() override { return wires; }
-  bool append_branch(const BranchRecordData& branch) override {
-    branches.push_back(branch);
+  double limit = 1e300;  // impedances at or beyond it do not fit their fields
+  bool append_branches(std::span<const BranchRecordData> records) override {
+    for (const BranchRecordData& b : records)
+      for (const double v : {b.slot.r1, b.slot.x1, b.slot.r2, b.slot.x2, b.slot.r0, b.slot.x0})
+        if (!(std::abs(v) < limit)) return false;
+    branches.insert(branches.end(), records.begin(), records.end());
     return true;
   }
   int branch_count() override { return static_cast<int>(branches.size()); }
@@ -69,16 +86,24 @@ class MemoryBuilderTables : public BuilderTables {
   }
 };
 
+// Parameter rows of a few elements entered with the shipped masks.
+namespace sample {
+using Rows = std::map<int, std::string>;
+inline const Rows kSource = {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
+inline const Rows kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"}, {6, "10"},
+                           {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
+inline const Rows kMarker = {{0, "К1"}, {2, "0.2"}};
+}  // namespace sample
+
 struct RecordedIo {
   std::vector<std::string> messages;  // CP866
   std::vector<int> flags;
   std::string protocol;
-  std::string console;
   BuilderIo io() {
     return {[this](int f, int, int, std::string_view t) {
               flags.push_back(f);
               messages.emplace_back(t);
             },
-            [this](std::string_view t) { protocol += t; }, [this](std::string_view t) { console += t; }};
+            [this](std::string_view t) { protocol += t; }};
   }
 };

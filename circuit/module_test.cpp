@@ -8,11 +8,7 @@
 
 namespace {
 
-using Rows = std::map<int, std::string>;
-const Rows kSource = {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
-const Rows kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"}, {6, "10"},
-                    {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
-const Rows kMarker = {{0, "К1"}, {2, "0.2"}};
+using namespace sample;
 
 // Source at (110, 120), lines down to (110, 160), the marker where given.
 MemoryBuilderTables source_and_lines(int marker_y) {
@@ -55,7 +51,7 @@ bool said(const Installation& in, const char* utf8) { return in.messages().find(
 TEST(Modules, MainRoadFromTablesToNodeVoltages) {
   Installation in;
   in.write_scheme(source_and_lines(160));
-  ASSERT_EQ(in.run("netshort.004"), 0);
+  ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
   EXPECT_EQ(in.block().flag, chain_flag::kToFaultCalc);
   EXPECT_EQ(path_of(in.block()), "netshort.005");
 
@@ -90,7 +86,7 @@ TEST(Modules, MainRoadFromTablesToNodeVoltages) {
   EXPECT_TRUE(protocol.ends_with(cp866::from_utf8(
       "\r\nТочка КЗ  Вид КЗ  Элемент       Ток, кА/град.   Напр-е, кВ/град.\r\n\r\n")));
 
-  ASSERT_EQ(in.run("netshort.005"), 0);
+  ASSERT_EQ(in.run("netshort.005"), 0) << in.errors();
   EXPECT_EQ(in.messages().find("message"), std::string::npos) << in.messages();
   const auto nodes = records(in.file("netshort.db3"), nullptr, {"NODE", "FR", "FI"}, "CASE");
   ASSERT_EQ(nodes.size(), 1u + 10u * 3u);
@@ -152,10 +148,10 @@ TEST(Modules, BuilderFailurePathsAndTheirSuccessors) {
     MemoryBuilderTables t;
     c.scheme(t);
     in.write_scheme(t);
-    ASSERT_EQ(in.run("netshort.004"), 0);
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
     EXPECT_EQ(in.block().flag, c.flag);
     EXPECT_EQ(path_of(in.block()), c.successor);
-    EXPECT_TRUE(said(in, c.message)) << in.messages();
+    EXPECT_TRUE(said(in, c.message)) << in.messages() << in.errors();
     EXPECT_EQ(records(in.file("netshort.db2"), nullptr, {"KC"}).size(), c.branches);
     if (c.flag == 0x08) {
       const auto elements = records(in.file("netshort.db0"), nullptr, {"IND"});
@@ -169,7 +165,7 @@ TEST(Modules, MissingParameterFileStopsTheChain) {
   Installation in;
   in.write_scheme(source_and_lines(160));
   std::filesystem::remove(in.file("netshort.tbl"));
-  ASSERT_EQ(in.run("netshort.004"), 0);
+  ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
   EXPECT_EQ(in.block().flag, 0);
 }
 
@@ -205,10 +201,10 @@ TEST(Modules, FaultCalculationFailurePaths) {
     MemoryBuilderTables t;
     c.scheme(t);
     in.write_scheme(t);
-    ASSERT_EQ(in.run("netshort.004"), 0);
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
     ASSERT_EQ(in.block().flag, chain_flag::kToFaultCalc) << in.messages();
-    ASSERT_EQ(in.run("netshort.005"), 0);
-    EXPECT_TRUE(said(in, c.message)) << in.messages();
+    ASSERT_EQ(in.run("netshort.005"), 0) << in.errors();
+    EXPECT_TRUE(said(in, c.message)) << in.messages() << in.errors();
     const auto nodes = records(in.file("netshort.db3"), nullptr, {"NODE"}, "CASE");
     std::vector<std::string> keys;
     for (std::size_t i = 1; i < nodes.size(); ++i) {
@@ -221,5 +217,101 @@ TEST(Modules, FaultCalculationFailurePaths) {
     }
     // The block file is not written back by the fault calculation.
     EXPECT_EQ(path_of(in.block()), "netshort.005");
+  }
+}
+
+// Through both modules and their tables, to four significant figures.
+TEST(Modules, PhysicsOfTheFaultPointValues) {
+  auto fault_point = [](Installation& in) {
+    return records(in.file("netshort.db2"), "netshort.in2", {"R1", "X1", "R2", "X2", "R0", "X0", "ER", "EI"}).back().n;
+  };
+  auto near4 = [](double actual, double expected) { EXPECT_NEAR(actual, expected, 5e-5 * std::abs(expected)); };
+  {
+    SCOPED_TRACE("source on its own terminal");
+    Installation in;
+    MemoryBuilderTables t;
+    t.add(1, 100, 100, 1, kSource);  // 115 kV, I(3) 10 kA, I(1) 8 kA
+    t.add(63, 100, 110, 0, kMarker);
+    t.add(2, 100, 120, 1, kLine);
+    t.add(2, 100, 140, 1, kLine);
+    in.write_scheme(t);
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    ASSERT_EQ(in.run("netshort.005"), 0) << in.errors();
+    const auto f = fault_point(in);
+    const double u = std::hypot(f.at("ER"), f.at("EI"));
+    near4(u / std::hypot(f.at("R1"), f.at("X1")), 10.0);
+    near4(3 * u / std::hypot(f.at("R1") + f.at("R2") + f.at("R0"), f.at("X1") + f.at("X2") + f.at("X0")), 8.0);
+  }
+  {
+    SCOPED_TRACE("source behind a two-winding transformer");
+    Installation in;
+    MemoryBuilderTables t;
+    t.add(1, 100, 100, 1, kSource);
+    t.add(3, 100, 120, 1, {{0, "T1"}, {1, "ТДН"}, {2, "40"}, {3, "115"}, {4, "10.5"}, {6, "10.5"}, {7, "170"},
+                           {8, "Y0/D"}, {13, "0"}, {14, "0"}});
+    t.add(63, 100, 130, 0, kMarker);
+    t.add(2, 100, 140, 1, kLine);
+    in.write_scheme(t);
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    ASSERT_EQ(in.run("netshort.005"), 0) << in.errors();
+    const auto f = fault_point(in);
+    const double kt = 115 / 10.5;
+    const double ln = std::log(0.8) / 3.1415926;
+    const double k = std::sqrt(ln * ln + 1);
+    const double xs = 115 / (std::sqrt(3.0) * k * 10), rs = -xs * ln;
+    const double rt = 0.001 * 170 * 10.5 * 10.5 / 1600, zt = 0.01 * 10.5 * 10.5 * 10.5 / 40;
+    const double i3 = 10.5 / (std::sqrt(3.0) * std::hypot(rs / (kt * kt) + rt, xs / (kt * kt) + std::sqrt(zt * zt - rt * rt)));
+    near4(std::hypot(f.at("ER"), f.at("EI")) / std::hypot(f.at("R1"), f.at("X1")), i3);
+  }
+}
+
+TEST(Modules, ProtocolOf1000BytesPrintsOnlyElementsEnteredAgain) {
+  for (const std::size_t size : {999u, 1000u}) {
+    SCOPED_TRACE(size);
+    Installation in;
+    MemoryBuilderTables t = source_and_lines(160);
+    for (ElementRecordData& e : t.elements) e.ind |= 0x8000;
+    in.write_scheme(t);
+    const std::string before(size, 'x');
+    std::ofstream(in.file("netshort.prt"), std::ios::binary) << before;
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    const std::string added = in.read_text("netshort.prt").substr(size);
+    const std::string heading = cp866::from_utf8("  Исходные данные");
+    if (size < 1000) {
+      EXPECT_EQ(added.find(heading), 0u);
+    } else {
+      EXPECT_EQ(added, cp866::from_utf8("\r\nТочка КЗ  Вид КЗ  Элемент       Ток, кА/град.   Напр-е, кВ/град.\r\n\r\n"));
+    }
+  }
+}
+
+// The fault calculation changes the launcher's block in place: its successor and flag.
+TEST(Modules, FaultCalculationHandsOverThroughTheLaunchersBlock) {
+  struct Case {
+    const char* name;
+    MemoryBuilderTables scheme;
+    bool without_node_results;
+    std::uint8_t flag;
+    const char* successor;
+  };
+  MemoryBuilderTables two_nodes;
+  two_nodes.add(1, 100, 100, 1, kSource);
+  two_nodes.add(2, 100, 120, 1, kLine);
+  two_nodes.add(63, 100, 130, 0, kMarker);
+  Case cases[] = {
+      {"calculated", source_and_lines(160), false, chain_flag::kToFaultCalc, "netshort.006"},
+      {"two nodes", two_nodes, false, chain_flag::kToFaultCalc, "netshort.002"},
+      {"no node result table", source_and_lines(160), true, chain_flag::kStop, "netshort.006"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation in;
+    in.write_scheme(c.scheme);
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    ASSERT_EQ(in.block().flag, chain_flag::kToFaultCalc);
+    if (c.without_node_results) std::filesystem::remove(in.file("netshort.db3"));
+    ASSERT_EQ(in.run_in_machine("netshort.005"), 0) << in.errors();
+    EXPECT_EQ(in.block().flag, c.flag);
+    EXPECT_EQ(path_of(in.block()), c.successor);
   }
 }

@@ -13,15 +13,6 @@ namespace {
 
 using Rows = std::map<int, std::string>;
 
-const ParameterFile& shipped() {
-  static const ParameterFile file = [] {
-    const char* home = std::getenv("NETSHORT_HOME");
-    auto f = ParameterFile::open(std::filesystem::path(home ? home : ".") / "netshort.tbl");
-    return f ? *f : ParameterFile::from_text("");
-  }();
-  return file;
-}
-
 Rows source(const std::string& u, const std::string& i3, const std::string& i1) {
   return {{0, "C"}, {2, u}, {3, "0"}, {4, i3}, {6, i1}, {13, "1.8"}};
 }
@@ -41,7 +32,7 @@ struct Calculated {
 // Builds the circuit and runs the calculation over its records in index order.
 Calculated calculate(MemoryBuilderTables& tables) {
   RecordedIo io;
-  EXPECT_EQ(build_circuit(tables, shipped(), true, io.io()), BuilderOutcome::fault_calculation);
+  EXPECT_EQ(build_circuit(tables, shipped_parameter_file(), true, io.io()), BuilderOutcome::fault_calculation);
   Calculated c;
   load_branch_store(tables, c.branches);
   FaultCalculation calc(c.branches, c.results, c.messages);

@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 
 #include "circuit/element_models.h"
@@ -26,6 +27,23 @@ void set_shunt(BranchSlot& b, double r, double x) {
 void zero_as_positive(BranchSlot& b, double factor) {
   b.r0 = factor * b.r1;
   b.x0 = factor * b.x1;
+}
+
+// A grounded star with two deltas: the zero sequence runs from terminal 1 to ground in the pairs
+// 0 and 2, and not at all between the two deltas.
+void grounded_star_delta_delta(std::array<BranchSlot, kMaxSlots>& s) {
+  for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1.0);
+  s[0].ne0 = 0;
+  s[1].nb0 = s[1].ne0 = 0;
+  s[2].ne0 = 0;
+}
+
+// An ungrounded star with two deltas: no zero-sequence path through the pairs at all.
+void star_delta_delta(std::array<BranchSlot, kMaxSlots>& s) {
+  for (int j = 0; j < 3; ++j) {
+    zero_as_positive(s[static_cast<std::size_t>(j)], 1000.0);
+    s[static_cast<std::size_t>(j)].nb0 = s[static_cast<std::size_t>(j)].ne0 = 0;
+  }
 }
 
 void refer(BranchSlot& b, double ratio) {
@@ -113,17 +131,11 @@ ModelOutcome split_winding_transformer(const ElementInput& in, BranchSet& set) {
   bool known = false;
   if (has(scheme, "Y0/D/D")) {
     known = true;
-    for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1.0);
-    s[0].ne0 = 0;
-    s[1].nb0 = s[1].ne0 = 0;
-    s[2].ne0 = 0;
+    grounded_star_delta_delta(s);
   }
   if (has(scheme, "Y/D/D")) {
     known = true;
-    for (int j = 0; j < 3; ++j) {
-      zero_as_positive(s[static_cast<std::size_t>(j)], 1000.0);
-      s[static_cast<std::size_t>(j)].nb0 = s[static_cast<std::size_t>(j)].ne0 = 0;
-    }
+    star_delta_delta(s);
   }
   if (has(scheme, "D/D/D") || has(scheme, "Y/Y/Y")) {
     known = true;
@@ -172,26 +184,30 @@ ModelOutcome three_winding_transformer(const ElementInput& in, BranchSet& set) {
     set_ratio(s[1], p[4] / p[5], kAngle330);
     set_ratio(s[2], p[3] / p[5], kAngle330);
   };
-  auto star_delta_delta = [&] {
+  auto star_delta_delta_ratios = [&] {
     set_ratio(s[0], p[3] / p[4], kAngle330);
     set_ratio(s[1], p[4] / p[5], 0.0);
     set_ratio(s[2], p[3] / p[5], kAngle330);
   };
-  bool known = false;
-  if (in.kind == 6) {
+  // "Y0/Y0/D": both stars grounded, the delta closes the zero sequence at terminal 3.
+  auto grounded_stars_and_delta = [&] {
     star_star_delta();
-    if (!has(scheme, "Y0/Y0/D")) return {ModelResult::unknown_auto_scheme, false};
     for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1.0);
     s[1].ne0 = 0;
     s[2].ne0 = 0;
+  };
+  if (in.kind == 6) {
+    if (!has(scheme, "Y0/Y0/D")) {
+      star_star_delta();
+      return {ModelResult::unknown_auto_scheme, false};
+    }
+    grounded_stars_and_delta();
     return {};
   }
+  bool known = false;
   if (has(scheme, "Y0/Y0/D")) {
     known = true;
-    star_star_delta();
-    for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1.0);
-    s[1].ne0 = 0;
-    s[2].ne0 = 0;
+    grounded_stars_and_delta();
   }
   if (has(scheme, "Y0/Y/D")) {
     known = true;
@@ -203,19 +219,13 @@ ModelOutcome three_winding_transformer(const ElementInput& in, BranchSet& set) {
   }
   if (has(scheme, "Y0/D/D")) {
     known = true;
-    star_delta_delta();
-    for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1.0);
-    s[0].ne0 = 0;
-    s[1].nb0 = s[1].ne0 = 0;
-    s[2].ne0 = 0;
+    star_delta_delta_ratios();
+    grounded_star_delta_delta(s);
   }
   if (has(scheme, "Y/D/D")) {
     known = true;
-    star_delta_delta();
-    for (int j = 0; j < 3; ++j) {
-      zero_as_positive(s[static_cast<std::size_t>(j)], 1000.0);
-      s[static_cast<std::size_t>(j)].nb0 = s[static_cast<std::size_t>(j)].ne0 = 0;
-    }
+    star_delta_delta_ratios();
+    star_delta_delta(s);
   }
   if (has(scheme, "D/D/D") || has(scheme, "Y/Y/Y")) {
     known = true;

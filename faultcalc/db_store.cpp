@@ -4,11 +4,9 @@
 #include <cstdio>
 
 bool fits_field(const dbase::Field& field, double value) {
-  if (!std::isfinite(value)) return false;
-  if (field.type() != dbase::Type::numeric && field.type() != dbase::Type::floating) return true;
-  char text[64];
-  const int n = std::snprintf(text, sizeof text, "%.*f", field.decimals(), value);
-  return n > 0 && n <= field.width();
+  if (field.type() != dbase::Type::numeric && field.type() != dbase::Type::floating)
+    return std::isfinite(value);
+  return field.fits(value);
 }
 
 DbBranchStore::DbBranchStore(dbase::Table& table) : table_(table) {
@@ -87,9 +85,7 @@ void DbNodeResultStore::reset(int node_count) {
 }
 
 bool DbNodeResultStore::select() {
-  if (table_ != nullptr && db_.select(table_) == dbase::Result::ok) return true;
-  std::fputs("\nError select netshort.db3!", stderr);
-  return false;
+  return table_ != nullptr && db_.select(table_) == dbase::Result::ok;
 }
 
 int DbNodeResultStore::header_count() {

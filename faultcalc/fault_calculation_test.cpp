@@ -139,6 +139,11 @@ TEST(FaultCalculation, FailurePathsStopWithTheirMessages) {
                              {2, 2, 3, 2, 3, kZl, kZl0},
                              {63, 0, 3, 0, 3, {0, 0}, {0, 0}}}),
        FaultOutcome::results, std::string("Ошибка в исходных данных!"_cp), {"1M0"}},
+      {"node held only by an absent branch", Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
+                                                      {2, 1, 2, 1, 2, kZl, kZl0},
+                                                      {2, 2, 3, 2, 3, {0, 0}, {0, 0}},
+                                                      {63, 0, 2, 0, 2, {0, 0}, {0, 0}}}),
+       FaultOutcome::results, std::string("Ошибка в исходных данных!"_cp), none},
       {"last record not the marker", Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
                                               {2, 1, 2, 1, 2, kZl, kZl0},
                                               {2, 2, 3, 2, 3, kZl, kZl0}}),
@@ -181,6 +186,20 @@ TEST(FaultCalculation, MissingNodeResultTableStopsTheChain) {
   f.results.present = false;
   EXPECT_EQ(f.run(), FaultOutcome::stop);
   EXPECT_EQ(f.messages.texts, std::vector<std::string>{std::string(" Нет файла netshort.db3!"_cp)});
+}
+
+// A node result table that cannot be selected: every store shows the message and waits, the
+// calculation goes on through all ten passes and still writes Z1, Z2 and Z0 onto the marker.
+TEST(FaultCalculation, UnselectableNodeResultTableIsReportedAtEveryStore) {
+  Fixture f = two_lines(3);
+  f.results.selectable = false;
+  EXPECT_EQ(f.run(), FaultOutcome::results);
+  EXPECT_EQ(f.messages.texts, std::vector<std::string>(10, "Error select netshort.db3!"));
+  EXPECT_EQ(f.results.records.size(), 1u);
+  const BranchValues marker = f.branches.rows.back().v;
+  EXPECT_NE(marker.x1, 0.0);
+  EXPECT_NE(marker.x2, 0.0);
+  EXPECT_NE(marker.x0, 0.0);
 }
 
 TEST(FaultCalculation, MotorsFeedingTheFaultDecay) {
@@ -263,7 +282,7 @@ TEST(FaultCalculation, SequenceRatiosAreConjugateAndModulus) {
 }
 
 TEST(FaultCalculation, DecayFactorBeyondItsFieldIsADataError) {
-  // t / T' = 40: 1/B = e^40 does not fit a field of the branch table.
+  // t / T' = 40: 1/B = e^40, beyond the store's limit.
   Fixture f({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
              {2, 1, 2, 1, 2, kZl, kZl0},
              {2, 2, 3, 2, 3, kZl, kZl0},

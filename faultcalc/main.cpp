@@ -8,6 +8,7 @@
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "scheme/scheme_block.h"
 
 namespace {
 
@@ -20,10 +21,9 @@ constexpr int kBoxFlags = 0x1A;
 
 void run_fault_calculation(ChainBlock& block, bool from_block_file) {
   gr_register_fonts("*.FNT");
-  if (from_block_file) {
-    gr_bind_machine(machine::the());
-    gr_set_mode(block.videoMode);
-  }
+  sch_use_block(block);
+  gr_bind_machine(machine::the());
+  if (from_block_file) gr_set_mode(block.videoMode);
   chain::chain_name_successor(block, Module::results);
   ScreenMessenger messages;
   dbase::Library db;

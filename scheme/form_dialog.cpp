@@ -12,7 +12,9 @@
 #include "platform/graphics/graphics.h"
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
-#include "scheme/scheme_io.h"
+#include "uilib/hw.h"
+#include "uilib/keys.h"
+#include "uilib/mouse.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ class Dialog {
   void cursor_line(int colour);
   bool allowed(ParameterEntry& r);
   Edit edit(std::int16_t& result);
-  bool wait_no_fields();
+  void wait_no_fields();
 
   DialogHeader& h_;
   ParameterEntry* rows_;
@@ -92,14 +94,14 @@ void Dialog::draw_line(int k) {
     if (row >= 0 && row < h_.count) sch_draw_dialog_row(0, rows_[row], h_.x, line_y(k), right_);
     return;
   }
-  scheme_io::mouse_hide();
+  ui::ms_hide();
   gr_set_fill_mask(kGrMaskSolid);
   gr_set_colour(b.colours[clr_dialog_fill]);
   gr_fill_rect(h_.x, line_y(k), right_, line_y(k + 1));
   gr_set_colour(b.colours[clr_dialog_frame]);
   const std::string_view dots = "...";
   gr_out_text_at((h_.x + right_) / 2 - gr_text_width(dots) / 2, line_y(k), dots);
-  scheme_io::mouse_show();
+  ui::ms_show();
 }
 
 void Dialog::draw_all_lines() {
@@ -109,10 +111,10 @@ void Dialog::draw_all_lines() {
 void Dialog::cursor_line(int colour) {
   const int line = b0_ + current_ - top_;
   const int x = h_.x + cursor_ * cw_, y = line_y(line + 1) - 1;
-  scheme_io::mouse_hide();
+  ui::ms_hide();
   gr_set_colour(colour);
   gr_line(x, y, x + cw_ - 1, y);
-  scheme_io::mouse_show();
+  ui::ms_show();
 }
 
 bool Dialog::allowed(ParameterEntry& r) {
@@ -124,17 +126,19 @@ bool Dialog::allowed(ParameterEntry& r) {
   std::memcpy(r.text, copy_, kTextSize);
   sch_message_box(0x1B, -1, -1, " Не разрешенное значение! См. netshort.tbl "_cp.view());
   draw_row(1, current_);
-  scheme_io::beep();
+  ui::ui_beep();
   return false;
 }
 
-bool Dialog::wait_no_fields() {
+void Dialog::wait_no_fields() {
   for (;;) {
-    std::int16_t x = 0, y = 0;
-    if (scheme_io::mouse_press_info(1, x, y) != 0) return true;
-    if (scheme_io::key_waiting()) {
-      scheme_io::read_key();
-      return true;
+    int presses = 0, x = 0, y = 0;
+    ui::ms_press_info(1, presses, x, y);
+    if (presses != 0) return;
+    if (ui::hw_key_waiting() != 0) {
+      ui::KeyEvent key{};
+      ui::sys_read_key(key);
+      return;
     }
   }
 }
@@ -155,9 +159,9 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
   };
   for (;;) {
     if (n > 0) cursor_line(b.colours[clr_dialog_current_text]);
-    std::int16_t px = 0, py = 0;
-    const std::int16_t left = scheme_io::mouse_press_info(0, px, py);
-    if (left != 0 && px > h_.x && px < right_) {
+    int presses = 0, px = 0, py = 0;
+    ui::ms_press_info(0, presses, px, py);
+    if (presses != 0 && px > h_.x && px < right_ && ch_ > 0) {
       const int line = (py - h_.y) / ch_;
       if (line >= 0 && line < h_.visible) {
         if (n > 0) cursor_line(b.colours[clr_dialog_current_fill]);
@@ -167,14 +171,16 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
         return leave_to(top_ - b0_ + line, step_);
       }
     }
-    if (scheme_io::mouse_press_info(1, px, py) != 0) {
+    ui::ms_press_info(1, presses, px, py);
+    if (presses != 0) {
       result = static_cast<std::int16_t>(current_);
       return Edit::kReturn;
     }
-    if (scheme_io::key_waiting()) {
-      const std::uint16_t key = scheme_io::read_key();
-      const int c = scheme_io::character(key);
-      if (!scheme_io::is_extended(key)) {
+    if (ui::hw_key_waiting() != 0) {
+      ui::KeyEvent key{};
+      const bool extended = ui::sys_read_key(key) != 0;
+      const int c = key.code;
+      if (!extended) {
         if (c == 8) {
           if (cursor_ > start) {
             --cursor_;
@@ -200,7 +206,7 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
           draw_row(1, current_);
           cursor_ = start;
         } else if ((numeric && !numeric_key(c)) || cursor_ >= width || cursor_ < 0) {
-          scheme_io::beep();
+          ui::ui_beep();
         } else {
           r.text[cursor_] = static_cast<char>(c);
           ++cursor_;
@@ -210,7 +216,7 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
           draw_row(1, current_);
         }
       } else {
-        switch (scheme_io::scan_code(key)) {
+        switch (c) {
           case 71: cursor_ = start; break;
           case 79: {
             int last = start;
@@ -237,7 +243,7 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
               b.colours[clr_dialog_current_fill] = static_cast<std::int16_t>(remembered_fill_);
               if (n > 0) cursor_line(b.colours[clr_dialog_current_fill]);
               draw_row(0, current_);
-              switch (scheme_io::scan_code(key)) {
+              switch (c) {
                 case 72: return leave_to(current_ - 1, -1);
                 case 80: return leave_to(current_ + 1, +1);
                 case 73: return leave_to(current_ - h_.visible, -1);
@@ -282,19 +288,19 @@ std::int16_t Dialog::run() {
     } catch (const std::bad_alloc&) {
       return -1;
     }
-    scheme_io::mouse_hide();
+    ui::ms_hide();
     gr_get_image(x1, y1, x2, y2, saved);
-    scheme_io::mouse_show();
+    ui::ms_show();
     h_.saved = saved.data();
   }
   gr_set_colour(b.colours[clr_dialog_frame]);
   gr_rectangle(x1, y1, x2, y2);
   remembered_fill_ = b.colours[clr_dialog_current_fill];
-  scheme_io::flush_keys();
-  std::int16_t px = 0, py = 0;
-  scheme_io::mouse_press_info(0, px, py);
-  scheme_io::mouse_press_info(1, px, py);
-  scheme_io::mouse_show();
+  ui::ui_flush_keys();
+  int presses = 0, px = 0, py = 0;
+  ui::ms_press_info(0, presses, px, py);
+  ui::ms_press_info(1, presses, px, py);
+  ui::ms_show();
 
   current_ = 0;
   top_ = 0;
@@ -348,16 +354,15 @@ std::int16_t Dialog::run() {
     const int line = b0_ + current_ - top_;
     draw_row(1, current_);
     cursor_ = h_.width - field_width(r);
-    scheme_io::mouse_move_to(static_cast<std::int16_t>((h_.x + right_) / 2),
-                             static_cast<std::int16_t>(line_y(line + 1)));
+    ui::ms_move_to((h_.x + right_) / 2, line_y(line + 1));
     std::memcpy(copy_, r.text, kTextSize);
     if (edit(result) == Edit::kReturn) break;
   }
 
   if (!saved.empty()) {
-    scheme_io::mouse_hide();
+    ui::ms_hide();
     gr_put_image(x1, y1, saved);
-    scheme_io::mouse_show();
+    ui::ms_show();
   }
   b.colours[clr_dialog_current_fill] = static_cast<std::int16_t>(remembered_fill_);
   return result;
@@ -368,13 +373,13 @@ std::int16_t Dialog::run() {
 void sch_draw_dialog_row(int highlight, const ParameterEntry& row, int x, int y, int right) {
   const ChainBlock& b = sch_block();
   const int h = gr_font_metrics().height;
-  scheme_io::mouse_hide();
+  ui::ms_hide();
   gr_set_fill_mask(kGrMaskSolid);
   gr_set_colour(b.colours[highlight == 1 ? clr_dialog_current_fill : clr_dialog_fill]);
   gr_fill_rect(x, y, right, y + h);
   gr_set_colour(b.colours[highlight == 1 ? clr_dialog_current_text : clr_dialog_text]);
   gr_out_text_at(x, y, std::string_view(row.text, strnlen(row.text, sizeof row.text)));
-  scheme_io::mouse_show();
+  ui::ms_show();
 }
 
 std::int16_t sch_form_dialog(DialogHeader& header, ParameterEntry* rows) {

@@ -157,6 +157,12 @@ TEST_F(FormDialog, EditingKeys) {
   mouse_.play({chr('X'), chr('Y'), key(kBackspace), key(kEnter), key(kEnter)});
   EXPECT_EQ(sch_form_dialog(h, rows.data()), 0);
   EXPECT_STREQ(rows[0].text, "Name        X       ");
+  // Cyrillic letters are characters (CP866 E0h is "р").
+  mouse_.play({chr('\xE0'), key(kEnter), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 0);
+  EXPECT_STREQ(rows[0].text, "Name        \xE0       ");
+  mouse_.play({chr('X'), key(kEnter), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 0);
   // Esc after typing restores the text and needs a second Esc.
   mouse_.play({chr('Z'), key(kEsc), key(kEsc)});
   EXPECT_EQ(sch_form_dialog(h, rows.data()), -27);

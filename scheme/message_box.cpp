@@ -7,7 +7,10 @@
 #include "platform/machine/machine.h"
 #include "scheme/pointer.h"
 #include "scheme/scheme_block.h"
-#include "scheme/scheme_io.h"
+#include "uilib/hw.h"
+#include "uilib/keys.h"
+#include "uilib/mouse.h"
+#include "uilib/scr.h"
 
 namespace {
 
@@ -21,14 +24,14 @@ void wait(std::uint16_t flags) {
   machine::Machine& m = machine::the();
   std::int16_t dx = 0, dy = 0;
   ms_motion(dx, dy);
-  scheme_io::flush_keys();
+  ui::ui_flush_keys();
   if (!(flags & (MessageFlags::kWaitKey | MessageFlags::kWaitMotion | MessageFlags::kWaitRight))) return;
   for (;;) {
-    if ((flags & MessageFlags::kWaitKey) && scheme_io::key_waiting()) return;
+    if ((flags & MessageFlags::kWaitKey) && ui::hw_key_waiting() != 0) return;
     ms_motion(dx, dy);
     if ((flags & MessageFlags::kWaitMotion) && (dx != 0 || dy != 0)) return;
-    std::int16_t x = 0, y = 0;
-    const std::int16_t presses = scheme_io::mouse_press_info(1, x, y);
+    int presses = 0, x = 0, y = 0;
+    ui::ms_press_info(1, presses, x, y);
     if ((flags & MessageFlags::kWaitRight) && presses != 0) return;
     // The key test yields already; without it, wait for input here.
     if (!(flags & MessageFlags::kWaitKey) && !m.supply_input()) m.idle_poll();
@@ -51,15 +54,16 @@ void sch_message_box(std::uint16_t flags, std::int16_t row_in, std::int16_t col_
   const int colour = gr_colour();
 
   if (text_mode) {
-    const scheme_io::CellRect frame{row - 1, col - 2, row + 1, col + n - 1};
+    const int top = row - 1, left = col - 2, bottom = row + 1, right = col + n - 1;
     if (restore) {
       try {
-        saved = scheme_io::save_cells(frame);
+        saved.assign(ui::saved_rect_bytes(top, left, bottom, right), 0);
+        ui::scr_save_rect(top, left, bottom, right, saved.data());
       } catch (const std::bad_alloc&) {
         restore = false;
       }
     }
-    scheme_io::frame_cells(frame, b.colours[clr_box_fg], b.colours[clr_box_bg], b.colours[clr_box_frame_style]);
+    ui::scr_box(top, left, bottom, right, b.colours[clr_box_fg], b.colours[clr_box_bg], b.colours[clr_box_frame_style]);
     gr_set_text_colour(b.colours[clr_message_text]);
     gr_set_background(b.colours[clr_message_fill]);
     gr_cell_goto(col, row + 1);
@@ -67,7 +71,7 @@ void sch_message_box(std::uint16_t flags, std::int16_t row_in, std::int16_t col_
     gr_set_text_colour(text_colour);
     gr_set_background(background);
     wait(flags);
-    if (restore) scheme_io::restore_cells(frame, saved);
+    if (restore) ui::scr_restore_rect(top, left, bottom, right, saved.data());
     return;
   }
 

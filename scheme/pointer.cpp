@@ -4,7 +4,9 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
-#include "scheme/scheme_io.h"
+#include "uilib/hw.h"
+#include "uilib/keys.h"
+#include "uilib/mouse.h"
 
 namespace {
 
@@ -61,7 +63,32 @@ constexpr std::array<CursorShape, 8> kCursors = {{
                          ".oX.XXXXXX.Xo...", "oXXXXXXXXXXXXo..", "oooooooooooooo..", "................"})},
 }};
 
-constexpr std::uint16_t word(std::int16_t v) { return static_cast<std::uint16_t>(v); }
+struct DriverWords {
+  std::uint16_t bx = 0, cx = 0, dx = 0;
+};
+
+// One mouse-driver call; without a driver (the vector's first byte 0) none is made and every
+// answer reads 0.
+DriverWords driver(int function, int bx = 0, int cx = 0, int dx = 0, std::uint16_t es = 0) {
+  if (machine::the().peek8(machine::vector_address(machine::kMouseInterrupt)) == 0) return {};
+  auto lo = [](int v) { return static_cast<std::uint16_t>(v & 0xFF); };
+  auto hi = [](int v) { return static_cast<std::uint16_t>((v >> 8) & 0xFF); };
+  ui::RegisterRecord r{};
+  r.es = es;
+  r.ah = hi(function);
+  r.al = lo(function);
+  r.bh = hi(bx);
+  r.bl = lo(bx);
+  r.ch = hi(cx);
+  r.cl = lo(cx);
+  r.dh = hi(dx);
+  r.dl = lo(dx);
+  ui::hw_interrupt(machine::kMouseInterrupt, r, r);
+  auto word = [](std::uint16_t h, std::uint16_t l) { return static_cast<std::uint16_t>(h << 8 | l); };
+  return {word(r.bh, r.bl), word(r.ch, r.cl), word(r.dh, r.dl)};
+}
+
+std::int16_t to16(int v) { return static_cast<std::int16_t>(v); }
 
 }  // namespace
 
@@ -74,50 +101,53 @@ void sch_wait_click() {
   PointerState& p = sch_pointer();
   const GrVideoConfig vc = gr_video_config();
   const int w = vc.width_px, h = vc.height_px;
-  scheme_io::mouse_show();
-  scheme_io::flush_keys();
-  std::int16_t x = 0, y = 0;
-  scheme_io::mouse_press_info(1, x, y);
-  scheme_io::mouse_press_info(0, x, y);
-  p.pointerX = x;
-  p.pointerY = y;
+  ui::ms_show();
+  ui::ui_flush_keys();
+  int count = 0, x = 0, y = 0;
+  ui::ms_press_info(1, count, x, y);
+  ui::ms_press_info(0, count, x, y);
+  p.pointerX = to16(x);
+  p.pointerY = to16(y);
   do {
     p.leftPresses = 0;
     p.rightPresses = 0;
-    if (scheme_io::key_waiting()) {
-      const std::uint16_t key = scheme_io::read_key();
-      auto move = [](std::int16_t& v, int to) { v = static_cast<std::int16_t>(to); };
-      if (!scheme_io::is_extended(key)) {
-        if (scheme_io::character(key) == 13) p.leftPresses = 1;
-        if (scheme_io::character(key) == 27) p.rightPresses = 1;
+    if (ui::hw_key_waiting() != 0) {
+      ui::KeyEvent key{};
+      if (ui::sys_read_key(key) == 0) {
+        if (key.code == ui::key::kEnter) p.leftPresses = 1;
+        if (key.code == ui::key::kEsc) p.rightPresses = 1;
       } else {
-        switch (scheme_io::scan_code(key)) {
-          case 71: move(p.pointerX, w / 30); break;
-          case 79: move(p.pointerX, 29 * w / 30); break;
-          case 73: move(p.pointerY, h / 24); break;
-          case 81: move(p.pointerY, 23 * h / 24); break;
-          case 72: move(p.pointerY, p.pointerY - 2); break;
-          case 80: move(p.pointerY, p.pointerY + 2); break;
-          case 75: move(p.pointerX, p.pointerX - 2); break;
-          case 77: move(p.pointerX, p.pointerX + 2); break;
-          case 152: move(p.pointerY, p.pointerY - 20); break;
-          case 160: move(p.pointerY, p.pointerY + 20); break;
-          case 155: move(p.pointerX, p.pointerX - 20); break;
-          case 157: move(p.pointerX, p.pointerX + 20); break;
+        switch (key.code) {
+          case 71: p.pointerX = to16(w / 30); break;
+          case 79: p.pointerX = to16(29 * w / 30); break;
+          case 73: p.pointerY = to16(h / 24); break;
+          case 81: p.pointerY = to16(23 * h / 24); break;
+          case 72: p.pointerY = to16(p.pointerY - 2); break;
+          case 80: p.pointerY = to16(p.pointerY + 2); break;
+          case 75: p.pointerX = to16(p.pointerX - 2); break;
+          case 77: p.pointerX = to16(p.pointerX + 2); break;
+          case 152: p.pointerY = to16(p.pointerY - 20); break;
+          case 160: p.pointerY = to16(p.pointerY + 20); break;
+          case 155: p.pointerX = to16(p.pointerX - 20); break;
+          case 157: p.pointerX = to16(p.pointerX + 20); break;
           case 82: p.leftPresses = 1; break;
           case 83: p.rightPresses = 1; break;
           default: break;
         }
       }
-      scheme_io::mouse_move_to(p.pointerX, p.pointerY);
+      ui::ms_move_to(p.pointerX, p.pointerY);
     } else {
-      std::int16_t buttons = 0;
-      scheme_io::mouse_status(p.pointerX, p.pointerY, buttons);
-      p.leftPresses = scheme_io::mouse_press_info(0, x, y);
-      p.rightPresses = scheme_io::mouse_press_info(1, x, y);
+      int left = 0, right = 0;
+      ui::ms_status(x, y, left, right);
+      p.pointerX = to16(x);
+      p.pointerY = to16(y);
+      ui::ms_press_info(0, count, x, y);
+      p.leftPresses = to16(count);
+      ui::ms_press_info(1, count, x, y);
+      p.rightPresses = to16(count);
     }
   } while (p.leftPresses == 0 && p.rightPresses == 0);
-  scheme_io::mouse_hide();
+  ui::ms_hide();
 }
 
 std::int16_t sch_nearest_multiple(std::int16_t value, std::int16_t step) {
@@ -138,7 +168,7 @@ void ms_define_graphics_cursor(std::int16_t hot_x, std::int16_t hot_y, const Cur
   const std::uint32_t at = machine::linear(kCursorMaskSegment, kCursorMaskOffset);
   for (std::size_t i = 0; i < masks.size(); ++i)
     m.poke16(at + static_cast<std::uint32_t>(2 * i), masks[i]);
-  scheme_io::mouse_call({9, word(hot_x), word(hot_y), kCursorMaskOffset, kCursorMaskSegment});
+  driver(9, hot_x, hot_y, kCursorMaskOffset, kCursorMaskSegment);
 }
 
 void ms_set_graphics_cursor(int n) {
@@ -147,15 +177,15 @@ void ms_set_graphics_cursor(int n) {
 }
 
 void ms_set_x_range(std::int16_t min, std::int16_t max) {
-  scheme_io::mouse_call({7, 0, word(min), word(max)});
+  driver(7, 0, min, max);
 }
 
 void ms_set_y_range(std::int16_t min, std::int16_t max) {
-  scheme_io::mouse_call({8, 0, word(min), word(max)});
+  driver(8, 0, min, max);
 }
 
 void ms_motion(std::int16_t& dx, std::int16_t& dy) {
-  const scheme_io::MouseRegisters r = scheme_io::mouse_call({11});
+  const DriverWords r = driver(11);
   dx = static_cast<std::int16_t>(r.cx);
   dy = static_cast<std::int16_t>(r.dx);
 }

@@ -22,8 +22,9 @@ PointerState& sch_pointer();
 void sch_wait_click();
 
 // value rounded to a multiple of step, halves upward: 25 -> 30, 24 -> 20, -15 -> -10.
+// Step 0 leaves the value as it is.
 std::int16_t sch_nearest_multiple(std::int16_t value, std::int16_t step);
-// The remainder of a / b with the sign of a.
+// The remainder of a / b with the sign of a; 0 for b = 0.
 std::int16_t sch_remainder(std::int16_t a, std::int16_t b);
 
 // Graphics cursor: 16 screen-mask words (ANDed) then 16 cursor-mask words (XORed), a word per

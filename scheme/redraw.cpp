@@ -3,8 +3,8 @@
 #include "platform/graphics/graphics.h"
 #include "scheme/element_kinds.h"
 #include "scheme/scheme_block.h"
-#include "scheme/scheme_io.h"
 #include "scheme/symbols.h"
+#include "uilib/mouse.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void sch_use_tables(SchemeTables& tables) { current_tables() = &tables; }
 
 void sch_redraw(NodeGrid& grid) {
   const ChainBlock& b = sch_block();
-  scheme_io::mouse_hide();
+  ui::ms_hide();
   gr_set_colour(b.colours[clr_scheme_background]);
   gr_set_viewport(0, 0, b.viewWidth, b.viewHeight);
   gr_set_fill_mask(kGrMaskSolid);
@@ -45,7 +45,7 @@ void sch_redraw(NodeGrid& grid) {
   sch_draw_elements(b.colours[clr_scheme_line], grid);
   sch_draw_wires(b.colours[clr_scheme_line], grid);
   if (b.zoom < 2) sch_draw_junctions(grid);
-  scheme_io::mouse_show();
+  ui::ms_show();
 }
 
 int sch_draw_elements(int colour, NodeGrid& grid) {

@@ -23,6 +23,11 @@ class Redraw : public Screen {
     block_.originX = 100;
     block_.originY = 50;
   }
+  void TearDown() override {
+    static MemoryTables none;
+    sch_use_tables(none);
+    Screen::TearDown();
+  }
   int lit_in_area() const { return 595 * 438 - count(kBackground, 1, 1, 595, 438); }
   int counted() const { return std::accumulate(grid_.counters.begin(), grid_.counters.end(), 0); }
   // Screen pixel of a window-relative world point in the scheme's window.

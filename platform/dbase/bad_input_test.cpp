@@ -89,6 +89,16 @@ TEST(BadInput, DamagedTablesAreRefused) {
   }
 }
 
+TEST(BadInputDeath, DamagedTableEndsTheModuleWithTheLibrarysMessage) {
+  ScratchDir dir;
+  std::string bad = good_table(dir);
+  set32(bad, 4, 4);
+  testing::spit(dir / "bad.dbf", bad);
+  Library db;
+  EXPECT_EXIT(db.open(dir / "bad.dbf"), ::testing::ExitedWithCode(1),
+              "dBASE error: open .*bad.dbf: record count 4 needs 337 bytes but the file holds 294");
+}
+
 TEST(BadInput, ShortAndOddHeadersThatStillAddUpAreRead) {
   ScratchDir dir;
   std::string s = good_table(dir);

@@ -99,6 +99,7 @@ class Field {
   Result assign_int(std::int16_t value);
   Result assign_long(std::int32_t value);
   Result assign_double(double value);
+  bool fits(double value) const;  // assign_double would take it: a finite value that fits
 
  private:
   friend class Table;

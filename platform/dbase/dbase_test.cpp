@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/dbase/dbase.h"
+#include "platform/dbase/expression.h"
+#include "platform/dbase/ndx.h"
 #include "platform/dbase/test_support.h"
 
 namespace dbase {
@@ -61,6 +63,21 @@ TEST(Table, RoundTripThroughReopen) {
   EXPECT_EQ(t->recno(), 1);
 }
 
+TEST(Table, DosNamesFindTheFile) {
+  ScratchDir dir;
+  {
+    Library db;
+    make_table(db, dir / "netshort.db0", {{1, 1, "A", 0}});
+  }
+  std::string dos = "C:" + (dir / "NetShort.DB0");
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  Library db;
+  Table* t = db.open(dos);
+  ASSERT_NE(t, nullptr) << db.last_error().reason;
+  EXPECT_EQ(t->path(), dir / "netshort.db0");
+}
+
 TEST(Table, EmptyTable) {
   ScratchDir dir;
   Library db;
@@ -98,7 +115,10 @@ TEST(Table, NumbersThatDoNotFitAreRefused) {
       {"VAL", NAN, Result::bad_value, "        3.000000000"},
       {"VAL", INFINITY, Result::bad_value, "        3.000000000"},
       {"VAL", 1e-10, Result::ok, "        0.000000000"},
-      {"VAL", 1e9, Result::bad_value, "        0.000000000"},
+      // A large value gives up decimals; only integer digits that do not fit are refused.
+      {"VAL", 1e9, Result::ok, "1000000000.00000000"},
+      {"VAL", 2.3e17, Result::ok, " 230000000000000000"},
+      {"VAL", 1e19, Result::bad_value, " 230000000000000000"},
       {"VAL", 123456789.123456789, Result::ok, "123456789.123456791"},
       {"NAME", 1.5, Result::ok, "1.5       "},
       {"NAME", 12345678901.0, Result::bad_value, "1.5       "},
@@ -316,6 +336,24 @@ TEST(Index, ManyRecordsSpanSeveralLevels) {
   EXPECT_EQ(seen, n);
 }
 
+// Trees at the edges of full nodes read back whole and in order.
+TEST(Index, TreesOfEverySizeReadBack) {
+  for (std::uint32_t n : {0u, 1u, 31u, 32u, 33u, 62u, 63u, 64u, 992u, 993u, 1024u, 1025u, 40000u}) {
+    SCOPED_TRACE(n);
+    std::vector<ndx::Entry> entries;
+    for (std::uint32_t r = 1; r <= n; ++r) entries.push_back({static_cast<double>(r % 17), r});
+    ndx::sort(entries);
+    const std::string bytes = ndx::build("KC/256", entries);
+    const ndx::Contents c = ndx::parse(bytes, n);
+    EXPECT_EQ(c.expression, "KC/256");
+    ASSERT_EQ(c.entries.size(), entries.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(c.entries[i].record, entries[i].record);
+      ASSERT_EQ(c.entries[i].key, entries[i].key);
+    }
+  }
+}
+
 TEST(Index, PackAndZapRebuildTheIndex) {
   ScratchDir dir;
   Library db;
@@ -333,6 +371,29 @@ TEST(Index, PackAndZapRebuildTheIndex) {
   db.close_all();
   t = db.open(dir / "b.dbf");
   EXPECT_EQ(t->open_index(dir / "b.ndx"), Result::ok);
+}
+
+TEST(Index, KeyExpressionsEvaluate) {
+  const std::vector<format::FieldDesc> fields = {{"KC", "KC", format::name_key("KC"), Type::numeric, 6, 0, 0},
+                                                 {"XUL", "XUL", format::name_key("XUL"), Type::numeric, 8, 0, 6}};
+  struct Case {
+    const char* expression;
+    const char* record;  // deletion byte, KC (6), XUL (8)
+    double key;
+  };
+  const Case cases[] = {
+      {"KC/256", "    513       0", 2.00390625},
+      {"kc / 256", "  16128       0", 63},
+      {"KC/256", "               ", 0},  // blank numbers are 0
+      {"-(KC+1)*2", "      3       0", -8},
+      {"KC - 2 - 1", "      3       0", 0},
+      {"KC/2/2", "      3       0", 0.75},
+      {"1.5*KC + XUL", "      3     -20", -15.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(KeyExpression(c.expression, fields).evaluate(c.record), c.key);
+  }
 }
 
 TEST(Index, BadExpressionsAreRefused) {

@@ -10,24 +10,36 @@ namespace {
 
 using format::FormatError;
 
+using Op = KeyExpression::Op;
+using Step = KeyExpression::Step;
+
 // Recursive descent over: expr := term {(+|-) term}; term := factor {(*|/) factor};
-// factor := number | field | ( expr ) | - factor | + factor.
+// factor := number | field | ( expr ) | - factor | + factor. Emits postfix steps.
 class Parser {
  public:
   Parser(std::string_view text, const std::vector<format::FieldDesc>& fields)
       : s_(text), fields_(fields) {}
 
-  template <class Emit>
-  void run(Emit emit) {
-    expression(emit);
+  std::vector<Step> run() {
+    expression();
     blanks();
     if (pos_ < s_.size()) fail("unexpected '" + std::string(1, s_[pos_]) + "'");
+    return std::move(steps_);
   }
+  std::size_t depth() const { return max_depth_; }
 
  private:
   [[noreturn]] void fail(const std::string& why) const {
     throw FormatError("key expression \"" + std::string(s_) + "\": " + why + " at position " +
                       std::to_string(pos_ + 1));
+  }
+  void emit(Step step) {
+    if (step.op == Op::number || step.op == Op::field) {
+      if (++depth_ > max_depth_) max_depth_ = depth_;
+    } else if (step.op != Op::negate) {
+      --depth_;
+    }
+    steps_.push_back(step);
   }
   void blanks() {
     while (pos_ < s_.size() && s_[pos_] == ' ') ++pos_;
@@ -40,50 +52,46 @@ class Parser {
     }
     return false;
   }
-  template <class Emit>
-  void expression(Emit& emit) {
-    term(emit);
+  void expression() {
+    term();
     for (;;) {
-      if (take('+')) term(emit), emit(1);
-      else if (take('-')) term(emit), emit(2);
+      if (take('+')) term(), emit({Op::add});
+      else if (take('-')) term(), emit({Op::subtract});
       else return;
     }
   }
-  template <class Emit>
-  void term(Emit& emit) {
-    factor(emit);
+  void term() {
+    factor();
     for (;;) {
-      if (take('*')) factor(emit), emit(3);
-      else if (take('/')) factor(emit), emit(4);
+      if (take('*')) factor(), emit({Op::multiply});
+      else if (take('/')) factor(), emit({Op::divide});
       else return;
     }
   }
-  template <class Emit>
-  void factor(Emit& emit) {
+  static bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+  void factor() {
     if (++nesting_ > 64) fail("too deeply nested");
     blanks();
     if (pos_ >= s_.size()) fail("an operand is missing");
     const char c = s_[pos_];
     if (take('(')) {
-      expression(emit);
+      expression();
       if (!take(')')) fail("')' is missing");
     } else if (take('-')) {
-      factor(emit);
-      emit(5);
+      factor();
+      emit({Op::negate});
     } else if (take('+')) {
-      factor(emit);
-    } else if ((c >= '0' && c <= '9') || c == '.') {
+      factor();
+    } else if (digit(c) || c == '.') {
       const std::size_t start = pos_;
-      while (pos_ < s_.size() && ((s_[pos_] >= '0' && s_[pos_] <= '9') || s_[pos_] == '.')) ++pos_;
+      while (pos_ < s_.size() && (digit(s_[pos_]) || s_[pos_] == '.')) ++pos_;
       const auto v = numbers::whole(s_.substr(start, pos_ - start));
       if (!v) fail("a malformed number");
-      emit.number(*v);
-    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
+      emit({Op::number, *v});
+    } else if (letter(c)) {
       const std::size_t start = pos_;
-      while (pos_ < s_.size() && ((s_[pos_] >= 'A' && s_[pos_] <= 'Z') ||
-                                  (s_[pos_] >= 'a' && s_[pos_] <= 'z') ||
-                                  (s_[pos_] >= '0' && s_[pos_] <= '9') || s_[pos_] == '_'))
-        ++pos_;
+      while (pos_ < s_.size() && (letter(s_[pos_]) || digit(s_[pos_]))) ++pos_;
       const std::string_view name = s_.substr(start, pos_ - start);
       blanks();
       if (pos_ < s_.size() && s_[pos_] == '(') fail("functions are not supported");
@@ -93,7 +101,7 @@ class Parser {
       if (f == nullptr) fail("the table has no field " + std::string(name));
       if (f->type != Type::numeric && f->type != Type::floating)
         fail("field " + f->name + " is not numeric");
-      emit.field(*f);
+      emit({Op::field, 0, f->offset + 1, f->width});
     } else {
       fail("'" + std::string(1, c) + "' is not supported");
     }
@@ -104,34 +112,18 @@ class Parser {
   const std::vector<format::FieldDesc>& fields_;
   std::size_t pos_ = 0;
   int nesting_ = 0;
+  std::vector<Step> steps_;
+  std::size_t depth_ = 0;
+  std::size_t max_depth_ = 0;
 };
 
 }  // namespace
 
 KeyExpression::KeyExpression(std::string_view text, const std::vector<format::FieldDesc>& fields)
     : text_(text) {
-  struct Emitter {
-    KeyExpression* self;
-    std::size_t depth = 0;
-    void push() {
-      if (++depth > self->depth_) self->depth_ = depth;
-    }
-    void number(double v) {
-      self->program_.push_back({Op::number, v, 0, 0});
-      push();
-    }
-    void field(const format::FieldDesc& f) {
-      self->program_.push_back({Op::field, 0, f.offset + 1, f.width});
-      push();
-    }
-    void operator()(int op) {
-      static constexpr Op kOps[] = {Op::number, Op::add, Op::subtract, Op::multiply, Op::divide,
-                                    Op::negate};
-      self->program_.push_back({kOps[op], 0, 0, 0});
-      if (op != 5) --depth;
-    }
-  } emitter{this};
-  Parser(text, fields).run(emitter);
+  Parser parser(text, fields);
+  program_ = parser.run();
+  depth_ = parser.depth();
 }
 
 double KeyExpression::evaluate(std::string_view record) const {

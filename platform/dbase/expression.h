@@ -21,14 +21,15 @@ class KeyExpression {
   // a division by zero or a result that is no finite number.
   double evaluate(std::string_view record) const;
 
- private:
   enum class Op { number, field, add, subtract, multiply, divide, negate };
   struct Step {
     Op op;
-    double value;
-    int offset;
-    int width;
+    double value = 0;  // of a number
+    int offset = 0;    // of a field in the record
+    int width = 0;
   };
+
+ private:
   std::string text_;
   std::vector<Step> program_;  // postfix
   std::size_t depth_ = 0;      // stack depth the program needs

@@ -9,9 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
-#include "platform/dbase/format.h"
+#include "platform/dos/dos.h"
 
 namespace dbase::files {
 
@@ -20,41 +19,11 @@ namespace fs = std::filesystem;
 IoError::IoError(const std::string& what, int e)
     : std::runtime_error(what + ": " + std::strerror(e)), err(e) {}
 
-namespace {
-
-// The entry of `dir` whose name equals `part` without regard to case; `part` itself when none.
-std::string match_in(const fs::path& dir, const std::string& part) {
-  std::error_code ec;
-  if (fs::exists(dir / part, ec)) return part;
-  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (format::names_equal(name, part)) return name;
-  }
-  return part;
-}
-
-}  // namespace
-
 std::string resolve(std::string_view name) {
-  std::string text(name);
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  fs::path result;
-  if (!text.empty() && text[0] == '/') result = "/";
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('/', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string part = text.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
-    if (part == "." || part == "..")
-      result /= part;
-    else
-      result /= match_in(result, part);
-  }
-  return result.string();
+  std::string host;
+  if (dos::resolve_path(name, host, dos::Lookup::parent) == 0) return host;
+  // A drive or directory that does not exist: the name as it is, which then fails to open.
+  return std::string(name);
 }
 
 File& File::operator=(File&& other) noexcept {

@@ -16,9 +16,9 @@ struct IoError : std::runtime_error {
   int err;
 };
 
-// The host path of a DOS-style name ('\' or '/' between parts), each part matched without
-// regard to case in its directory. Every directory must exist; the last part keeps the given
-// spelling when no file matches it. Every open and create of the library goes through here.
+// The host path of a DOS name (platform/dos: drive letters, '\' or '/' between parts, each part
+// matched without regard to case). The last part keeps the given spelling when no file matches
+// it. Every open and create of the library goes through here.
 std::string resolve(std::string_view name);
 
 class File {

@@ -84,6 +84,13 @@ std::optional<double> whole(std::string_view text) {
 }
 
 bool put_fixed(char* out, int width, double value, int decimals) {
+  // A large value gives up decimals rather than being refused: its integer digits must fit.
+  for (int d = decimals; d >= 0; --d)
+    if (put_fixed_exact(out, width, value, d)) return true;
+  return false;
+}
+
+bool put_fixed_exact(char* out, int width, double value, int decimals) {
   if (!std::isfinite(value)) return false;
   std::array<char, 400> buf;
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value,

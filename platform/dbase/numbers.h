@@ -17,7 +17,11 @@ std::optional<double> whole(std::string_view text);
 
 // Writes `value` with `decimals` digits after the point, right-aligned, into out[0, width).
 // False, and `out` untouched, when it does not fit or is not finite.
+// A value whose integer digits fit but which is too long with all its decimals is written with
+// as many decimals as fit.
 bool put_fixed(char* out, int width, double value, int decimals);
+// The same with exactly `decimals` digits after the point.
+bool put_fixed_exact(char* out, int width, double value, int decimals);
 bool put_fixed(char* out, int width, std::int64_t value, int decimals);
 
 // Writes the shortest text that reads back as `value` ("12", "0.1", "1e+20"), left-aligned and

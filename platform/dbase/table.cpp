@@ -550,6 +550,15 @@ Result Field::assign_long(std::int32_t value) {
 
 Result Field::assign_int(std::int16_t value) { return assign_long(value); }
 
+bool Field::fits(double value) const {
+  if (table_ == nullptr) return false;
+  const auto& d = desc(*table_->impl_, index_);
+  if (!is_number_field(d)) return false;
+  char scratch[256];
+  return d.type == Type::character ? numbers::put_shortest(scratch, d.width, value)
+                                   : numbers::put_fixed(scratch, d.width, value, d.decimals);
+}
+
 Result Field::assign_double(double value) {
   if (table_ == nullptr) return Result::no_field;
   Table::Impl& t = *table_->impl_;

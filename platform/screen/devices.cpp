@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <signal.h>
 #include <string_view>
@@ -61,54 +62,76 @@ bool used_up(Machine& m, Context& ctx) {
   return false;
 }
 
-// One input event of the script, after any shots and dumps before it.
+// Delivers one input event; shots and dumps are taken first.
+bool deliver(Machine& m, ScriptState& st, const ScriptEvent& e) {
+  switch (e.kind) {
+    case ScriptEvent::Kind::Key:
+      ++st.next_event;
+      if (e.key == keys::kCtrlBreak) ctrl_break(m);
+      else m.push_key(e.key);
+      return true;
+    case ScriptEvent::Kind::Text: {
+      if (st.text_done >= e.text.size()) st.text_done = 0;
+      const auto c = static_cast<std::uint8_t>(e.text[st.text_done]);
+      if (++st.text_done >= e.text.size()) {
+        st.text_done = 0;
+        ++st.next_event;
+      }
+      m.push_key(keys::for_character(c));
+      return true;
+    }
+    case ScriptEvent::Kind::Move:
+      ++st.next_event;
+      mouse::move_to(m, e.x, e.y);
+      return true;
+    case ScriptEvent::Kind::Click:
+      ++st.next_event;
+      mouse::move_to(m, e.x, e.y);
+      mouse::set_buttons(m, devices(m).mouse.buttons | e.buttons);
+      st.release_pending = static_cast<std::uint16_t>(e.buttons);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What a poll that found no input gets from the script. The graphics screens empty the keyboard
+// buffer (and the press counters) before they wait, so there an event goes to the second empty
+// poll in a row, the one of the wait; a text screen gets it at the first. "wait" takes one empty
+// poll and gives nothing.
 bool supply(Machine& m, Context& ctx) {
   ScriptState& st = devices(m).script;
   if (st.release_pending != 0) {
     const unsigned held = devices(m).mouse.buttons & ~unsigned{st.release_pending};
     st.release_pending = 0;
+    st.empty_polls = 0;
     mouse::set_buttons(m, held);
     return true;
   }
   while (st.next_event < ctx.events.size()) {
     const ScriptEvent& e = ctx.events[st.next_event];
-    ctx.used_up = false;
-    switch (e.kind) {
-      case ScriptEvent::Kind::Key:
-        ++st.next_event;
-        if (e.key == keys::kCtrlBreak) ctrl_break(m);
-        else m.push_key(e.key);
-        return true;
-      case ScriptEvent::Kind::Text: {
-        const auto c = static_cast<std::uint8_t>(e.text[st.text_done]);
-        if (++st.text_done >= e.text.size()) {
-          st.text_done = 0;
-          ++st.next_event;
-        }
-        m.push_key(keys::for_character(c));
-        return true;
-      }
-      case ScriptEvent::Kind::Move:
-        ++st.next_event;
-        mouse::move_to(m, e.x, e.y);
-        return true;
-      case ScriptEvent::Kind::Click:
-        ++st.next_event;
-        mouse::move_to(m, e.x, e.y);
-        mouse::set_buttons(m, devices(m).mouse.buttons | e.buttons);
-        st.release_pending = static_cast<std::uint16_t>(e.buttons);
-        return true;
-      case ScriptEvent::Kind::Shot:
-        ++st.next_event;
-        if (!take_screenshot(m, e.text)) end_run(ctx.script_path + ":" + std::to_string(e.line) + ": cannot write " + e.text);
-        break;
-      case ScriptEvent::Kind::Dump:
-        ++st.next_event;
-        if (!write_text_dump(m, e.text)) end_run(ctx.script_path + ":" + std::to_string(e.line) + ": cannot write " + e.text);
-        break;
+    const std::string where = ctx.script_path + ":" + std::to_string(e.line) + ": cannot write ";
+    if (e.kind == ScriptEvent::Kind::Shot) {
+      ++st.next_event;
+      if (!take_screenshot(m, e.text)) end_run(where + e.text);
+    } else if (e.kind == ScriptEvent::Kind::Dump) {
+      ++st.next_event;
+      if (!write_text_dump(m, e.text)) end_run(where + e.text);
+    } else {
+      break;
     }
   }
-  return used_up(m, ctx);
+  if (st.next_event >= ctx.events.size()) return used_up(m, ctx);
+  ctx.used_up = false;
+  const ScriptEvent& e = ctx.events[st.next_event];
+  ++st.empty_polls;
+  if (e.kind == ScriptEvent::Kind::Wait) {
+    ++st.next_event;
+    return false;
+  }
+  if (!m.video().text && st.empty_polls < 2) return false;
+  st.empty_polls = 0;
+  return deliver(m, st, e);
 }
 
 void install_mouse_driver(Machine& m) {
@@ -144,6 +167,13 @@ void install(Machine& m) {
   if (m.is_creator()) install_mouse_driver(m);
   auto ctx = std::make_shared<Context>();
   if (const char* script = std::getenv(kInputEnv); script != nullptr && *script != '\0') {
+    // The run's later processes may work in other directories: they get the script's full name.
+    if (m.is_creator() && script[0] != '/') {
+      std::error_code error;
+      const auto full = std::filesystem::absolute(script, error);
+      if (!error) setenv(kInputEnv, full.c_str(), 1);
+      script = std::getenv(kInputEnv);
+    }
     ctx->script_path = script;
     try {
       ctx->events = load_script(script);

@@ -41,7 +41,7 @@ struct ScriptState {
   std::uint32_t next_event;        // index of the next event of the script
   std::uint32_t text_done;         // bytes of a text event already typed
   std::uint16_t release_pending;   // buttons of a click to release at the next empty poll
-  std::uint16_t reserved0;
+  std::uint16_t empty_polls;       // empty polls in a row since the last event given
 };
 
 // A screenshot that a module asks the display process to take of its window.

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <linux/futex.h>
 #include <memory>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/common/cp866.h"
@@ -33,7 +35,7 @@ namespace {
 using machine::Machine;
 
 constexpr Uint32 kCursorBlinkMs = 133;  // about 16 frames of a 60 Hz display each phase
-constexpr Uint32 kTextBlinkMs = 267;
+constexpr Uint32 kTextBlinkMs = 2 * kCursorBlinkMs;
 constexpr int kAudioRate = 44100;
 
 void futex_wait(std::uint32_t* word, std::uint32_t expected) {
@@ -135,7 +137,7 @@ class Display {
  private:
   void watch_machine();
   void redraw();
-  void present();
+  void present(const Picture& pic);
   void fit_window(int width, int height);
   void key_down(const SDL_KeyboardEvent& e);
   void text_input(const char* utf8);
@@ -149,19 +151,21 @@ class Display {
 
   Machine& m_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int texture_w_ = 0, texture_h_ = 0;
+  Picture shown_;          // what the window surface holds now
+  Picture phases_[4];      // the pictures of the blink phases for drawn_generation_
+  bool phase_ready_[4] = {};
+  bool surface_valid_ = false;
   int scale_ = 1;
   int picture_w_ = 0, picture_h_ = 0;
   SDL_Rect dest_{};  // the picture in window coordinates
-  Picture picture_;
+  Picture picture_;        // the picture of a screenshot
   Uint32 drawn_generation_ = 0;
   bool drawn_once_ = false;
   BlinkPhase drawn_phase_{};
   bool host_cursor_shown_ = true;
   unsigned held_buttons_ = 0;
-  std::uint8_t last_scan_ = 0;
+  std::uint8_t last_scan_ = 0;   // key whose text is awaited
+  bool drop_text_ = false;       // the text of the last key down is not typed
   std::uint32_t seen_program_moves_ = 0;
   Uint32 wake_event_ = 0;
   std::atomic<bool> wake_pending_{false};
@@ -174,8 +178,6 @@ Display::~Display() {
   stop_.store(true);
   m_.video_changed();
   if (watcher_.joinable()) watcher_.join();
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
@@ -190,13 +192,12 @@ bool Display::open() {
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
       while ((scale_ + 1) * 640 <= usable.w * 9 / 10 && (scale_ + 1) * 480 <= usable.h * 9 / 10) ++scale_;
   }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // Pixels go to the X server as they are; a GL framebuffer would cost a core's share per frame.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = SDL_CreateWindow("netshort", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale_, h * scale_,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) return false;
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) return false;
+  if (SDL_GetWindowSurface(window_) == nullptr) return false;
   picture_w_ = w;
   picture_h_ = h;
   wake_event_ = SDL_RegisterEvents(1);
@@ -235,33 +236,72 @@ void Display::fit_window(int width, int height) {
   picture_h_ = height;
 }
 
-// Shows picture_ as large as the window allows with its own proportions, centred.
-void Display::present() {
-  int out_w = 0, out_h = 0, ww = 0, wh = 0;
-  SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-  SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (picture_.width > 0 && picture_.height > 0) {
-    if (texture_ == nullptr || texture_w_ != picture_.width || texture_h_ != picture_.height) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picture_.width,
-                                   picture_.height);
-      texture_w_ = picture_.width;
-      texture_h_ = picture_.height;
+// Shows pic as large as the window allows with its own proportions, centred, by nearest
+// pixels. Only the part that differs from what the window shows is copied and sent.
+void Display::present(const Picture& pic) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || pic.width <= 0 || pic.height <= 0) return;
+  const int out_w = surface->w, out_h = surface->h;
+  const double fit = std::min(static_cast<double>(out_w) / pic.width, static_cast<double>(out_h) / pic.height);
+  const int dw = std::max(1, static_cast<int>(pic.width * fit));
+  const int dh = std::max(1, static_cast<int>(pic.height * fit));
+  const SDL_Rect dest{(out_w - dw) / 2, (out_h - dh) / 2, dw, dh};
+
+  // The changed part of the picture, in picture pixels.
+  int x0 = 0, y0 = 0, x1 = pic.width, y1 = pic.height;
+  const bool full = !surface_valid_ || shown_.width != pic.width || shown_.height != pic.height ||
+                    dest.x != dest_.x || dest.y != dest_.y || dest.w != dest_.w || dest.h != dest_.h;
+  if (!full) {
+    x0 = pic.width, y0 = pic.height, x1 = 0, y1 = 0;
+    for (int y = 0; y < pic.height; ++y) {
+      const std::uint32_t* a = &pic.pixels[static_cast<std::size_t>(y * pic.width)];
+      const std::uint32_t* b = &shown_.pixels[static_cast<std::size_t>(y * pic.width)];
+      for (int x = 0; x < pic.width; ++x) {
+        if (a[x] == b[x]) continue;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + 1);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y + 1);
+      }
     }
-    SDL_UpdateTexture(texture_, nullptr, picture_.pixels.data(), picture_.width * 4);
-    const double fit = std::min(static_cast<double>(out_w) / picture_.width, static_cast<double>(out_h) / picture_.height);
-    const int dw = std::max(1, static_cast<int>(picture_.width * fit));
-    const int dh = std::max(1, static_cast<int>(picture_.height * fit));
-    const SDL_Rect dest{(out_w - dw) / 2, (out_h - dh) / 2, dw, dh};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-    const double to_window_x = out_w > 0 ? static_cast<double>(ww) / out_w : 1;
-    const double to_window_y = out_h > 0 ? static_cast<double>(wh) / out_h : 1;
-    dest_ = {static_cast<int>(dest.x * to_window_x), static_cast<int>(dest.y * to_window_y),
-             std::max(1, static_cast<int>(dest.w * to_window_x)), std::max(1, static_cast<int>(dest.h * to_window_y))};
+    if (x1 <= x0) return;
   }
-  SDL_RenderPresent(renderer_);
+  // Window pixels whose nearest picture pixel lies in the changed part.
+  auto first_out = [](int p, int size, int dsize) { return (p * dsize + size - 1) / size; };
+  SDL_Rect r = full ? SDL_Rect{0, 0, out_w, out_h}
+                    : SDL_Rect{dest.x + first_out(x0, pic.width, dw), dest.y + first_out(y0, pic.height, dh), 0, 0};
+  if (!full) {
+    r.w = dest.x + first_out(x1, pic.width, dw) - r.x;
+    r.h = dest.y + first_out(y1, pic.height, dh) - r.y;
+  }
+
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const SDL_PixelFormat* f = surface->format;
+  const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0x00FF00 && f->Bmask == 0x0000FF;
+  // Picture column of each window column of the rectangle, -1 outside the picture.
+  std::vector<int> column(static_cast<std::size_t>(r.w));
+  for (int x = r.x; x < r.x + r.w; ++x) {
+    const int sx = x - dest.x;
+    column[static_cast<std::size_t>(x - r.x)] = sx >= 0 && sx < dw ? sx * pic.width / dw : -1;
+  }
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch);
+    const int sy = y - dest.y;
+    const std::uint32_t* src =
+        sy >= 0 && sy < dh ? &pic.pixels[static_cast<std::size_t>((sy * pic.height / dh) * pic.width)] : nullptr;
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const int sx = column[static_cast<std::size_t>(x - r.x)];
+      const std::uint32_t c = src != nullptr && sx >= 0 ? src[sx] : 0;
+      const Uint32 px = direct ? c : SDL_MapRGB(f, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
+      std::memcpy(row + static_cast<std::size_t>(x) * f->BytesPerPixel, &px, f->BytesPerPixel);
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (full) SDL_UpdateWindowSurface(window_);
+  else SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+  shown_ = pic;
+  surface_valid_ = true;
+  dest_ = dest;
 }
 
 void Display::redraw() {
@@ -271,13 +311,16 @@ void Display::redraw() {
   if (drawn_once_ && generation == drawn_generation_ && phase.cursor_on == drawn_phase_.cursor_on &&
       phase.text_on == drawn_phase_.text_on)
     return;
-  render(m_, picture_, phase);
+  if (generation != drawn_generation_ || !drawn_once_) std::fill(std::begin(phase_ready_), std::end(phase_ready_), false);
+  const int k = (phase.cursor_on ? 2 : 0) + (phase.text_on ? 1 : 0);
+  if (!phase_ready_[k]) render(m_, phases_[k], phase);
+  phase_ready_[k] = true;
   drawn_generation_ = generation;
   drawn_phase_ = phase;
   drawn_once_ = true;
-  if (picture_.width != picture_w_ || picture_.height != picture_h_) fit_window(picture_.width, picture_.height);
-
-  present();
+  const Picture& pic = phases_[k];
+  if (pic.width != picture_w_ || pic.height != picture_h_) fit_window(pic.width, pic.height);
+  present(pic);
 
   const MouseState& mouse = devices(m_).mouse;
   const bool pointer = mouse.installed && mouse.show_counter >= 0;
@@ -295,18 +338,22 @@ void Display::shot_requests() {
   render(m_, picture_, BlinkPhase{});
   if (picture_.width != picture_w_ || picture_.height != picture_h_) fit_window(picture_.width, picture_.height);
   SDL_PumpEvents();
-  present();
+  present(picture_);
   drawn_once_ = false;
   Picture window;
   bool ok = capture_x11_window(window_, window);
   if (!ok) {
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    window.width = out_w;
-    window.height = out_h;
-    window.pixels.assign(static_cast<std::size_t>(out_w) * static_cast<std::size_t>(out_h), 0);
-    ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, window.pixels.data(), out_w * 4) == 0;
-    for (auto& p : window.pixels) p &= 0xFFFFFF;
+    // Not on X11: what was put into the window surface.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    ok = surface != nullptr;
+    if (ok) {
+      window.width = surface->w;
+      window.height = surface->h;
+      window.pixels.assign(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h), 0);
+      SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                        SDL_PIXELFORMAT_XRGB8888, window.pixels.data(), surface->w * 4);
+      for (auto& p : window.pixels) p &= 0xFFFFFF;
+    }
   }
   ok = ok && write_png(q.path, window);
   std::atomic_ref<std::int32_t>(q.ok).store(ok ? 1 : 0);
@@ -347,15 +394,22 @@ void Display::key_down(const SDL_KeyboardEvent& e) {
                      sc == SDL_SCANCODE_KP_MINUS || sc == SDL_SCANCODE_KP_PLUS;
   if (types && (modifier == keys::Modifier::None || modifier == keys::Modifier::Shift)) {
     last_scan_ = scan;
+    drop_text_ = false;
     return;
   }
+  // The desktop may still make text of Alt or Ctrl with a key: the keystroke above stands for it.
   last_scan_ = 0;
+  drop_text_ = true;
   if (key == nullptr) return;
   const std::uint16_t stroke = keys::keystroke(*key, modifier);
   if (stroke != 0) m_.push_key(stroke);
 }
 
 void Display::text_input(const char* utf8) {
+  if (drop_text_) {
+    drop_text_ = false;
+    return;
+  }
   const std::string_view s(utf8);
   std::size_t i = 0;
   while (i < s.size()) {
@@ -405,7 +459,12 @@ void Display::end_run() {
 
 void Display::run() {
   bool running = true;
-  while (running) {
+  while (running && std::atomic_ref<const std::uint32_t>(m_.state().shutdown).load() == 0) {
+    speaker_.update(m_.state().speaker);
+    shot_requests();
+    redraw();
+    follow_program_moves();
+
     SDL_Event e;
     const bool got = blinks(m_) ? SDL_WaitEventTimeout(&e, static_cast<int>(blink_wait_ms())) != 0 : SDL_WaitEvent(&e) != 0;
     bool pending = got;
@@ -427,27 +486,34 @@ void Display::run() {
         mouse_button(e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
       } else if (e.type == SDL_WINDOWEVENT) {
         drawn_once_ = false;
+        surface_valid_ = false;
       }
       pending = SDL_PollEvent(&e) != 0;
     }
-    if (std::atomic_ref<const std::uint32_t>(m_.state().shutdown).load() != 0) break;
-    speaker_.update(m_.state().speaker);
-    shot_requests();
-    redraw();
-    follow_program_moves();
   }
 }
 
 }  // namespace
 }  // namespace screen
 
+// The desktop's message bus library keeps a buffer to the end: not a leak of this program.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 int main() {
+  // The display ends with the process that started it, however that ends.
+  const pid_t parent = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) return 0;
   auto m = machine::Machine::attach();
   if (!m) {
     std::fprintf(stderr, "netshort-screen: no machine to show (%s)\n", machine::kEnvironmentName);
     return 1;
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  const char* x_display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool desktop = (x_display != nullptr && *x_display != '\0') || (wayland != nullptr && *wayland != '\0');
+  if (!desktop || SDL_Init(SDL_INIT_VIDEO) != 0) {
     // No display: the run goes on headless.
     std::atomic_ref<pid_t>(m->state().display_pid).store(0);
     return 0;
@@ -459,10 +525,10 @@ int main() {
       display.run();
     } else {
       std::fprintf(stderr, "netshort-screen: %s\n", SDL_GetError());
-      std::atomic_ref<pid_t>(m->state().display_pid).store(0);
       status = 1;
     }
   }
   SDL_Quit();
+  std::atomic_ref<pid_t>(m->state().display_pid).store(0);
   return status;
 }

@@ -2,6 +2,7 @@
 // as a module does) and prints one line for each.
 //   key              waits for a key (int 16h, 0): "XXXX"
 //   poll             one look for a key (int 16h, 1): "XXXX" (left waiting) or "none"
+//   flush            reads and drops keys while one waits: "dropped N"
 //   reset            mouse reset: AX BX
 //   show | hide      show or hide the pointer: the driver's show counter
 //   status           position and buttons: x y buttons
@@ -18,10 +19,13 @@
 //   pixels           draws a pattern of all sixteen colours into the framebuffer
 //   text R C TEXT    writes TEXT (UTF-8) into video memory at row R, column C, attribute 1Fh
 //   vector           the first byte of the int 33h vector
+//   foreground       names this process as the module in the foreground
+//   breakflag        bit 7 of the BIOS break flag: 1 or 0
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/common/cp866.h"
@@ -55,6 +59,13 @@ int run(const std::vector<std::string>& args) {
       const Registers r = call(0x16, 0x0100);
       if (r.zero()) std::printf("none\n");
       else std::printf("%04X\n", r.ax);
+    } else if (c == "flush") {
+      int dropped = 0;
+      while (!call(0x16, 0x0100).zero()) {
+        call(0x16, 0x0000);
+        ++dropped;
+      }
+      std::printf("dropped %d\n", dropped);
     } else if (c == "reset") {
       const Registers r = call(0x33, 0);
       std::printf("%d %d\n", static_cast<std::int16_t>(r.ax), r.bx);
@@ -122,6 +133,10 @@ int run(const std::vector<std::string>& args) {
       }
       m.video_changed();
       i += 3;
+    } else if (c == "foreground") {
+      m.state().foreground_pid = getpid();
+    } else if (c == "breakflag") {
+      std::printf("%d\n", m.bda8(machine::bda::kBreakFlag) >> 7);
     } else if (c == "vector") {
       std::printf("%02X\n", m.peek8(machine::vector_address(machine::kMouseInterrupt)));
     } else {

@@ -104,7 +104,9 @@ void render_graphics(Machine& m, Picture& out) {
   const int w = v.width_px, h = v.height_px;
   const int sx = out.width / w, sy = out.height / h;
 
-  // The pointer's masks over the colour indices of the framebuffer, in its own pixels.
+  // The pointer's masks over the colour indices of the framebuffer, in its own pixels; a
+  // two-colour mode has one bit a pixel.
+  const bool two_colours = v.mode == 0x06 || v.mode == 0x0F || v.mode == 0x11;
   const bool pointer = pointer_visible(m);
   int px0 = 0, py0 = 0;
   const MouseState& s = devices(m).mouse;
@@ -123,8 +125,9 @@ void render_graphics(Machine& m, Picture& out) {
       const int mx = x - px0;
       if (pointer_row && mx >= 0 && mx < 16) {
         const int bit = 0x8000 >> mx;
+        if (two_colours && index != 0) index = 1;
         if (!(s.screen_mask[my] & bit)) index = 0;
-        if (s.cursor_mask[my] & bit) index ^= 15;
+        if (s.cursor_mask[my] & bit) index ^= two_colours ? 1 : 15;
       }
       const std::uint32_t rgb = pal.rgb[index];
       for (int dy = 0; dy < sy; ++dy) {

@@ -70,6 +70,10 @@ bool parse_line(std::string_view rest, ScriptEvent& e) {
     e.buttons = b == "left" ? 1u : b == "right" ? 2u : b == "both" ? 3u : 0u;
     return e.buttons != 0 && rest.empty();
   }
+  if (verb == "wait") {
+    e.kind = ScriptEvent::Kind::Wait;
+    return rest.empty();
+  }
   if (verb == "shot" || verb == "dump") {
     if (rest.empty()) return false;
     e.kind = verb == "shot" ? ScriptEvent::Kind::Shot : ScriptEvent::Kind::Dump;

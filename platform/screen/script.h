@@ -5,9 +5,12 @@
 //   click X Y BUTTON     move, press and (at the next empty poll) release: left, right or both
 //   shot FILE.png        a screenshot of what a user sees, pointer included
 //   dump FILE.txt        the text screen as UTF-8
+//   wait                 one poll that finds no input gets none
 //   # comment            (and empty lines)
-// An event is consumed only when a module polls for input and finds none waiting. Relative file
-// names are taken from the script's directory.
+// An event is consumed only when a module polls for input and finds none waiting; in graphics
+// modes, which empty the keyboard buffer before each wait, at the second such poll in a row.
+// Shots and dumps are taken at the first. Relative file names are taken from the script's
+// directory; trailing blanks of a line are dropped.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +22,7 @@
 namespace screen {
 
 struct ScriptEvent {
-  enum class Kind : std::uint8_t { Key, Text, Move, Click, Shot, Dump };
+  enum class Kind : std::uint8_t { Key, Text, Move, Click, Shot, Dump, Wait };
   Kind kind;
   int line;               // line number in the script, from 1
   std::uint16_t key = 0;  // Key

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <signal.h>
 #include <thread>
 
 #include "platform/screen/devices.h"
@@ -15,7 +14,13 @@ namespace screen {
 
 bool display_running(machine::Machine& m) {
   const pid_t pid = std::atomic_ref<pid_t>(m.state().display_pid).load();
-  return pid > 0 && kill(pid, 0) == 0;
+  if (pid <= 0) return false;
+  // A display that has ended stays a zombie until its parent waits for it.
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z' && line[paren + 2] != 'X';
 }
 
 bool write_screenshot(machine::Machine& m, const std::string& path) {

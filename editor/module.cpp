@@ -1,0 +1,321 @@
+#include "editor/module.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "editor/editing.h"
+#include "editor/scheme_tables.h"
+#include "launcher/chain.h"
+#include "platform/common/cp866.h"
+#include "platform/dbase/dbase.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
+#include "scheme/element_kinds.h"
+#include "scheme/message_box.h"
+#include "scheme/panel.h"
+#include "scheme/pointer.h"
+#include "scheme/redraw.h"
+#include "scheme/scheme_block.h"
+#include "uilib/keys.h"
+#include "uilib/mouse.h"
+
+namespace {
+
+constexpr std::uint16_t kMessageWait = 0x0A;
+constexpr std::uint16_t kFontMessage = 0x1A;
+constexpr std::uint16_t kQuestion = 0x13;
+constexpr std::uint16_t kTaskNameBox = 0x1F;
+
+// A selected palette button holds its code plus 64.
+constexpr std::int16_t kSelected = 64;
+
+// The side panel's rows.
+enum PanelRow {
+  kSetupRow = 0,
+  kZoomRow = 1,
+  kPanXRow = 2,
+  kPanYRow = 3,
+  kOrientationRow = 4,
+  kParametersRow = 5,
+  kCalculationRow = 6,
+  kOutputRow = 9,
+  kEndRow = 10,
+};
+constexpr std::int16_t kLeftChoice = 2;
+constexpr std::int16_t kRightChoice = 4;
+
+// One key, waited for.
+ui::KeyEvent read_key() {
+  ui::KeyEvent key{};
+  ui::sys_read_key(key);
+  return key;
+}
+
+// After a question one key: 'Y' or 'y' is yes, any other no.
+bool answered_yes(std::string_view question) {
+  sch_message_box(kQuestion, -1, -1, question);
+  const ui::KeyEvent key = read_key();
+  return key.extended == 0 && (key.code == 'Y' || key.code == 'y');
+}
+
+class SchemeEditor {
+ public:
+  SchemeEditor(ChainBlock& block, EditorTables& tables) : b_(block), tables_(tables) {}
+
+  void start();
+  // One click; false when it was a way out.
+  bool click();
+
+ private:
+  void scheme_click(int px, int py, bool left);
+  bool panel_click(int row, bool left, bool both);
+  void palette_click(int button, bool right);
+  void deselect_tool();
+  void zoom_changed();
+  void new_task();
+  void leave(Module next);
+  void leave_to_text(std::uint8_t flag);
+
+  ChainBlock& b_;
+  EditorTables& tables_;
+  NodeGrid grid_{};
+  std::int16_t tool_kc_ = 0;  // the current tool's code times 256
+  int screen_width_ = 640;
+};
+
+void SchemeEditor::start() {
+  screen_width_ = gr_video_config().width_px;
+  if (ui::ms_reset() == -1) {
+    ms_set_graphics_cursor(0);
+    int count = 0, x = 0, y = 0;
+    ui::ms_press_info(0, count, x, y);
+    ui::ms_press_info(1, count, x, y);
+  }
+  gr_select_font("n2");
+  gr_font_metrics();
+  // A damaged block may name a button that does not exist; the first one stands for it.
+  if (b_.toolIndex < 0 || b_.toolIndex >= kToolCount) b_.toolIndex = 0;
+  std::int16_t& selected = b_.toolCodes[b_.toolIndex];
+  int v = std::abs(selected);
+  if (v < kSelected) v += kSelected;
+  selected = static_cast<std::int16_t>(v);
+  tool_kc_ = static_cast<std::int16_t>((v - kSelected) * 256);
+  for (std::int16_t& s : b_.panelStates) s = 1;
+  sch_draw_palette(b_.toolCodes, b_.orientation);
+  sch_draw_side_panel();
+  sch_redraw(grid_);
+  sch_message_box(kTaskNameBox, 2, 2, std::string_view(b_.taskName, strnlen(b_.taskName, sizeof b_.taskName)));
+}
+
+bool SchemeEditor::click() {
+  sch_wait_click();
+  const PointerState p = sch_pointer();
+  const bool left = p.leftPresses != 0;
+  const bool both = left && p.rightPresses != 0;
+  const int x = p.pointerX, y = p.pointerY;
+  if (x < b_.viewWidth && y < b_.viewHeight) {
+    scheme_click(x, y, left);
+  } else if (x > b_.viewWidth && y < b_.viewHeight) {
+    const int row = y * kPanelRows / b_.viewHeight;
+    if (row >= 0 && row < kPanelRows) return panel_click(row, left, both);
+  } else if (y > b_.viewHeight) {
+    const int button = x * kToolCount / screen_width_;
+    if (button >= 0 && button < kToolCount) palette_click(button, p.rightPresses != 0);
+  }
+  return true;
+}
+
+void SchemeEditor::scheme_click(int px, int py, bool left) {
+  gr_set_viewport(0, 0, b_.viewWidth, b_.viewHeight);
+  gr_set_window(0, 0, b_.windowWidth, b_.windowHeight);
+  const GrWorldPoint w = gr_view_to_world(px, py);
+  const auto cx = static_cast<std::int16_t>(w.x), cy = static_cast<std::int16_t>(w.y);
+  const std::int16_t x = sch_nearest_multiple(cx, 10), y = sch_nearest_multiple(cy, 10);
+  const ElementKind kind = element_kind(tool_kc_);
+  if (kind == ElementKind::WireTool || kind == ElementKind::NodeTool) {
+    if (!left) {
+      delete_wire(tables_, sch_nearest_multiple(cx, 5), sch_nearest_multiple(cy, 5), grid_);
+      return;
+    }
+    if (kind == ElementKind::WireTool) draw_wire(tables_, b_.colours[clr_scheme_line], grid_);
+    else split_wire(tables_, x, y, grid_);
+    if (b_.zoom < 2) sch_draw_junctions(grid_);
+    return;
+  }
+  if (!left) {
+    delete_element(tables_, x - 10, y - 10, grid_);
+    return;
+  }
+  if (kind == ElementKind::FaultPoint) {
+    if (place_element(tables_, x - 10, y - 10, kFaultPointCode, 0, grid_) != 0) sch_redraw(grid_);
+    // A wire through the marker's point gets a joint there.
+    split_wire(tables_, x, y, grid_);
+    return;
+  }
+  place_element(tables_, x - 10, y - 10, tool_kc_, b_.orientation, grid_);
+}
+
+bool SchemeEditor::panel_click(int row, bool left, bool both) {
+  b_.panelRow = static_cast<std::int16_t>(row);
+  const bool right = !left || both;
+  switch (row) {
+    case kSetupRow:
+      leave_to_text(chain_flag::kHandOver);
+      chain::chain_name_successor(b_, Module::setup);
+      return false;
+    case kZoomRow:
+      if (left && b_.zoom > 1) {
+        b_.originX += 140;
+        b_.originY += 110;
+        --b_.zoom;
+      }
+      if (right && b_.zoom < 8) {
+        b_.originX -= 140;
+        b_.originY -= 110;
+        ++b_.zoom;
+      }
+      zoom_changed();
+      return true;
+    case kPanXRow:
+    case kPanYRow: {
+      double& origin = row == kPanXRow ? b_.originX : b_.originY;
+      if (left) origin += 20 * b_.zoom;
+      if (right) origin -= 20 * b_.zoom;
+      sch_redraw(grid_);
+      return true;
+    }
+    case kOrientationRow:
+      if (left && --b_.orientation < 1) b_.orientation = 4;
+      if (right && ++b_.orientation > 4) b_.orientation = 1;
+      for (std::int16_t& v : b_.toolCodes) v = static_cast<std::int16_t>(std::abs(v));
+      sch_draw_palette(b_.toolCodes, b_.orientation);
+      return true;
+    case kParametersRow:
+      b_.panelStates[kParametersRow] = left ? kLeftChoice : kRightChoice;
+      leave(Module::params);
+      return false;
+    case kCalculationRow:
+      b_.panelStates[kCalculationRow] = kLeftChoice;
+      leave(Module::circuit);
+      return false;
+    case kOutputRow:
+      b_.flag = chain_flag::kHandOver;
+      if (left) {
+        chain::chain_name_successor(b_, Module::printing);
+        return false;
+      }
+      {
+        const std::string path = chain::module_path(b_);
+        chain::set_module_path(b_, path.substr(0, path.find('.')));
+      }
+      if (!answered_yes("Сохранить схему в TASKS\\<файл>.bmp? (Y/N)"_cp)) return true;
+      chain::chain_name_successor(b_, Module::picture);
+      return false;
+    case kEndRow:
+      if (left) {
+        leave_to_text(chain_flag::kStop);
+        return false;
+      }
+      if (answered_yes("Вы согласны потерять текущу` задачу? (Y/N)"_cp)) new_task();
+      return true;
+    default:
+      return true;
+  }
+}
+
+void SchemeEditor::zoom_changed() {
+  b_.windowWidth = 280.0 * b_.zoom;
+  b_.windowHeight = 220.0 * b_.zoom;
+  gr_select_font(b_.zoom == 1 ? "n2" : "n3");
+  gr_font_metrics();
+  sch_redraw(grid_);
+}
+
+void SchemeEditor::deselect_tool() {
+  std::int16_t& v = b_.toolCodes[b_.toolIndex];
+  if (v < kSelected) v = static_cast<std::int16_t>(-kSelected - v);
+}
+
+void SchemeEditor::palette_click(int button, bool right) {
+  deselect_tool();
+  b_.toolIndex = static_cast<std::int16_t>(button);
+  std::int16_t& v = b_.toolCodes[button];
+  if (right) {
+    const int c = std::abs(v);
+    // Button 14 cycles the tools 61 → 62 → 63 → 61, the others the kinds 1 → … → 17 → 1
+    // (the remainders take the sign of the dividend).
+    v = static_cast<std::int16_t>(button == kToolCount - 1 ? (c - 60) % 3 + 61 : c % 17 + 1);
+  }
+  const int code = std::abs(v);
+  v = static_cast<std::int16_t>(code + kSelected);
+  tool_kc_ = static_cast<std::int16_t>(code * 256);
+  sch_draw_palette(b_.toolCodes, b_.orientation);
+}
+
+void SchemeEditor::new_task() {
+  dos::dos_delete("netshort.prt");
+  tables_.empty();
+  b_.originX = b_.originY = 0;
+  b_.zoom = 1;
+  b_.windowWidth = 280;
+  b_.windowHeight = 220;
+  sch_redraw(grid_);
+}
+
+void SchemeEditor::leave(Module next) {
+  deselect_tool();
+  sch_draw_palette(b_.toolCodes, b_.orientation);
+  sch_draw_side_panel();
+  b_.flag = chain_flag::kHandOver;
+  chain::chain_name_successor(b_, next);
+}
+
+void SchemeEditor::leave_to_text(std::uint8_t flag) {
+  gr_release_fonts();
+  gr_set_mode(kGrModeText);
+  b_.flag = flag;
+}
+
+// A start that cannot go on: the message, and the run ends.
+void refuse(ChainBlock& block, std::uint16_t flags, std::string_view text) {
+  sch_message_box(flags, -1, -1, text);
+  block.flag = chain_flag::kStop;
+}
+
+}  // namespace
+
+void scheme_editor(ChainBlock& block, bool from_block_file) {
+  sch_use_block(block);
+  gr_bind_machine(machine::the());
+  if (from_block_file) gr_set_mode(block.videoMode);
+
+  dbase::Library db;
+  dbase::Table* elements = db.open("netshort.db0", dbase::Access::shared);
+  dbase::Table* wires = db.open("netshort.db1", dbase::Access::shared);
+  dbase::Table* branches = db.open("netshort.db2", dbase::Access::shared);
+  db.open("netshort.db3", dbase::Access::shared);  // opened with the others; used for nothing
+  if (elements == nullptr || wires == nullptr || branches == nullptr) {
+    refuse(block, kMessageWait, "Невозможно инициировать базу данных!"_cp);
+    read_key();
+    return;
+  }
+  if (gr_video_config().mode != block.videoMode) {
+    refuse(block, kMessageWait, " Не установлен графический режим!"_cp);
+    return;
+  }
+  if (gr_register_fonts("*.FNT") == 0) {
+    // Without a font file the text can only be written in character cells.
+    refuse(block, kFontMessage & ~MessageFlags::kFontText, " Не найден файл *.FNT!"_cp);
+    return;
+  }
+
+  EditorTables tables(db, *elements, *wires);
+  sch_use_tables(tables.scheme());
+  SchemeEditor editor(block, tables);
+  editor.start();
+  while (editor.click()) {
+  }
+  gr_release_fonts();
+}

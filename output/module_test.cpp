@@ -1,0 +1,436 @@
+// netshort.007, .008 and .010 run as the launcher runs them: on the block in this process's
+// machine, in a temporary copy of the installation, with an input script for their waits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "launcher/chain.h"
+#include "output/bmp.h"
+#include "platform/common/cp866.h"
+#include "platform/dbase/dbase.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The answer to a question. In graphics modes a script event goes to the second poll in a row
+// that finds no input, in text modes to the first; the "wait" takes the poll of the flush that
+// empties the keyboard buffer before the question waits, so the key goes to the wait itself.
+std::vector<std::string> answer(const char* key) { return {"wait", std::string("key ") + key}; }
+// Polls that get nothing: the printing polls the keyboard once before each line.
+std::vector<std::string> waits(int n) { return std::vector<std::string>(static_cast<std::size_t>(n), "wait"); }
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct Element {
+  int x, y, kind, dc;
+  const char* name;
+};
+struct Wire {
+  int xb, yb, xe, ye;
+};
+
+class ModuleRun {
+ public:
+  explicit ModuleRun(int video_mode = kGrModeVga) {
+    const char* home = std::getenv("NETSHORT_HOME");
+    const fs::path source = home ? home : "build/netshort";
+    char pattern[] = "/tmp/netshort-output-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    for (const char* name : {"netshort.007", "netshort.008", "netshort.010", "netshort.FNT", "netshort.db0", "netshort.db1"})
+      fs::copy_file(source / name, dir_ / name);
+    machine::set_current(machine::Machine::create());
+    gr_bind_machine(machine::the());
+    gr_set_mode(video_mode);
+    block_.flag = chain_flag::kHandOver;
+    std::copy(kDefaultColours.begin(), kDefaultColours.end(), block_.colours);
+    for (int i = 0; i < kToolCount; ++i) block_.toolCodes[i] = static_cast<std::int16_t>(-kDefaultToolCodes[static_cast<std::size_t>(i)]);
+    std::snprintf(block_.taskName, sizeof block_.taskName, "T1");
+    block_.videoMode = static_cast<std::int16_t>(video_mode);
+    block_.viewWidth = 597;
+    block_.viewHeight = video_mode == kGrModeVga ? 440 : video_mode == kGrModeEga ? 320 : 183;
+    block_.zoom = 1;
+    block_.windowWidth = 280;
+    block_.windowHeight = 220;
+    block_.orientation = 1;
+  }
+  ~ModuleRun() {
+    machine::release_current();
+    fs::remove_all(dir_);
+  }
+  ModuleRun(const ModuleRun&) = delete;
+  ModuleRun& operator=(const ModuleRun&) = delete;
+
+  ChainBlock& block() { return block_; }
+  fs::path file(const std::string& name) const { return dir_ / name; }
+  void write(const std::string& name, const std::string& bytes) const { std::ofstream(dir_ / name, std::ios::binary) << bytes; }
+
+  void write_scheme(const std::vector<Element>& elements, const std::vector<Wire>& wires) const {
+    dbase::Library db;
+    dbase::Table* el = db.open(file("netshort.db0").string(), dbase::Access::exclusive);
+    for (const Element& e : elements) {
+      el->blank();
+      el->field("XUL").assign_double(e.x);
+      el->field("YUL").assign_double(e.y);
+      el->field("KC").assign_int(e.kind * 256);
+      el->field("DC").assign_int(e.dc);
+      el->field("PRM0").assign(e.name);
+      el->append();
+    }
+    dbase::Table* wi = db.open(file("netshort.db1").string(), dbase::Access::exclusive);
+    for (const Wire& w : wires) {
+      wi->blank();
+      wi->field("XB").assign_int(w.xb);
+      wi->field("YB").assign_int(w.yb);
+      wi->field("XE").assign_int(w.xe);
+      wi->field("YE").assign_int(w.ye);
+      wi->append();
+    }
+  }
+
+  // Runs the module on the block in the machine with the script's events; extra names
+  // environment variables of the module. Returns the exit status; the block is read back.
+  int run(const char* module, const std::vector<std::string>& script, const std::map<std::string, std::string>& extra = {}) {
+    chain::set_module_path(block_, module);
+    std::ofstream keys(dir_ / "keys.txt");
+    for (const std::string& line : script) keys << line << "\n";
+    keys.close();
+    auto* block = reinterpret_cast<ChainBlock*>(machine::the().at(chain::kBlockSegment, chain::kBlockOffset));
+    *block = block_;
+    fs::remove(dir_ / "messages.txt");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      const int fd = ::open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) ::dup2(fd, 2);
+      ::setenv("NETSHORT_INPUT", "keys.txt", 1);
+      ::setenv("NETSHORT_MESSAGE_LOG", "messages.txt", 1);
+      ::setenv("NETSHORT_PRINTER", "printer.out", 1);
+      for (const auto& [name, value] : extra) ::setenv(name.c_str(), value.c_str(), 1);
+      const std::string program = std::string("./") + module;
+      const std::string segment = chain::word_text(chain::kBlockSegment), offset = chain::word_text(chain::kBlockOffset);
+      ::execl(program.c_str(), module, segment.c_str(), offset.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = -1;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    block_ = *block;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string messages() const { return read_bytes(dir_ / "messages.txt"); }  // UTF-8
+  std::string errors() const { return read_bytes(dir_ / "errors.txt"); }
+
+ private:
+  fs::path dir_;
+  ChainBlock block_{};
+};
+
+bool palette_whole(const ChainBlock& b) {
+  for (int i = 0; i < kToolCount; ++i)
+    if (b.toolCodes[i] != kDefaultToolCodes[static_cast<std::size_t>(i)]) return false;
+  return true;
+}
+
+// ---- Picture export ----------------------------------------------------------------------------
+
+// A source above a line, the fault marker below it, joined by wires.
+const std::vector<Element> kScheme = {{100, 60, 1, 1, "S1"}, {100, 100, 2, 1, "W1"}, {100, 140, 63, 1, "K"}};
+const std::vector<Wire> kWires = {{110, 80, 110, 100}, {110, 120, 110, 140}};
+
+// The scheme area of the screen as the picture must hold it: rows from the bottom up, padded.
+std::string expected_pixels(int w, int h) {
+  std::string out;
+  const std::uint8_t* fb = machine::the().framebuffer();
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      const auto bgr = output::bmp_pixel(fb[y * 640 + x]);
+      out.append(reinterpret_cast<const char*>(bgr.data()), 3);
+    }
+    out.append(static_cast<std::size_t>(w % 4), '\0');
+  }
+  return out;
+}
+
+TEST(PictureExport, WritesTheSchemeAreaOfEachScreen) {
+  struct Case {
+    const char* name;
+    int mode;
+    bool empty;
+    int height;
+  };
+  const Case cases[] = {{"640 x 480", kGrModeVga, false, 440},
+                        {"640 x 350", kGrModeEga, false, 320},
+                        {"640 x 200", kGrModeCga, false, 183},
+                        {"empty scheme", kGrModeVga, true, 440}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleRun r(c.mode);
+    if (!c.empty) r.write_scheme(kScheme, kWires);
+    fs::create_directory(r.file("TASKS"));
+    r.write(std::string("TASKS/T1.bmp"), "an older picture");
+    const std::vector<std::int16_t> colours(r.block().colours, r.block().colours + kColourCount);
+    ASSERT_EQ(r.run("netshort.007", {}), 0) << r.errors();
+    EXPECT_EQ(r.block().flag, chain_flag::kHandOver);
+    EXPECT_EQ(chain::module_path(r.block()), "netshort.002");
+    EXPECT_EQ(std::vector<std::int16_t>(r.block().colours, r.block().colours + kColourCount), colours);
+    EXPECT_TRUE(palette_whole(r.block()));
+    EXPECT_EQ(r.messages(), "");
+
+    const std::string bmp = read_bytes(r.file("TASKS/T1.bmp"));
+    ASSERT_EQ(bmp.size(), 54u + 1792u * static_cast<std::size_t>(c.height));
+    output::BmpHeader header{};
+    std::memcpy(&header, bmp.data(), sizeof header);
+    EXPECT_EQ(header.width.get(), 597u);
+    EXPECT_EQ(header.height.get(), static_cast<std::uint32_t>(c.height));
+    EXPECT_EQ(header.data_size.get(), 1792u * static_cast<std::uint32_t>(c.height));
+    const std::string pixels = bmp.substr(54);
+    EXPECT_TRUE(pixels == expected_pixels(597, c.height)) << "the picture differs from the screen";
+    std::size_t black = 0, red = 0, white = 0;
+    for (std::size_t row = 0; row < static_cast<std::size_t>(c.height); ++row)
+      for (std::size_t x = 0; x < 597; ++x) {
+      const std::string px = pixels.substr(row * 1792 + 3 * x, 3);
+      black += px == std::string(3, '\0');
+      red += px == std::string("\0\0\xFF", 3);
+      white += px == std::string(3, '\xFE');
+      }
+    EXPECT_EQ(red, 0u) << "everything is drawn in print colours";
+    if (c.empty) {
+      EXPECT_EQ(white, 597u * static_cast<std::size_t>(c.height));
+    } else if (c.mode != kGrModeCga) {
+      EXPECT_GT(black, 100u);
+    }
+  }
+}
+
+TEST(PictureExport, ReadByAnotherBmpReader) {
+  if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) GTEST_SKIP() << "python3-pil is not installed";
+  ModuleRun r;
+  r.write_scheme(kScheme, kWires);
+  fs::create_directory(r.file("TASKS"));
+  ASSERT_EQ(r.run("netshort.007", {}), 0) << r.errors();
+  const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+                              "sys.stdout.write('%s %dx%d\\n' % (im.mode, im.width, im.height)); sys.stdout.flush(); "
+                              "sys.stdout.buffer.write(im.tobytes())\" " + r.file("TASKS/T1.bmp").string();
+  FILE* p = ::popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[65536];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ASSERT_EQ(::pclose(p), 0);
+  const std::string head = "RGB 597x440\n";
+  ASSERT_EQ(out.substr(0, head.size()), head);
+  // The reader's rows run from the top, red first.
+  std::string want;
+  const std::uint8_t* fb = machine::the().framebuffer();
+  for (int y = 0; y < 440; ++y)
+    for (int x = 0; x < 597; ++x) {
+      const auto bgr = output::bmp_pixel(fb[y * 640 + x]);
+      want += {static_cast<char>(bgr[2]), static_cast<char>(bgr[1]), static_cast<char>(bgr[0])};
+    }
+  EXPECT_TRUE(out.substr(head.size()) == want);
+}
+
+TEST(PictureExport, FailuresAreToldAndTheColoursComeBack) {
+  struct Case {
+    const char* name;
+    bool tasks_dir;
+    bool font;
+    std::uint8_t flag;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no TASKS directory", false, true, chain_flag::kHandOver, "Не удалось записать файл TASKS\\T1.bmp!"},
+      {"no font file", true, false, chain_flag::kStop, "Не найден файл NETSHORT.FNT!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleRun r;
+    r.write_scheme(kScheme, kWires);
+    if (c.tasks_dir) fs::create_directory(r.file("TASKS"));
+    if (!c.font) fs::remove(r.file("netshort.FNT"));
+    ASSERT_EQ(r.run("netshort.007", answer("Enter")), 0) << r.errors();
+    EXPECT_EQ(r.block().flag, c.flag);
+    EXPECT_EQ(chain::module_path(r.block()), "netshort.002");
+    EXPECT_NE(r.messages().find(c.message), std::string::npos) << r.messages();
+    EXPECT_TRUE(std::equal(kDefaultColours.begin(), kDefaultColours.end(), r.block().colours));
+    EXPECT_TRUE(palette_whole(r.block()));
+    EXPECT_FALSE(fs::exists(r.file("TASKS/T1.bmp")));
+  }
+}
+
+// ---- Protocol printing -------------------------------------------------------------------------
+
+std::string numbered_lines(int from, int to) {
+  std::string out;
+  for (int i = from; i <= to; ++i) out += cp866::from_utf8("Строка " + std::to_string(i)) + "\r\n";
+  return out;
+}
+
+TEST(ProtocolPrinting, ThePrinterGetsTheProtocolWithItsPauses) {
+  const std::string long_line = std::string(100, 'x') + "\r\n";
+  struct Case {
+    const char* name;
+    std::string protocol;
+    std::vector<std::string> script;
+    std::string printed;
+    std::vector<const char*> questions;  // UTF-8, in order
+  };
+  const std::string bel = "\x07", reset = "\x1B@";
+  const Case cases[] = {
+      {"130 lines, two pauses", numbered_lines(1, 130),
+       answer("y") + waits(60) + answer("y") + waits(60) + answer("Y"),
+       numbered_lines(1, 60) + bel + numbered_lines(61, 120) + bel + numbered_lines(121, 130) + reset,
+       {"Распечатать", "Продолжать", "Продолжать"}},
+      {"a long line counts twice", numbered_lines(1, 59) + long_line + "end\r\n", answer("y") + waits(60) + answer("y"),
+       numbered_lines(1, 59) + std::string(79, 'x') + bel + std::string(21, 'x') + "\r\nend\r\n" + reset,
+       {"Распечатать", "Продолжать"}},
+      {"no to go on", numbered_lines(1, 70), answer("y") + waits(60) + answer("n"), numbered_lines(1, 60) + bel,
+       {"Распечатать", "Продолжать"}},
+      {"a key cancels", numbered_lines(1, 20), answer("y") + waits(5) + std::vector<std::string>{"key x", "wait"} + answer("y"),
+       numbered_lines(1, 5) + bel, {"Распечатать", "Отменить печать?"}},
+      {"a key, then go on", numbered_lines(1, 8), answer("y") + waits(2) + std::vector<std::string>{"key x", "wait"} + answer("n"),
+       numbered_lines(1, 2) + bel + numbered_lines(3, 8) + reset, {"Распечатать", "Отменить печать?"}},
+      {"no to print", numbered_lines(1, 3), answer("n"), "", {"Распечатать"}},
+      {"LF line ends", "a\nb\n", answer("y"), "a\r\nb\r\n" + reset, {"Распечатать"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleRun r;
+    r.write("netshort.prt", c.protocol);
+    r.block().flag = 0x32;
+    ASSERT_EQ(r.run("netshort.008", c.script), 0) << r.errors();
+    EXPECT_EQ(r.block().flag, 0x32);
+    EXPECT_EQ(chain::module_path(r.block()), "netshort.002");
+    EXPECT_TRUE(palette_whole(r.block()));
+    EXPECT_TRUE(read_bytes(r.file("printer.out")) == c.printed) << read_bytes(r.file("printer.out"));
+    const std::string said = r.messages();
+    std::size_t at = 0;
+    for (const char* q : c.questions) {
+      at = said.find(q, at);
+      ASSERT_NE(at, std::string::npos) << q << " in\n" << said;
+      ++at;
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), static_cast<long>(c.questions.size())) << said;
+  }
+}
+
+TEST(ProtocolPrinting, NotReadyAndMissingProtocol) {
+  {
+    SCOPED_TRACE("printer not ready: retry, then give up");
+    ModuleRun r;
+    r.write("netshort.prt", numbered_lines(1, 3));
+    ASSERT_EQ(r.run("netshort.008", answer("y") + answer("n") + answer("y"), {{"NETSHORT_PRINTER", ""}}), 0) << r.errors();
+    const std::string said = r.messages();
+    const std::size_t first = said.find("Принтер не готов! Отменить печать? (Y/N)");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_NE(said.find("Принтер не готов!", first + 1), std::string::npos) << said;
+    EXPECT_EQ(chain::module_path(r.block()), "netshort.002");
+  }
+  {
+    SCOPED_TRACE("no protocol");
+    ModuleRun r;
+    ASSERT_EQ(r.run("netshort.008", answer("y")), 0) << r.errors();
+    EXPECT_FALSE(fs::exists(r.file("printer.out")));
+    EXPECT_EQ(chain::module_path(r.block()), "netshort.002");
+    EXPECT_TRUE(palette_whole(r.block()));
+  }
+}
+
+// ---- Editor launcher ---------------------------------------------------------------------------
+
+// A fake editor that writes its arguments, one a line, to edited.txt.
+void install_fake_editor(const ModuleRun& r, const std::string& config) {
+  r.write("fake.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > edited.txt\n");
+  fs::permissions(r.file("fake.sh"), fs::perms::owner_all);
+  r.write("netshort.cnf", config);
+}
+
+TEST(EditorLauncher, EditsTheFileOfEditTargetAndGoesOn) {
+  struct Case {
+    std::uint8_t flag;
+    const char* file;  // nullptr: the file is missing
+    const char* successor;
+    int mode_after;
+  };
+  const Case cases[] = {
+      {0x82, "netshort.tbl", "netshort.009", kGrModeText},
+      {0x83, "netshort.prt", "netshort.006", kGrModeVga},
+      {0x03, "netshort.prt", "netshort.006", kGrModeVga},
+      {0x81, "netshort.doc", "netshort.002", kGrModeVga},
+      {0x80, "netshort", "netshort.002", kGrModeVga},
+      {0x03, nullptr, "netshort.006", kGrModeVga},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flag) + " " + (c.file ? c.file : "missing"));
+    ModuleRun r(kGrModeText);
+    r.block().flag = c.flag;
+    r.block().videoMode = kGrModeVga;  // the scheme editor's mode; the launcher runs in text mode
+    install_fake_editor(r, "; netshort\r\neditor = fake.sh\r\n");
+    if (c.file) r.write(c.file, "text\r\n");
+    ASSERT_EQ(r.run("netshort.010", {}), 0) << r.errors();
+    EXPECT_EQ(r.block().flag, c.flag);
+    EXPECT_EQ(chain::module_path(r.block()), c.successor);
+    EXPECT_EQ(machine::the().bda8(machine::bda::kVideoMode), c.mode_after);
+    if (c.file) {
+      EXPECT_EQ(read_bytes(r.file("edited.txt")), fs::canonical(r.file(c.file)).string() + "\n");
+    } else {
+      EXPECT_FALSE(fs::exists(r.file("edited.txt")));
+    }
+    EXPECT_EQ(r.messages(), "");
+  }
+}
+
+TEST(EditorLauncher, MissingEditorIsTold) {
+  const char* configs[] = {"editor = nothere.exe\r\n", "editor\r\neditor = fake.sh\r\n", ""};
+  for (const char* config : configs) {
+    SCOPED_TRACE(config);
+    ModuleRun r(kGrModeText);
+    install_fake_editor(r, config);
+    if (*config == '\0') fs::remove(r.file("netshort.cnf"));  // edit.com, which is not there
+    r.write("netshort.prt", "text\r\n");
+    r.block().flag = 0x83;
+    ASSERT_EQ(r.run("netshort.010", answer("Enter")), 0) << r.errors();
+    EXPECT_NE(r.messages().find("Текстовый редактор, указанный в NETSHORT.CNF, не найден!"), std::string::npos);
+    EXPECT_FALSE(fs::exists(r.file("edited.txt")));
+    EXPECT_EQ(chain::module_path(r.block()), "netshort.006");
+  }
+}
+
+TEST(EditorLauncher, TheFileNameIsOneArgumentAndNothingElse) {
+  ModuleRun r(kGrModeText);
+  install_fake_editor(r, "editor = fake.sh\r\n");
+  const std::string base = "a b;touch pwned $(touch pwned2) `touch pwned3`";
+  r.write(base + ".prt", "text\r\n");
+  r.block().flag = 0x83;
+  chain::set_module_path(r.block(), base + ".010");
+  fs::rename(r.file("netshort.010"), r.file(base + ".010"));
+  ASSERT_EQ(r.run((base + ".010").c_str(), {}), 0) << r.errors();
+  EXPECT_EQ(read_bytes(r.file("edited.txt")), fs::canonical(r.file(base + ".prt")).string() + "\n");
+  for (const char* name : {"pwned", "pwned2", "pwned3"}) EXPECT_FALSE(fs::exists(r.file(name))) << name;
+}
+
+}  // namespace

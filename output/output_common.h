@@ -1,0 +1,55 @@
+// What the three output modules share: file names formed from modulePath, the palette handed
+// back whole to the scheme editor, and DOS text lines read in pieces of a fixed length.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "launcher/chain_block.h"
+
+namespace output {
+
+// modulePath up to its first '.' (and, with cut_at_blank, its first blank); the whole path
+// when it holds neither.
+std::string module_base(const ChainBlock& block, bool cut_at_blank);
+
+// Every toolCodes entry made positive (its absolute value), so the scheme editor draws the
+// whole palette.
+void make_palette_drawable(ChainBlock& block);
+
+// Lines of a DOS text file opened for reading, as a text-mode stream gives them: CR LF comes
+// back as LF, and a line longer than max_chars comes back in pieces of max_chars (the LF ends
+// the last piece only).
+class TextLines {
+ public:
+  TextLines(int handle, std::size_t max_chars) : handle_(handle), max_(max_chars) {}
+  // The next piece into line; false at the end of the file (or on a read error).
+  bool next(std::string& line);
+
+ private:
+  int get();  // the next byte, -1 at the end
+
+  int handle_;
+  std::size_t max_;
+  unsigned char buffer_[4096];
+  std::size_t size_ = 0;
+  std::size_t pos_ = 0;
+  int pending_ = -1;  // a byte read ahead after a CR
+  bool end_ = false;
+};
+
+// Opens a DOS file for reading and closes it again.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& dos_name);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  bool is_open() const { return handle_ >= 0; }
+  int handle() const { return handle_; }
+
+ private:
+  int handle_ = -1;
+};
+
+}  // namespace output

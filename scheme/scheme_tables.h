@@ -1,0 +1,31 @@
+// The element table netshort.db0 and the wire table netshort.db1, opened by the module, as
+// the scheme redraw reads them.
+//
+//   dbase::Library db;
+//   dbase::Table* el = db.open("netshort.db0");
+//   dbase::Table* wires = db.open("netshort.db1");
+//   SchemeDataTables tables(db, el, wires);
+//   sch_use_tables(tables);
+#pragma once
+
+#include "platform/dbase/dbase.h"
+#include "scheme/redraw.h"
+
+class SchemeDataTables final : public SchemeTables {
+ public:
+  // The tables stay the module's; they must outlive this object.
+  SchemeDataTables(dbase::Library& db, dbase::Table* elements, dbase::Table* wires)
+      : db_(db), elements_(elements), wires_(wires) {}
+
+  std::int32_t select_elements() override;
+  std::int32_t select_wires() override;
+  bool element(std::int32_t record, SchemeElement& out) override;
+  bool wire(std::int32_t record, SchemeWire& out) override;
+
+ private:
+  dbase::Library& db_;
+  dbase::Table* elements_;
+  dbase::Table* wires_;
+  dbase::Field xul_, yul_, kc_, dc_, prm0_;
+  dbase::Field xb_, yb_, xe_, ye_;
+};

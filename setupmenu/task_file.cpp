@@ -1,0 +1,199 @@
+#include "setupmenu/task_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/common/cp866.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+// The text as a DOS program reads a text file: CR LF is one line end, Ctrl-Z ends the text.
+std::string as_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\x1A') break;
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    out += c;
+  }
+  return out;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Fills a text field: at most size - 1 characters, the rest of the field zero.
+void set_field(char* field, std::size_t size, std::string_view value) {
+  const std::size_t n = std::min(value.size(), size - 1);
+  std::memcpy(field, value.data(), n);
+  std::memset(field + n, 0, size - n);
+}
+
+// The text of a field up to its end mark (or its last byte but one, when it has none).
+std::string_view field_text(const char* field, std::size_t size) { return {field, strnlen(field, size - 1)}; }
+
+// Formatted input over a text: each read skips white space first and fails, leaving the
+// position, when its item is not there.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : text_(text) {}
+
+  // "%d" into a 16-bit integer (wrapping, as a 16-bit int does).
+  bool integer(std::int16_t& value) {
+    skip_space();
+    std::size_t i = pos_;
+    const bool negative = i < text_.size() && text_[i] == '-';
+    if (i < text_.size() && (text_[i] == '-' || text_[i] == '+')) ++i;
+    const std::size_t digits = i;
+    std::uint16_t v = 0;
+    for (; i < text_.size() && is_digit(text_[i]); ++i)
+      v = static_cast<std::uint16_t>(v * 10u + static_cast<unsigned>(text_[i] - '0'));
+    if (i == digits) return false;
+    pos_ = i;
+    value = static_cast<std::int16_t>(negative ? static_cast<std::uint16_t>(0u - v) : v);
+    return true;
+  }
+
+  // "%s" into a field; a longer word is cut to the field.
+  bool word(char* field, std::size_t size) {
+    skip_space();
+    if (pos_ >= text_.size()) return false;
+    std::size_t end = pos_;
+    while (end < text_.size() && !is_space(text_[end])) ++end;
+    set_field(field, size, text_.substr(pos_, end - pos_));
+    pos_ = end;
+    return true;
+  }
+
+  // The rest of the line after blanks, cut to max characters; the line end stays.
+  bool rest_of_line(std::string* value, std::size_t max) {
+    while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
+    std::size_t end = pos_;
+    while (end < text_.size() && text_[end] != '\n') ++end;
+    if (value != nullptr) value->assign(text_.substr(pos_, std::min(end - pos_, max)));
+    pos_ = end;
+    return true;
+  }
+
+ private:
+  void skip_space() {
+    while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+bool exists(const char* dos_name) {
+  std::string host;
+  return dos::resolve_path(dos_name, host, dos::Lookup::existing) == dos::kOk;
+}
+
+}  // namespace
+
+int task_file_scan(std::string_view bytes, ChainBlock& block, std::string* annotation) {
+  const std::string text = as_text(bytes);
+  Scanner in(text);
+  std::int16_t skipped = 0;
+  int values = 0;
+  if (!in.integer(skipped) || !in.word(block.taskName, sizeof block.taskName)) return values;
+  ++values;
+  if (!in.rest_of_line(annotation, kTaskAnnotationMax)) return values;
+  ++values;
+  for (char* dir : {block.archiveDir, block.databaseDir, block.auxiliaryDir}) {
+    if (!in.word(dir, kTaskDirectoryMax + 1)) return values;
+    ++values;
+  }
+  for (std::int16_t& c : block.colours) {
+    if (!in.integer(c)) return values;
+    ++values;
+  }
+  for (std::int16_t& t : block.toolCodes) {
+    if (!in.integer(t)) return values;
+    ++values;
+  }
+  return values;
+}
+
+bool TaskFileInput::open(std::string_view dos_name) {
+  close();
+  int handle = -1;
+  if (dos::dos_open(dos_name, 0, handle) != dos::kOk) return false;
+  handle_ = handle;
+  return true;
+}
+
+std::string TaskFileInput::read_all() {
+  std::string bytes;
+  if (!is_open()) return bytes;
+  long position = 0;
+  if (dos::dos_seek(handle_, 0, 0, position) == dos::kOk) {
+    char chunk[4096];
+    for (std::size_t n = 0; dos::dos_read(handle_, chunk, sizeof chunk, n) == dos::kOk && n > 0;) bytes.append(chunk, n);
+  }
+  close();
+  return bytes;
+}
+
+void TaskFileInput::close() {
+  if (handle_ >= 0) dos::dos_close(handle_);
+  handle_ = -1;
+}
+
+int task_file_read(TaskFileInput& file, ChainBlock& block, std::string& annotation) {
+  const std::string bytes = file.read_all();
+  const bool good = task_file_scan(bytes, block, &annotation) == kTaskFileValues && exists(block.databaseDir);
+  if (!good) {
+    task_file_defaults(block, annotation);
+    task_file_write(block, annotation);
+  }
+  task_view_reset(block);
+  return good ? 0 : 1;
+}
+
+int task_file_write(const ChainBlock& block, std::string_view annotation) {
+  annotation = annotation.substr(0, std::min(annotation.find('\0'), kTaskAnnotationMax));
+  std::string out = "    0 ";
+  out += field_text(block.taskName, sizeof block.taskName);
+  out += ' ';
+  out += annotation;
+  out += "\r\n";
+  for (const char* dir : {block.archiveDir, block.databaseDir, block.auxiliaryDir}) {
+    out += field_text(dir, sizeof block.archiveDir);
+    out += "\r\n";
+  }
+  for (const std::int16_t c : block.colours) out += std::to_string(c) + ' ';
+  out += "\r\n";
+  for (const std::int16_t t : block.toolCodes) out += std::to_string(t) + ' ';
+  out += "\r\n";
+
+  int handle = -1;
+  if (const int e = dos::dos_create(kTaskFileName, 0, handle); e != dos::kOk) return e;
+  std::size_t written = 0;
+  int e = dos::dos_write(handle, out.data(), out.size(), written);
+  if (e == dos::kOk && written != out.size()) e = dos::kDiskFull;
+  const int closed = dos::dos_close(handle);
+  return e != dos::kOk ? e : closed;
+}
+
+void task_file_defaults(ChainBlock& block, std::string& annotation) {
+  set_field(block.taskName, sizeof block.taskName, "sample");
+  annotation = "пробная задача"_cp.view();
+  set_field(block.archiveDir, sizeof block.archiveDir, "TASKS");
+  set_field(block.databaseDir, sizeof block.databaseDir, "BASE");
+  set_field(block.auxiliaryDir, sizeof block.auxiliaryDir, "TMP");
+  std::copy(kDefaultColours.begin(), kDefaultColours.end(), block.colours);
+  std::copy(kDefaultToolCodes.begin(), kDefaultToolCodes.end(), block.toolCodes);
+}
+
+void task_view_reset(ChainBlock& block) {
+  block.zoom = 1;
+  block.originX = 0.0;
+  block.originY = 0.0;
+  block.windowWidth = 280.0 * block.zoom;
+  block.windowHeight = 220.0 * block.zoom;
+}

@@ -1,0 +1,69 @@
+// The task file netshort.rem: the persistent part of the ChainBlock with the task annotation.
+//
+// A DOS text file (CP866, lines ended by CR LF), six lines:
+//   LINE  CONTENT                                              WRITTEN AS
+//   1     number, task name (one word), annotation (the rest)  "    0 %s %s"
+//   2-4   archiveDir, databaseDir, auxiliaryDir (one word)     "%s"
+//   5     colours[0..44]                                       45 x "%d "
+//   6     toolCodes[0..14]                                     15 x "%d "
+// The archive's rename writes line 1 as "%5d %8s %50s"; both forms read the same.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "launcher/chain_block.h"
+
+inline constexpr char kTaskFileName[] = "netshort.rem";
+inline constexpr std::size_t kTaskNameMax = 8;
+inline constexpr std::size_t kTaskAnnotationMax = 50;
+inline constexpr std::size_t kTaskDirectoryMax = 63;
+// Values a complete task file holds: name and annotation, three directories, 45 colours,
+// 15 palette values.
+inline constexpr int kTaskFileValues = 2 + 3 + kColourCount + kToolCount;
+
+// Reads the values of a task file's text (its bytes as they stand on disk) in order, as the
+// system's formatted input does: an integer skipped, the task name, the annotation, the three
+// directories, the colours, the palette values. Each value goes into the block (the annotation
+// into *annotation, or nowhere) as soon as it is read; reading stops at the first value that
+// is missing. An item longer than its field is cut to it. The annotation is the rest of the
+// first line after the blanks that follow the name; a blank rest reads as an empty annotation.
+// Returns the number of values read, kTaskFileValues for a complete file.
+int task_file_scan(std::string_view text, ChainBlock& block, std::string* annotation);
+
+// A task file opened for reading; closed when it goes.
+class TaskFileInput {
+ public:
+  TaskFileInput() = default;
+  ~TaskFileInput() { close(); }
+  TaskFileInput(const TaskFileInput&) = delete;
+  TaskFileInput& operator=(const TaskFileInput&) = delete;
+
+  // Opens a task file (netshort.rem unless named) for reading; false when it does not open.
+  bool open(std::string_view dos_name = kTaskFileName);
+  bool is_open() const { return handle_ >= 0; }
+  // The bytes from the file's beginning to its end (empty when it is not open); closes it.
+  std::string read_all();
+  void close();
+
+ private:
+  int handle_ = -1;
+};
+
+// Reads the opened file from its beginning and closes it, filling taskName, the directories,
+// colours, toolCodes and the annotation. A bad file (a value missing, or a data-base directory
+// that does not exist) gets the defaults, which are written to netshort.rem at once. In every
+// case the view of the scheme starts afresh. Returns 0 for a good file, 1 for a bad one.
+int task_file_read(TaskFileInput& file, ChainBlock& block, std::string& annotation);
+
+// Creates netshort.rem (replacing one) and writes the six lines from the block and the
+// annotation (cut to 50 characters). Returns 0 or the DOS error code.
+int task_file_write(const ChainBlock& block, std::string_view annotation);
+
+// The task that a missing or bad task file is replaced with: "sample", "пробная задача",
+// TASKS, BASE, TMP, the default colours and palette values.
+void task_file_defaults(ChainBlock& block, std::string& annotation);
+
+// The view of a fresh scheme: zoom 1, the zoom-1 window of 280 x 220 units at the origin.
+void task_view_reset(ChainBlock& block);

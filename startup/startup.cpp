@@ -1,0 +1,119 @@
+#include "startup/startup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "launcher/chain.h"
+#include "platform/common/cp866.h"
+#include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
+#include "scheme/message_box.h"
+#include "scheme/scheme_block.h"
+#include "setupmenu/task_file.h"
+#include "uilib/keys.h"
+
+namespace {
+
+// Size of the working buffer the annotation is read into.
+constexpr std::size_t kWorkingBufferBytes = 1024;
+
+// Graphics modes in the order they are tried.
+constexpr int kModes[] = {kGrModeVga, kGrModeEga, kGrModeCga};
+
+// The first file matching "*.rem", opened for reading.
+bool open_first_task_file(TaskFileInput& file) {
+  dos::FindRecord found{};
+  if (dos::dos_findfirst("*.rem", 0, found) != dos::kOk) return false;
+  return file.open(found.name);
+}
+
+}  // namespace
+
+std::string protocol_header(const dos::DateTime& now, std::string_view task_name) {
+  // Years before 2000 keep their last two digits.
+  const int yy = now.year >= 2000 ? now.year - 2000 : now.year % 100;
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "   %d/%02d/%02d   %d:%02d   ", now.month, now.day, yy, now.hours, now.minutes);
+  std::string out = "\r\n\t   ";
+  out += "ОРТ (R) NETSHORT-1.11"_cp.view();
+  out += stamp;
+  out += task_name;
+  out += "\r\n\r\n";
+  return out;
+}
+
+bool startup_load_task(ChainBlock& block, std::string& annotation_buffer) {
+  TaskFileInput file;
+  if (!open_first_task_file(file)) {
+    block.flag = chain_flag::kStop;
+    return false;
+  }
+  const int values = task_file_scan(file.read_all(), block, &annotation_buffer);
+  block.orientation = 1;
+  block.toolIndex = 0;
+  block.panelRow = 0;
+  block.flag = values == kTaskFileValues ? chain_flag::kStartupDone : chain_flag::kStop;
+  return values == kTaskFileValues;
+}
+
+void startup_write_protocol_header(const ChainBlock& block, const dos::DateTime& now) {
+  int handle = -1;
+  bool append = false;
+  if (dos::dos_open(kProtocolFileName, 1, handle) == dos::kOk) {
+    std::uint16_t date = 0, time = 0;
+    long end = 0;
+    append = dos::dos_get_file_time(handle, date, time) == dos::kOk &&
+             date == dos::pack_date(now.year, now.month, now.day) && dos::dos_seek(handle, 0, 2, end) == dos::kOk;
+    if (!append) dos::dos_close(handle);
+  }
+  if (!append && dos::dos_create(kProtocolFileName, 0, handle) != dos::kOk) return;
+  const std::string header = protocol_header(now, std::string_view(block.taskName, strnlen(block.taskName, sizeof block.taskName - 1)));
+  std::size_t written = 0;
+  dos::dos_write(handle, header.data(), header.size(), written);
+  dos::dos_close(handle);
+}
+
+bool startup_graphics(ChainBlock& block, int (*set_mode)(int)) {
+  bool set = false;
+  for (const int mode : kModes)
+    if (set_mode(mode) == 0) {
+      set = true;
+      break;
+    }
+  if (!set) {
+    sch_message_box(MessageFlags::kWaitKey | MessageFlags::kWaitRight, -1, -1, " Не устанавливается графический режим!"_cp.view());
+    ui::KeyEvent key{};
+    ui::sys_read_key(key);
+    block.flag = chain_flag::kStop;
+    return false;
+  }
+  const GrVideoConfig vc = gr_video_config();
+  block.videoMode = static_cast<std::int16_t>(gr_mode());
+  task_view_reset(block);
+  block.viewWidth = static_cast<std::int16_t>(vc.width_px * 14 / 15);
+  block.viewHeight = static_cast<std::int16_t>(vc.height_px * 11 / 12);
+  return true;
+}
+
+void run_startup(ChainBlock& block, bool from_launcher) {
+  gr_bind_machine(machine::the());
+  gr_set_mode(kGrModeText);
+  if (from_launcher) {
+    if (block.flag != chain_flag::kHandOver) {
+      block.flag = chain_flag::kStop;
+      return;
+    }
+    chain::chain_name_startup_successor(block);
+  }
+  sch_use_block(block);
+  std::string annotation;
+  bool buffer = true;
+  try {
+    annotation.reserve(kWorkingBufferBytes);
+  } catch (const std::bad_alloc&) {
+    buffer = false;
+  }
+  if (buffer && startup_load_task(block, annotation)) startup_write_protocol_header(block, dos::dos_now());
+  startup_graphics(block);
+}

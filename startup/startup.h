@@ -1,0 +1,35 @@
+// The start-up module's steps: the task file into the block, the protocol header, the graphics
+// mode and the scheme area.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "launcher/chain_block.h"
+#include "platform/dos/dos.h"
+#include "platform/graphics/graphics.h"
+
+inline constexpr char kProtocolFileName[] = "netshort.prt";
+
+// The header of one run in the protocol (CP866, CR LF): an empty line, the line
+//   TAB "   ОРТ (R) NETSHORT-1.11   " month/day/yy "   " hour:minute "   " task name
+// and an empty line.
+std::string protocol_header(const dos::DateTime& now, std::string_view task_name);
+
+// Reads the first "*.rem" of the current directory into the block (task name, directories,
+// colours, palette values; the annotation is dropped) and sets orientation 1, toolIndex 0,
+// panelRow 0. Returns false, with flag 0, when there is no such file or it ends before the
+// fifteenth palette value; true, with flag 0x32, otherwise.
+bool startup_load_task(ChainBlock& block, std::string& annotation_buffer);
+
+// Appends the header to the day's protocol, or starts the protocol afresh when it is missing or
+// was last changed on another day. A protocol that cannot be written loses the header.
+void startup_write_protocol_header(const ChainBlock& block, const dos::DateTime& now);
+
+// Sets the best graphics mode of 18, 16 and 6 (through set_mode: 0 set, -1 the adapter lacks
+// it) and fills videoMode, the scheme area and the view. When none can be set: the message,
+// one key, flag 0; returns false.
+bool startup_graphics(ChainBlock& block, int (*set_mode)(int) = gr_set_mode);
+
+// The whole module on an attached block (from_launcher: the launcher's block).
+void run_startup(ChainBlock& block, bool from_launcher);

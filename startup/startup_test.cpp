@@ -1,0 +1,297 @@
+// netshort.001 on block files and through the launcher, in temporary copies of the installation.
+#include "startup/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "launcher/chain.h"
+#include "platform/common/cp866.h"
+#include "scheme/scheme_block.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A copy of the installation: the launcher, netshort.001, the default task file, and a probe
+// standing in for the scheme editor that keeps the blocks it gets.
+class Installation {
+ public:
+  Installation() {
+    char pattern[] = "/tmp/netshort-startup-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    const char* home = std::getenv("NETSHORT_HOME");
+    const fs::path source = home ? home : "build/netshort";
+    fs::copy_file(source / "netshort.001", dir_ / "netshort.001");
+    fs::copy_file(source / "netshort.rem", dir_ / "netshort.rem");
+    fs::copy_file(NS_LAUNCHER, dir_ / "netshort");
+    fs::copy_file(NS_BLOCK_PROBE, dir_ / "netshort.002");
+  }
+  ~Installation() { fs::remove_all(dir_); }
+  Installation(const Installation&) = delete;
+  Installation& operator=(const Installation&) = delete;
+
+  fs::path file(const char* name) const { return dir_ / name; }
+  std::string text(const char* name) const { return slurp(dir_ / name); }
+  void put(const char* name, const std::string& bytes) const { std::ofstream(dir_ / name, std::ios::binary) << bytes; }
+
+  // Runs a program of the installation with the arguments in its directory, headless, with
+  // the given environment settings; returns the exit status (-1 for a signal).
+  int run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      ::unsetenv("NETSHORT_MACHINE");
+      ::unsetenv("NETSHORT_INPUT");
+      ::unsetenv("NETSHORT_ADAPTER");
+      ::setenv("NETSHORT_SCREEN", "headless", 1);
+      ::setenv("NETSHORT_BLOCK_DUMP", (dir_ / "blocks.bin").c_str(), 1);
+      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(("./" + args[0]).c_str(), argv.data());
+      ::_exit(127);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int run_block_file(const std::vector<std::string>& env = {}) const { return run({"netshort.001", "netshort.blk"}, env); }
+
+  ChainBlock block_file() const {
+    ChainBlock b{};
+    const std::string bytes = text("netshort.blk");
+    EXPECT_EQ(bytes.size(), sizeof b);
+    std::memcpy(&b, bytes.data(), std::min(bytes.size(), sizeof b));
+    return b;
+  }
+  // The blocks the probe was handed, in order.
+  std::vector<ChainBlock> probed() const {
+    const std::string bytes = text("blocks.bin");
+    std::vector<ChainBlock> out(bytes.size() / sizeof(ChainBlock));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(ChainBlock));
+    return out;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+// The header of a run between before and after (a minute may turn meanwhile).
+bool is_header_of_now(const std::string& text, const dos::DateTime& before, std::string_view task) {
+  return text == protocol_header(before, task) || text == protocol_header(dos::dos_now(), task);
+}
+
+void expect_default_task_loaded(const ChainBlock& b) {
+  EXPECT_EQ(b.flag, chain_flag::kStartupDone);
+  EXPECT_STREQ(b.taskName, "sample");
+  EXPECT_STREQ(b.archiveDir, "TASKS");
+  EXPECT_STREQ(b.databaseDir, "BASE");
+  EXPECT_STREQ(b.auxiliaryDir, "TMP");
+  EXPECT_TRUE(std::equal(kDefaultColours.begin(), kDefaultColours.end(), b.colours));
+  EXPECT_TRUE(std::equal(kDefaultToolCodes.begin(), kDefaultToolCodes.end(), b.toolCodes));
+  EXPECT_EQ(b.orientation, 1);
+  EXPECT_EQ(b.toolIndex, 0);
+  EXPECT_EQ(b.panelRow, 0);
+  EXPECT_EQ(b.zoom, 1);
+  EXPECT_EQ(b.originX, 0.0);
+  EXPECT_EQ(b.originY, 0.0);
+  EXPECT_EQ(b.windowWidth, 280.0);
+  EXPECT_EQ(b.windowHeight, 220.0);
+  for (const std::uint8_t r : b.reserved) EXPECT_EQ(r, 0);
+  for (const std::int16_t s : b.panelStates) EXPECT_EQ(s, 0);
+}
+
+TEST(StartupHeader, TheLineOfOneRun) {
+  const std::string expected = cp866::from_utf8("\r\n\t   ОРТ (R) NETSHORT-1.11   3/05/04   9:07   alpha\r\n\r\n");
+  EXPECT_EQ(protocol_header({2004, 3, 5, 9, 7, 30, 0, 5}, "alpha"), expected);
+  EXPECT_EQ(protocol_header({2026, 12, 27, 23, 59, 0, 0, 0}, ""),
+            cp866::from_utf8("\r\n\t   ОРТ (R) NETSHORT-1.11   12/27/26   23:59   \r\n\r\n"));
+  EXPECT_NE(protocol_header({1999, 1, 2, 0, 0, 0, 0, 0}, "b").find("-1.11   1/02/99   0:00   b\r\n"), std::string::npos);
+}
+
+TEST(StartupModule, BlockFileRunTakesTheBestModeOfTheAdapter) {
+  struct Case {
+    const char* adapter;
+    int mode, width, height;
+  };
+  for (const Case c : {Case{"vga", 18, 597, 440}, Case{"ega", 16, 597, 320}, Case{"cga", 6, 597, 183}}) {
+    SCOPED_TRACE(c.adapter);
+    Installation in;
+    ASSERT_EQ(in.run_block_file({std::string("NETSHORT_ADAPTER=") + c.adapter}), 0);
+    const ChainBlock b = in.block_file();
+    expect_default_task_loaded(b);
+    EXPECT_EQ(chain::module_path(b), "netshort.002");
+    EXPECT_EQ(b.videoMode, c.mode);
+    EXPECT_EQ(b.viewWidth, c.width);
+    EXPECT_EQ(b.viewHeight, c.height);
+  }
+}
+
+TEST(StartupModule, ProtocolCollectsTheRunsOfOneDay) {
+  Installation in;
+  const dos::DateTime before = dos::dos_now();
+  ASSERT_EQ(in.run_block_file(), 0);
+  const std::string first = in.text("netshort.prt");
+  EXPECT_TRUE(is_header_of_now(first, before, "sample")) << first;
+
+  // Another run the same day appends.
+  in.put("netshort.prt", first + "results\r\n");
+  ASSERT_EQ(in.run_block_file(), 0);
+  const std::string second = in.text("netshort.prt");
+  ASSERT_EQ(second.substr(0, first.size() + 9), first + "results\r\n");
+  EXPECT_TRUE(is_header_of_now(second.substr(first.size() + 9), before, "sample"));
+
+  // The first run of a new day starts it afresh.
+  fs::last_write_time(in.file("netshort.prt"), fs::file_time_type::clock::now() - std::chrono::hours(24));
+  ASSERT_EQ(in.run_block_file(), 0);
+  EXPECT_TRUE(is_header_of_now(in.text("netshort.prt"), before, "sample"));
+}
+
+TEST(StartupModule, TaskFileFailuresEndTheRunWithTheGraphicsModeSet) {
+  const std::string colours = "15 0 15 14 7 8 15 14 0 7 8 15 14 1 15 8 15 0 15 7 1 -1 14 1 14 8 15 14 2 12 15 176 -1 15 "
+                              "1 15 1 -1 15 1 14 4 -1 14 1 \r\n";
+  struct Case {
+    const char* name;
+    const char* task_file;  // nullptr: none
+    const char* task_name;  // what reached the block
+  };
+  const Case cases[] = {
+      {"no task file", nullptr, ""},
+      {"fourteen palette values", "    0 beta b\r\nA\r\nB\r\nC\r\n", "beta"},
+      {"first line only", "    0 gamma g\r\n", "gamma"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation in;
+    fs::remove(in.file("netshort.rem"));
+    if (c.task_file != nullptr)
+      in.put("netshort.rem", std::string(c.task_file) + (std::string(c.task_file).size() > 20 ? colours + "1 2 3 4 5 6 7 8 9 10 11 12 13 14 \r\n" : ""));
+    ASSERT_EQ(in.run_block_file(), 0);
+    const ChainBlock b = in.block_file();
+    EXPECT_EQ(b.flag, chain_flag::kStop);
+    EXPECT_STREQ(b.taskName, c.task_name);
+    EXPECT_EQ(b.videoMode, 18);
+    EXPECT_EQ(b.viewWidth, 597);
+    EXPECT_EQ(b.viewHeight, 440);
+    EXPECT_EQ(b.zoom, 1);
+    EXPECT_FALSE(fs::exists(in.file("netshort.prt")));
+  }
+}
+
+TEST(StartupModule, AProtocolThatCannotBeWrittenLosesOnlyTheHeader) {
+  Installation in;
+  fs::create_directory(in.file("netshort.prt"));
+  ASSERT_EQ(in.run_block_file(), 0);
+  const ChainBlock b = in.block_file();
+  EXPECT_EQ(b.flag, chain_flag::kStartupDone);
+  EXPECT_EQ(b.videoMode, 18);
+}
+
+TEST(StartupModule, RefusedCommandLinesTouchNothing) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"netshort.001"}, {"netshort.001", "netshort.xyz"}, {"netshort.001", "a.blk"}, {"netshort.001", "1", "2", "3"}};
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.size() > 1 ? line[1] : "no arguments");
+    Installation in;
+    EXPECT_EQ(in.run(line), 0);
+    EXPECT_FALSE(fs::exists(in.file("netshort.prt")));
+    if (line.size() == 2) {
+      EXPECT_FALSE(fs::exists(in.file(line[1].c_str())));
+    }
+  }
+}
+
+TEST(StartupModule, FirstTaskFileTheSearchFindsIsRead) {
+  Installation in;
+  // The directory search lists names in order: a.rem before netshort.rem.
+  std::string other = in.text("netshort.rem");
+  other.replace(other.find("sample"), 6, "first");
+  in.put("a.rem", other);
+  in.put("netshort.blk", std::string(1000, 'x'));  // replaced by the new block
+  ASSERT_EQ(in.run_block_file(), 0);
+  EXPECT_STREQ(in.block_file().taskName, "first");
+  EXPECT_NE(in.text("netshort.prt").find("   first\r\n"), std::string::npos);
+}
+
+TEST(StartupModule, LauncherRunHandsOverToTheSchemeEditor) {
+  Installation in;
+  ASSERT_EQ(in.run({"netshort"}), 0);
+  const std::vector<ChainBlock> got = in.probed();
+  ASSERT_EQ(got.size(), 1u);
+  expect_default_task_loaded(got[0]);
+  EXPECT_EQ(chain::module_path(got[0]), "netshort.002");
+  EXPECT_EQ(got[0].videoMode, 18);
+
+  // The block-file run fills the block the same way.
+  fs::remove(in.file("netshort.prt"));
+  ASSERT_EQ(in.run_block_file(), 0);
+  const ChainBlock alone = in.block_file();
+  EXPECT_EQ(std::memcmp(&got[0], &alone, sizeof alone), 0);
+}
+
+TEST(StartupModule, AcceptsOnlyAFreshStartFromTheLauncher) {
+  // The probe hands over to a second copy of the start-up module (netshort.003) with the flag;
+  // when it accepts, it names netshort.002 and the probe runs again.
+  struct Case {
+    const char* hand_over;
+    std::size_t probe_runs, headers;
+  };
+  for (const Case c : {Case{"0x80 3", 2, 2}, Case{"0x32 3", 1, 1}, Case{"0x08 3", 1, 1}}) {
+    SCOPED_TRACE(c.hand_over);
+    Installation in;
+    fs::copy_file(in.file("netshort.001"), in.file("netshort.003"));
+    ASSERT_EQ(in.run({"netshort"}, {std::string("NETSHORT_PROBE_NEXT=") + c.hand_over}), 0);
+    EXPECT_EQ(in.probed().size(), c.probe_runs);
+    const std::string protocol = in.text("netshort.prt");
+    std::size_t headers = 0;
+    for (std::size_t at = 0; (at = protocol.find("NETSHORT-1.11", at)) != std::string::npos; ++at) ++headers;
+    EXPECT_EQ(headers, c.headers);
+  }
+}
+
+// No adapter of the machine lacks mode 6, so the modes are refused here by a stand-in.
+std::vector<int> g_modes_tried;
+int refuse_mode(int mode) {
+  g_modes_tried.push_back(mode);
+  return -1;
+}
+
+TEST(StartupGraphics, NoModeShowsTheMessageReadsOneKeyAndEndsTheRun) {
+  char pattern[] = "/tmp/netshort-nomode-XXXXXX";
+  const fs::path dir = ::mkdtemp(pattern);
+  // The box first empties the keyboard (the move is taken then), then waits.
+  std::ofstream(dir / "script.txt") << "move 0 0\ndump screen.txt\nkey Enter\n";
+  ::setenv("NETSHORT_INPUT", (dir / "script.txt").c_str(), 1);
+  ChainBlock b{};
+  b.flag = chain_flag::kStartupDone;
+  std::copy(kDefaultColours.begin(), kDefaultColours.end(), b.colours);
+  sch_use_block(b);
+  ASSERT_EQ(gr_set_mode(kGrModeText), 0);
+  EXPECT_FALSE(startup_graphics(b, refuse_mode));
+  EXPECT_EQ(g_modes_tried, (std::vector<int>{18, 16, 6}));
+  EXPECT_EQ(b.flag, chain_flag::kStop);
+  EXPECT_EQ(b.videoMode, 0);
+  EXPECT_EQ(gr_mode(), kGrModeText);
+  EXPECT_NE(slurp(dir / "screen.txt").find(" Не устанавливается графический режим!"), std::string::npos);
+  ::unsetenv("NETSHORT_INPUT");
+  fs::remove_all(dir);
+}
+
+}  // namespace
