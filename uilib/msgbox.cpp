@@ -98,7 +98,7 @@ class MessageBox {
       hw_write_max(lines_[i], fg_, bg_, kTextWidth);
     }
     for (std::size_t i = 0; i < buttons_.size; ++i) draw_button(i);
-    if (buttons_.size != 0) detail::pointer_to_cell(bottom() - 3, pointer_col_);
+    detail::pointer_to_cell(bottom() - 3, pointer_col_);
     detail::pointer_show();
     const int result = answer();
     detail::pointer_hide();
