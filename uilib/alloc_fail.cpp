@@ -36,8 +36,3 @@ void* operator new(std::size_t size) {
 
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-// The directory read of the DOS layer's find-first keeps its directory open when memory runs
-// out halfway (the handle is not released on the exception); the picker's shortage tests go
-// through it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__alloc_dir\n"; }
