@@ -113,6 +113,14 @@ std::string choose_task(const ChainBlock& b) {
   if (result == -3) message(b, "В текущем архиве задач нет!"_cp.c_str());
   else if (result == -2) message(b, "Недостаточно памяти!"_cp.c_str());
   if (result < 0) return "";
+  // A path cut short by the picker could name another task's files.
+  const PathParts parts = split_path(path);
+  std::string extension = parts.extension;
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!task_name_valid(parts.name) || extension != ".tsk" || !exists(path)) {
+    message(b, "Ошибка DOS!"_cp.c_str());
+    return "";
+  }
   return path;
 }
 

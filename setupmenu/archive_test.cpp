@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "setupmenu/task_file.h"
+#include "setupmenu/test_files.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ class ArchiveTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   static void put(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-  static std::string text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string text(const fs::path& p) { return setup_test::slurp(p); }
   // An archived task of three files with the given contents.
   static void archived(const std::string& name, const std::string& tsk, const std::string& db0 = "e",
                        const std::string& db1 = "w") {

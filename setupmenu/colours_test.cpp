@@ -1,5 +1,6 @@
 // The message-box file and the colour-form files: reading their entries, and the shipped files.
 #include "setupmenu/colours.h"
+#include "setupmenu/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,8 @@ namespace fs = std::filesystem;
 // An installed DOS text file as a text-mode read gives it (CR LF as LF).
 std::string installed(const char* name) {
   const char* home = std::getenv("NETSHORT_HOME");
-  std::ifstream in(fs::path(home ? home : "build/netshort") / name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
   std::string text;
-  for (const char c : s.str())
+  for (const char c : setup_test::slurp(fs::path(home ? home : "build/netshort") / name))
     if (c != '\r') text.push_back(c);
   return text;
 }

@@ -13,17 +13,13 @@
 
 #include "launcher/chain.h"
 #include "platform/common/cp866.h"
+#include "setupmenu/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using setup_test::slurp;
 
 // Throwaway pointer moves: a flush of the keyboard before a wait may take one event.
 constexpr const char* kSettle = "move 1 1\nmove 2 2\nmove 3 3\n";
