@@ -198,6 +198,12 @@ TEST(SetupModule, TaskFormKeepsTheOldNameForBlanksAndTheAnnotationAsStored) {
   EXPECT_EQ(lines[0], "    0 sample note" + std::string(46, ' ')) << "blanks keep the name";
 }
 
+TEST(SetupModule, TheRightButtonActsAsEnterInAForm) {
+  Installation in;
+  ASSERT_EQ(in.run_menu(bar_item(0) + kSettle + "text zz\nclick 300 100 right\nmove 9 9\nclick 300 100 right\n" + kLeave), 0);
+  EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 9), "    0 zz ");
+}
+
 TEST(SetupModule, DirectoriesFormTakesDefaultsAndCreatesTheArchive) {
   Installation in;
   fs::remove(in.file("TASKS"));
