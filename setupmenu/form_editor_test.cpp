@@ -85,6 +85,26 @@ TEST_F(FormTest, OpeningFormatsEveryValueAndEnterLeavesAtOnce) {
   EXPECT_EQ(page_bytes(), before) << "the area under the form comes back";
 }
 
+TEST_F(FormTest, GraphicsModesDrawAnOutlineAndPutTheImageBack) {
+  gr_set_mode(18);
+  const GrTarget t = gr_target();
+  auto pixels = [&t] { return std::vector<std::uint8_t>(t.pixels, t.pixels + 480 * t.stride); };
+  for (int i = 0; i < 480 * t.stride; ++i) t.pixels[i] = static_cast<std::uint8_t>(i % 7);
+  const std::vector<std::uint8_t> before = pixels();
+  FormRecord f = sample_form();
+  f.saveBackground = 0;
+  EXPECT_EQ(run(f, {kEnterKey}), 0);
+  const std::vector<std::uint8_t> drawn = pixels();
+  EXPECT_NE(drawn, before);
+  // The outline's upper-left corner: one pixel above and left of the first cell (8 x 19 cells).
+  EXPECT_EQ(t.pixels[(5 * 19 - 1) * t.stride + 9 * 8 - 1], block_.colours[clr_dialog_frame]);
+
+  for (int i = 0; i < 480 * t.stride; ++i) t.pixels[i] = static_cast<std::uint8_t>(i % 7);
+  FormRecord g = sample_form();
+  EXPECT_EQ(run(g, {kDownKey, kEnterKey}), 2);
+  EXPECT_EQ(pixels(), before) << "the saved image comes back";
+}
+
 TEST_F(FormTest, MovesWrapAndSkipFieldsThatCannotBeEdited) {
   struct Case {
     std::vector<std::uint16_t> keys;
