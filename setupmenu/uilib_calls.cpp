@@ -22,7 +22,7 @@ int setup_message_box(int buttons, int row, int col, int frame, int fg, int bg, 
 }
 
 int setup_pick_file(const ChainBlock& block, const std::string& mask, std::string& path) {
-  char out[256] = {};
+  char out[ui::kPickedPathSize] = {};
   const int result = ui::ui_pick_file(mask.c_str(), 0, out, ui::kSortByDate, 4, 2, 18, block.colours[clr_box_fg],
                                       block.colours[clr_box_bg], block.colours[clr_box_frame_style]);
   path = result >= 0 ? out : "";
