@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,12 +85,27 @@ std::vector<WireRow> read_wires(const fs::path& db1) {
   return out;
 }
 
-ModuleTree::ModuleTree(const std::string& prefix, const std::vector<std::string>& files, bool only_present) {
+namespace {
+
+fs::path installation() {
   const char* home = std::getenv("NETSHORT_HOME");
-  source_ = home ? home : "build/netshort";
+  return home ? home : "build/netshort";
+}
+
+fs::path temporary(const std::string& prefix) {
   std::string pattern = "/tmp/netshort-" + prefix + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  dir_ = pattern;
+  return pattern;
+}
+
+}  // namespace
+
+ModuleTree::ModuleTree(const std::string& prefix, Whole) : source_(installation()), dir_(temporary(prefix)) {
+  fs::copy(source_, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+ModuleTree::ModuleTree(const std::string& prefix, const std::vector<std::string>& files, bool only_present)
+    : source_(installation()), dir_(temporary(prefix)) {
   for (const std::string& name : files)
     if (!only_present || fs::exists(source_ / name)) fs::copy_file(source_ / name, dir_ / name);
 }

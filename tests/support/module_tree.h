@@ -24,6 +24,11 @@ inline int py(double wy) { return static_cast<int>(std::lround(wy * 440.0 / 220.
 inline std::string at(double wx, double wy) { return std::to_string(px(wx)) + " " + std::to_string(py(wy)); }
 inline std::string panel(int row) { return "618 " + std::to_string(row * 40 + 20); }
 inline std::string palette(int button) { return std::to_string(button * 640 / 15 + 21) + " 460"; }
+// A click of a script: the move before it is what the emptying of the keyboard buffer at the
+// start of a graphics wait takes.
+inline std::string click(const std::string& where, const char* button = "left") {
+  return "move " + where + "\nclick " + where + " " + button + "\n";
+}
 
 std::string trimmed(std::string s);  // blanks at the end removed
 
@@ -65,6 +70,9 @@ class ModuleTree {
   // /tmp/netshort-<prefix>-XXXXXX holding the named files of the installation tree (those it
   // lacks are skipped when `only_present`).
   ModuleTree(const std::string& prefix, const std::vector<std::string>& files, bool only_present = false);
+  // The same holding the whole installation tree.
+  struct Whole {};
+  ModuleTree(const std::string& prefix, Whole);
   ~ModuleTree();
   ModuleTree(const ModuleTree&) = delete;
   ModuleTree& operator=(const ModuleTree&) = delete;
