@@ -40,6 +40,7 @@ class Installation {
   const std::filesystem::path& dir() const { return tree_.dir(); }
   ChainBlock& block() { return block_; }
   std::filesystem::path file(const char* name) const { return tree_.file(name); }
+  void copy_in(const char* name) const { tree_.copy_in(name); }  // another file of the installation
 
   // Writes the elements and wires into netshort.db0 and netshort.db1 (replacing what they held).
   void write_scheme(const MemoryBuilderTables& t) {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,29 +44,19 @@ inline void PrintTo(const Wire& w, std::ostream* os) {
   *os << "(" << w.xb << ", " << w.yb << ")-(" << w.xe << ", " << w.ye << (w.deleted ? ") deleted" : ")");
 }
 
-class EditorRun {
+inline ChainBlock editor_block() {
+  ChainBlock b = ns_test::scheme_block("netshort.002", chain_flag::kStartupDone);
+  std::copy_n("alpha", 6, b.taskName);
+  return b;
+}
+
+class EditorRun : public ns_test::ScriptedModule {
  public:
   EditorRun()
-      : tree_("editor", {"netshort.002", "netshort.db0", "netshort.db1", "netshort.db2", "netshort.db3",
-                         "netshort.in2", "netshort.FNT"}) {
-    block_ = ChainBlock{};
-    block_.flag = chain_flag::kStartupDone;
-    std::copy_n("alpha", 6, block_.taskName);
-    chain::set_module_path(block_, "netshort.002");
-    block_.videoMode = 18;
-    std::copy(kDefaultColours.begin(), kDefaultColours.end(), block_.colours);
-    std::copy(kDefaultToolCodes.begin(), kDefaultToolCodes.end(), block_.toolCodes);
-    block_.orientation = 1;
-    block_.viewWidth = 597;
-    block_.viewHeight = 440;
-    block_.zoom = 1;
-    block_.windowWidth = 280;
-    block_.windowHeight = 220;
-  }
-
-  ChainBlock& block() { return block_; }
-  std::filesystem::path file(const std::string& name) const { return tree_.file(name); }
-  const std::string& errors() const { return errors_; }
+      : ScriptedModule("editor", "netshort.002",
+                       {"netshort.002", "netshort.db0", "netshort.db1", "netshort.db2", "netshort.db3", "netshort.in2",
+                        "netshort.FNT"},
+                       editor_block()) {}
 
   void write_scheme(const std::vector<Element>& elements, const std::vector<Wire>& wires) {
     std::vector<ns_test::ElementRow> rows;
@@ -105,48 +95,27 @@ class EditorRun {
   // back. `environment` holds NAME=VALUE entries. Returns the exit status.
   int run(const std::string& script, const std::vector<std::string>& environment = {}) {
     ns_test::Command c = command(script);
-    c.own_machine = true;
     for (const std::string& e : environment) {
       const std::size_t eq = e.find('=');
       c.environment.emplace_back(e.substr(0, eq), eq == std::string::npos ? "" : e.substr(eq + 1));
     }
-    return finish(tree_.run_on_block_file(block_, c));
+    return run_alone(c);
   }
   // The launcher started in the installation with the script: the start-up module, then the
   // editor. Returns the launcher's exit status.
   int run_launcher(const std::string& script) {
     for (const char* name : {"netshort", "netshort.001", "netshort.rem"}) tree_.copy_in(name);
-    ns_test::Command c = command(script);
-    c.program = "netshort";
-    c.own_machine = true;
-    return finish(ns_test::ModuleTree::exit_code(tree_.spawn(c)));
+    return run_program("netshort", script);
   }
 
   // The same on the block in the machine of the test's process, as the launcher hands it over.
   int run_in_machine(const std::string& script) {
     screen::devices(machine::the()).script = {};  // the script starts afresh, as the run's first module
-    return finish(tree_.run_on_machine_block(block_, command(script)));
+    return run_on_machine(command(script));
   }
 
   // Keeps a screenshot the script took beside the test's other artefacts.
   std::filesystem::path keep_shot(const std::string& name) const { return tree_.keep(name, NETSHORT_ARTEFACTS); }
-
- private:
-  ns_test::Command command(const std::string& script) const {
-    tree_.write_text("script.txt", script);
-    ns_test::Command c;
-    c.program = "netshort.002";
-    c.input = file("script.txt").string();
-    return c;
-  }
-  int finish(int status) {
-    errors_ = tree_.read_text("errors.txt");
-    return status;
-  }
-
-  ns_test::ModuleTree tree_;
-  ChainBlock block_{};
-  std::string errors_;
 };
 
 }  // namespace editor_test

@@ -62,17 +62,11 @@ class ModuleRun {
     machine::set_current(machine::Machine::create());
     gr_bind_machine(machine::the());
     gr_set_mode(video_mode);
-    block_.flag = chain_flag::kHandOver;
-    std::copy(kDefaultColours.begin(), kDefaultColours.end(), block_.colours);
-    for (int i = 0; i < kToolCount; ++i) block_.toolCodes[i] = static_cast<std::int16_t>(-kDefaultToolCodes[static_cast<std::size_t>(i)]);
+    block_ = ns_test::scheme_block("", chain_flag::kHandOver);
+    for (std::int16_t& v : block_.toolCodes) v = static_cast<std::int16_t>(-v);
     std::snprintf(block_.taskName, sizeof block_.taskName, "T1");
     block_.videoMode = static_cast<std::int16_t>(video_mode);
-    block_.viewWidth = 597;
     block_.viewHeight = video_mode == kGrModeVga ? 440 : video_mode == kGrModeEga ? 320 : 183;
-    block_.zoom = 1;
-    block_.windowWidth = 280;
-    block_.windowHeight = 220;
-    block_.orientation = 1;
   }
   ~ModuleRun() { machine::release_current(); }
   ModuleRun(const ModuleRun&) = delete;

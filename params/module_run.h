@@ -4,11 +4,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -33,33 +33,25 @@ struct Element {
   bool deleted = false;
 };
 
-class ParamsRun {
+// The editor hands over with the power system's palette entry drawn selected and the entry of
+// side-panel row 5.
+inline ChainBlock params_block() {
+  ChainBlock b = ns_test::scheme_block("netshort.003", chain_flag::kHandOver);
+  std::copy_n("alpha", 6, b.taskName);
+  std::copy_n("BASE", 5, b.databaseDir);
+  for (std::int16_t& v : b.toolCodes) v = static_cast<std::int16_t>(-v);
+  b.toolCodes[0] = -(1 + 64);
+  b.panelRow = 5;
+  return b;
+}
+
+class ParamsRun : public ns_test::ScriptedModule {
  public:
   ParamsRun()
-      : tree_("params", {"netshort.003", "netshort.tbl", "netshort.db0", "netshort.db1", "netshort.db2",
-                         "netshort.db3", "netshort.in2", "netshort.FNT"}) {
-    block_ = ChainBlock{};
-    block_.flag = chain_flag::kHandOver;
-    std::copy_n("alpha", 6, block_.taskName);
-    chain::set_module_path(block_, "netshort.003");
-    std::copy_n("BASE", 5, block_.databaseDir);
-    block_.videoMode = 18;
-    std::copy(kDefaultColours.begin(), kDefaultColours.end(), block_.colours);
-    std::copy(kDefaultToolCodes.begin(), kDefaultToolCodes.end(), block_.toolCodes);
-    for (std::int16_t& v : block_.toolCodes) v = static_cast<std::int16_t>(-v);
-    block_.toolCodes[0] = -(1 + 64);
-    block_.orientation = 1;
-    block_.viewWidth = 597;
-    block_.viewHeight = 440;
-    block_.zoom = 1;
-    block_.windowWidth = 280;
-    block_.windowHeight = 220;
-    block_.panelRow = 5;
-  }
-
-  ChainBlock& block() { return block_; }
-  std::filesystem::path file(const std::string& name) const { return tree_.file(name); }
-  const std::string& errors() const { return errors_; }
+      : ScriptedModule("params", "netshort.003",
+                       {"netshort.003", "netshort.tbl", "netshort.db0", "netshort.db1", "netshort.db2", "netshort.db3",
+                        "netshort.in2", "netshort.FNT"},
+                       params_block()) {}
 
   // Parameters not given are stored as "0".
   void write_elements(const std::vector<Element>& elements) {
@@ -92,35 +84,14 @@ class ParamsRun {
 
   // Runs the module on the block file with the script (one event a line), in a machine of its
   // own; the block is read back. Returns the exit status.
-  int run(const std::string& script) {
-    ns_test::Command c = command(script);
-    c.own_machine = true;
-    return finish(tree_.run_on_block_file(block_, c));
-  }
+  int run(const std::string& script) { return run_alone(command(script)); }
 
   // Runs the module on the launcher's block in this process's machine (the two numbers of the
   // block's segment and offset), as the launcher does; the block is read back afterwards.
-  int run_in_machine(const std::string& script) { return finish(tree_.run_on_machine_block(block_, command(script))); }
+  int run_in_machine(const std::string& script) { return run_on_machine(command(script)); }
 
   // Keeps a screenshot the script took beside the test's other artefacts.
   std::filesystem::path keep_shot(const std::string& name) const { return tree_.keep(name, NETSHORT_ARTEFACTS); }
-
- private:
-  ns_test::Command command(const std::string& script) const {
-    tree_.write_text("script.txt", script);
-    ns_test::Command c;
-    c.program = "netshort.003";
-    c.input = file("script.txt").string();
-    return c;
-  }
-  int finish(int status) {
-    errors_ = tree_.read_text("errors.txt");
-    return status;
-  }
-
-  ns_test::ModuleTree tree_;
-  ChainBlock block_{};
-  std::string errors_;
 };
 
 }  // namespace params_test

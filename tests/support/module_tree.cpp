@@ -1,5 +1,6 @@
 #include "tests/support/module_tree.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -184,6 +185,52 @@ fs::path ModuleTree::keep(const std::string& name, const fs::path& artefacts) co
   fs::create_directories(to.parent_path());
   if (fs::exists(file(name))) fs::copy_file(file(name), to, fs::copy_options::overwrite_existing);
   return to;
+}
+
+ChainBlock scheme_block(const char* module, std::uint8_t flag) {
+  ChainBlock b{};
+  b.flag = flag;
+  chain::set_module_path(b, module);
+  b.videoMode = 18;
+  std::copy(kDefaultColours.begin(), kDefaultColours.end(), b.colours);
+  std::copy(kDefaultToolCodes.begin(), kDefaultToolCodes.end(), b.toolCodes);
+  b.orientation = 1;
+  b.viewWidth = 597;
+  b.viewHeight = 440;
+  b.zoom = 1;
+  b.windowWidth = 280;
+  b.windowHeight = 220;
+  return b;
+}
+
+Command ScriptedModule::command(const std::string& script) const {
+  tree_.write_text("script.txt", script);
+  Command c;
+  c.program = program_;
+  c.input = file("script.txt").string();
+  return c;
+}
+
+int ScriptedModule::run_alone(Command c) {
+  c.own_machine = true;
+  const int status = tree_.run_on_block_file(block_, c);
+  errors_ = tree_.read_text(c.error_file);
+  return status;
+}
+
+int ScriptedModule::run_on_machine(const Command& c) {
+  const int status = tree_.run_on_machine_block(block_, c);
+  errors_ = tree_.read_text(c.error_file);
+  return status;
+}
+
+int ScriptedModule::run_program(const std::string& program, const std::string& script) {
+  Command c = command(script);
+  c.program = program;
+  c.own_machine = true;
+  const int status = ModuleTree::exit_code(tree_.spawn(c));
+  errors_ = tree_.read_text(c.error_file);
+  return status;
 }
 
 }  // namespace ns_test

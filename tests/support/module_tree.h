@@ -32,6 +32,10 @@ inline std::string click(const std::string& where, const char* button = "left") 
 
 std::string trimmed(std::string s);  // blanks at the end removed
 
+// A block as the start-up module leaves it on a VGA screen: the module to run, the flag, the
+// default colours and palette, orientation 1, the 597 x 440 scheme area for 280 x 220 units.
+ChainBlock scheme_block(const char* module, std::uint8_t flag);
+
 // One record of netshort.db0. Empty parameter texts are left blank; no index leaves IND blank.
 struct ElementRow {
   double x = 0, y = 0;
@@ -99,6 +103,34 @@ class ModuleTree {
  private:
   std::filesystem::path source_;
   std::filesystem::path dir_;
+};
+
+// One graphics module run alone in a tree of its own with an input script ("script.txt"): the
+// module tests' common part; the block stays here between runs.
+class ScriptedModule {
+ public:
+  ScriptedModule(const std::string& prefix, std::string program, const std::vector<std::string>& files,
+                 const ChainBlock& block)
+      : tree_(prefix, files), program_(std::move(program)), block_(block) {}
+
+  ChainBlock& block() { return block_; }
+  std::filesystem::path file(const std::string& name) const { return tree_.file(name); }
+  const std::string& errors() const { return errors_; }  // the last run's error output
+
+ protected:
+  // The module with the script as its input (the script file written).
+  Command command(const std::string& script) const;
+  // Runs on the block file, in a machine of the module's own; the exit status.
+  int run_alone(Command c);
+  // Runs on the block in this process's machine, as the launcher hands it over; the exit status.
+  int run_on_machine(const Command& c);
+  // Runs another program of the tree (the launcher) with the script; the exit status.
+  int run_program(const std::string& program, const std::string& script);
+
+  ModuleTree tree_;
+  std::string program_;
+  ChainBlock block_{};
+  std::string errors_;
 };
 
 }  // namespace ns_test
