@@ -70,6 +70,7 @@ std::string session_script() {
   // results come first; then the line's centre (110, 90).
   s += "move 300 300\n" + shot("fault_point.png") + "key Enter\n";
   s += click(at(140, 40)) + "move 300 300\n" + shot("line_results.png") + "key Enter\n";
+  s += click("400 460") + click(at(140, 40)) + "move 300 300\n" + shot("line_single_phase.png") + "key Enter\n";
   s += click(panel(10));                                         // "Exit": back to the editor
   s += "move 300 300\n" + shot("editor_again.png") + click(panel(10));  // the end
   return s;
@@ -116,7 +117,7 @@ class Session : public ::testing::Test {
     c.environment = {{"NETSHORT_PRINTER", ""}};
     status_ = ns_test::ModuleTree::exit_code(tree_->spawn(c));
     for (const char* name : {"start.png", "drawn.png", "line_form.png", "entered.png", "fault_point.png",
-                             "line_results.png", "editor_again.png"})
+                             "line_results.png", "line_single_phase.png", "editor_again.png"})
       tree_->keep(name, NETSHORT_ARTEFACTS);
   }
   static void TearDownTestSuite() { tree_.reset(); }
@@ -175,22 +176,28 @@ TEST_F(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) {
 // The network from the entered values alone. A power system of short-circuit current I3 at the
 // average voltage U has |Z| = U / (√3·I3) and R/X from its peak factor κ = 1 + e^(−π·R/X); the
 // line r + jx per km times the length over its circuits; the reactor X and R = P / I² per phase.
+// Zero sequence: the power system gives its single-phase current I1 = 3E / |2·Z1 + Z0| at its
+// own terminal with Z0 of the same angle; the line r0 + jx0 per km; the reactor as for Z1.
 struct Network {
   double u = number(kSource[1]);
   double e = u / std::sqrt(3.0);
-  Complex source, line, reactor;
+  Complex source, line, reactor, source0, line0;
   Network() {
     const double r_over_x = -std::log(number(kSource[5]) - 1.0) / std::numbers::pi;
-    const double z = e / number(kSource[3]);
-    const double x = z / std::sqrt(1.0 + r_over_x * r_over_x);
-    source = {x * r_over_x, x};
+    const Complex angle = Complex(r_over_x, 1.0) / std::abs(Complex(r_over_x, 1.0));
+    source = angle * (e / number(kSource[3]));
+    source0 = angle * (3.0 * e / number(kSource[4]) - 2.0 * std::abs(source));
     const double length = number(kLine[6]) / number(kLine[11]);
     line = Complex(number(kLine[7]), number(kLine[8])) * length;
+    line0 = Complex(number(kLine[9]), number(kLine[10])) * length;
     const double amps = number(kReactor[2]);
     reactor = {1000.0 * number(kReactor[4]) / (amps * amps), number(kReactor[3])};
   }
   Complex total() const { return source + line + reactor; }
+  Complex total0() const { return source0 + line0 + reactor; }
   Complex fault_current() const { return e / total(); }  // kA
+  // Each sequence current of the single-phase fault, kA.
+  Complex sequence_current() const { return e / (2.0 * total() + total0()); }
 };
 
 // Relative agreement to four significant figures.
@@ -198,7 +205,7 @@ void expect_four_figures(double actual, double expected, const char* what) {
   EXPECT_NEAR(actual, expected, 5e-5 * std::abs(expected)) << what;
 }
 
-TEST_F(Session, NodeResultsGiveTheThreePhaseCurrentOfTheEnteredNetwork) {
+TEST_F(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
   const Network n;
   const std::vector<Record> branches = read_table(tree_->file("netshort.db2"));
   ASSERT_EQ(branches.size(), 4u) << diagnostics();
@@ -222,6 +229,13 @@ TEST_F(Session, NodeResultsGiveTheThreePhaseCurrentOfTheEnteredNetwork) {
   const double expected = n.u / (std::sqrt(3.0) * std::abs(n.total()));
   expect_four_figures(std::abs(through_line), expected, "|I(3)| through the line");
   expect_four_figures(std::arg(through_line), std::arg(n.fault_current()), "angle of I(3)");
+  // Under the single-phase fault the zero-sequence current through the line is a third of the
+  // fault current.
+  ASSERT_TRUE(voltage.count({"0M1", static_cast<int>(line.value("NB0"))})) << diagnostics();
+  const Complex zero_through_line = (voltage[{"0M1", static_cast<int>(line.value("NB0"))}] -
+                                     voltage[{"0M1", static_cast<int>(line.value("NE0"))}]) / n.line0;
+  expect_four_figures(std::abs(zero_through_line), std::abs(n.sequence_current()), "|I0| through the line");
+  expect_four_figures(std::arg(zero_through_line), std::arg(n.sequence_current()), "angle of I0");
 }
 
 TEST_F(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) {
@@ -252,6 +266,12 @@ TEST_F(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) {
     EXPECT_EQ(tail.substr(at_head + head.size(), lines.size()), lines) << tail;
     EXPECT_NE(tail.find("Bk =" + fixed(pulse, 6, 1) + " kA2*c \r\n", at_head), std::string::npos) << tail;
   }
+  // The line under the single-phase fault: its three sequence currents are equal.
+  const Complex i0 = n.sequence_current();
+  const std::string value = polar(std::abs(i0), std::arg(i0) * 180.0 / std::numbers::pi) + " \r\n";
+  const std::string single = "       К1   1М        W1     Ia1=" + value + "\t\t\t     Ia2=" + value +
+                             "\t\t\t     Ia0=" + value;
+  EXPECT_NE(tail.find(single), std::string::npos) << single << "\n" << tail;
 }
 
 }  // namespace
