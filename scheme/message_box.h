@@ -18,3 +18,8 @@ inline constexpr std::uint16_t kFontText = 0x10;    // graphics: the text in fon
 // centres the box that way. text: CP866, one line. Uses the colours of the module's block and
 // sets the graphics viewport to the scheme area, which it leaves selected.
 void sch_message_box(std::uint16_t flags, std::int16_t row, std::int16_t col, std::string_view text);
+
+// The modules' messages: sch_message_box with flags, row and column as ints. When the
+// environment names a file in NETSHORT_MESSAGE_LOG (test runs), every message is also appended
+// there as a UTF-8 line.
+void sch_module_message(int flags, int row, int col, std::string_view text);
