@@ -18,8 +18,8 @@
 #include "scheme/pointer.h"
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
+#include "scheme/view.h"
 #include "uilib/keys.h"
-#include "uilib/mouse.h"
 
 namespace {
 
@@ -27,9 +27,6 @@ constexpr std::uint16_t kMessageWait = 0x0A;
 constexpr std::uint16_t kFontMessage = 0x1A;
 constexpr std::uint16_t kQuestion = 0x13;
 constexpr std::uint16_t kTaskNameBox = 0x1F;
-
-// A selected palette button holds its code plus 64.
-constexpr std::int16_t kSelected = 64;
 
 // The side panel's rows.
 enum PanelRow {
@@ -53,12 +50,7 @@ ui::KeyEvent read_key() {
   return key;
 }
 
-// After a question one key: 'Y' or 'y' is yes, any other no.
-bool answered_yes(std::string_view question) {
-  sch_message_box(kQuestion, -1, -1, question);
-  const ui::KeyEvent key = read_key();
-  return key.extended == 0 && (key.code == 'Y' || key.code == 'y');
-}
+bool answered_yes(std::string_view question) { return sch_ask(kQuestion, question); }
 
 class SchemeEditor {
  public:
@@ -72,11 +64,9 @@ class SchemeEditor {
   void scheme_click(int px, int py, bool left);
   bool panel_click(int row, bool left, bool both);
   void palette_click(int button, bool right);
-  void deselect_tool();
   void zoom_changed();
   void new_task();
   void leave(Module next);
-  void leave_to_text(std::uint8_t flag);
 
   ChainBlock& b_;
   EditorTables& tables_;
@@ -87,21 +77,16 @@ class SchemeEditor {
 
 void SchemeEditor::start() {
   screen_width_ = gr_video_config().width_px;
-  if (ui::ms_reset() == -1) {
-    ms_set_graphics_cursor(0);
-    int count = 0, x = 0, y = 0;
-    ui::ms_press_info(0, count, x, y);
-    ui::ms_press_info(1, count, x, y);
-  }
+  sch_reset_mouse();
   gr_select_font("n2");
   gr_font_metrics();
   // A damaged block may name a button that does not exist; the first one stands for it.
   if (b_.toolIndex < 0 || b_.toolIndex >= kToolCount) b_.toolIndex = 0;
   std::int16_t& selected = b_.toolCodes[b_.toolIndex];
   int v = std::abs(selected);
-  if (v < kSelected) v += kSelected;
+  if (v < kToolSelected) v += kToolSelected;
   selected = static_cast<std::int16_t>(v);
-  tool_kc_ = static_cast<std::int16_t>((v - kSelected) * 256);
+  tool_kc_ = static_cast<std::int16_t>((v - kToolSelected) * 256);
   for (std::int16_t& s : b_.panelStates) s = 1;
   sch_draw_palette(b_.toolCodes, b_.orientation);
   sch_draw_side_panel();
@@ -162,35 +147,20 @@ bool SchemeEditor::panel_click(int row, bool left, bool both) {
   const bool right = !left || both;
   switch (row) {
     case kSetupRow:
-      leave_to_text(chain_flag::kHandOver);
+      sch_leave_to_text(b_, chain_flag::kHandOver);
       chain::chain_name_successor(b_, Module::setup);
       return false;
     case kZoomRow:
-      if (left && b_.zoom > 1) {
-        b_.originX += 140;
-        b_.originY += 110;
-        --b_.zoom;
-      }
-      if (right && b_.zoom < 8) {
-        b_.originX -= 140;
-        b_.originY -= 110;
-        ++b_.zoom;
-      }
+      sch_zoom_step(b_, left, right);
       zoom_changed();
       return true;
     case kPanXRow:
-    case kPanYRow: {
-      double& origin = row == kPanXRow ? b_.originX : b_.originY;
-      if (left) origin += 20 * b_.zoom;
-      if (right) origin -= 20 * b_.zoom;
+    case kPanYRow:
+      sch_pan_step(row == kPanXRow ? b_.originX : b_.originY, b_.zoom, left, right);
       sch_redraw(grid_);
       return true;
-    }
     case kOrientationRow:
-      if (left && --b_.orientation < 1) b_.orientation = 4;
-      if (right && ++b_.orientation > 4) b_.orientation = 1;
-      for (std::int16_t& v : b_.toolCodes) v = static_cast<std::int16_t>(std::abs(v));
-      sch_draw_palette(b_.toolCodes, b_.orientation);
+      sch_turn_orientation(b_, left, right);
       return true;
     case kParametersRow:
       b_.panelStates[kParametersRow] = left ? kLeftChoice : kRightChoice;
@@ -215,7 +185,7 @@ bool SchemeEditor::panel_click(int row, bool left, bool both) {
       return false;
     case kEndRow:
       if (left) {
-        leave_to_text(chain_flag::kStop);
+        sch_leave_to_text(b_, chain_flag::kStop);
         return false;
       }
       if (answered_yes("Вы согласны потерять текущу` задачу? (Y/N)"_cp)) new_task();
@@ -226,31 +196,12 @@ bool SchemeEditor::panel_click(int row, bool left, bool both) {
 }
 
 void SchemeEditor::zoom_changed() {
-  b_.windowWidth = 280.0 * b_.zoom;
-  b_.windowHeight = 220.0 * b_.zoom;
-  gr_select_font(b_.zoom == 1 ? "n2" : "n3");
-  gr_font_metrics();
+  sch_apply_zoom(b_, true);
   sch_redraw(grid_);
 }
 
-void SchemeEditor::deselect_tool() {
-  std::int16_t& v = b_.toolCodes[b_.toolIndex];
-  if (v < kSelected) v = static_cast<std::int16_t>(-kSelected - v);
-}
-
 void SchemeEditor::palette_click(int button, bool right) {
-  deselect_tool();
-  b_.toolIndex = static_cast<std::int16_t>(button);
-  std::int16_t& v = b_.toolCodes[button];
-  if (right) {
-    const int c = std::abs(v);
-    // Button 14 cycles the tools 61 → 62 → 63 → 61, the others the kinds 1 → … → 17 → 1
-    // (the remainders take the sign of the dividend).
-    v = static_cast<std::int16_t>(button == kToolCount - 1 ? (c - 60) % 3 + 61 : c % 17 + 1);
-  }
-  const int code = std::abs(v);
-  v = static_cast<std::int16_t>(code + kSelected);
-  tool_kc_ = static_cast<std::int16_t>(code * 256);
+  tool_kc_ = static_cast<std::int16_t>(sch_pick_tool(b_, button, right) * 256);
   sch_draw_palette(b_.toolCodes, b_.orientation);
 }
 
@@ -259,23 +210,16 @@ void SchemeEditor::new_task() {
   tables_.empty();
   b_.originX = b_.originY = 0;
   b_.zoom = 1;
-  b_.windowWidth = 280;
-  b_.windowHeight = 220;
+  sch_set_zoom_window(b_);
   sch_redraw(grid_);
 }
 
 void SchemeEditor::leave(Module next) {
-  deselect_tool();
+  sch_deselect_tool(b_);
   sch_draw_palette(b_.toolCodes, b_.orientation);
   sch_draw_side_panel();
   b_.flag = chain_flag::kHandOver;
   chain::chain_name_successor(b_, next);
-}
-
-void SchemeEditor::leave_to_text(std::uint8_t flag) {
-  gr_release_fonts();
-  gr_set_mode(kGrModeText);
-  b_.flag = flag;
 }
 
 // A start that cannot go on: the message, and the run ends.

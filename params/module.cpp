@@ -17,6 +17,7 @@
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
 #include "scheme/scheme_tables.h"
+#include "scheme/view.h"
 #include "uilib/keys.h"
 #include "uilib/mouse.h"
 
@@ -26,9 +27,6 @@ constexpr std::uint16_t kMessageWait = 0x0A;
 constexpr std::uint16_t kFontMessage = 0x1A;
 constexpr std::uint16_t kQuestion = 0x12;
 constexpr std::uint16_t kTaskNameBox = 0x1F;
-
-// A selected palette button holds its code plus 64.
-constexpr std::int16_t kSelected = 64;
 
 enum PanelRow {
   kSetupRow = 0,
@@ -65,7 +63,6 @@ class ParameterEntryModule {
   bool panel_click(int row, bool left, bool right);
   void palette_click(int button, bool right);
   void leave_to_module();
-  void leave_to_text(std::uint8_t flag);
   void zoom_changed();
 
   ChainBlock& b_;
@@ -122,37 +119,22 @@ bool ParameterEntryModule::panel_click(int row, bool left, bool right) {
   b_.panelRow = static_cast<std::int16_t>(row);
   switch (row) {
     case kSetupRow:
-      leave_to_text(chain_flag::kHandOver);
+      sch_leave_to_text(b_, chain_flag::kHandOver);
       chain::chain_name_successor(b_, Module::setup, true);
       return false;
     case kZoomRow:
-      if (left && b_.zoom > 1) {
-        b_.originX += 140;
-        b_.originY += 110;
-        --b_.zoom;
-      }
-      if (right && b_.zoom < 8) {
-        b_.originX -= 140;
-        b_.originY -= 110;
-        ++b_.zoom;
-      }
+      sch_zoom_step(b_, left, right);
       zoom_changed();
       return true;
     case kPanXRow:
-    case kPanYRow: {
-      double& origin = row == kPanXRow ? b_.originX : b_.originY;
-      if (left) origin += 20 * b_.zoom;
-      if (right) origin -= 20 * b_.zoom;
-      b_.windowWidth = 280.0 * b_.zoom;
-      b_.windowHeight = 220.0 * b_.zoom;
+    case kPanYRow:
+      sch_pan_step(row == kPanXRow ? b_.originX : b_.originY, b_.zoom, left, right);
+      sch_set_zoom_window(b_);
       sch_redraw(grid_);
       return true;
-    }
     case kOrientationRow:
-      if (left && --b_.orientation < 1) b_.orientation = 4;
-      else if (!left && ++b_.orientation > 4) b_.orientation = 1;
-      for (std::int16_t& v : b_.toolCodes) v = static_cast<std::int16_t>(std::abs(v));
-      sch_draw_palette(b_.toolCodes, b_.orientation);
+      // One step only: with both buttons the left one.
+      sch_turn_orientation(b_, left, !left);
       return true;
     case kEntryRow:
       b_.panelStates[kEntryRow] = left ? kLeftChoice : kRightChoice;
@@ -168,30 +150,23 @@ bool ParameterEntryModule::panel_click(int row, bool left, bool right) {
       b_.flag = chain_flag::kHandOver;
       chain::chain_name_successor(b_, left ? Module::printing : Module::picture, true);
       return false;
-    case kEndRow: {
+    case kEndRow:
       if (left) {
-        leave_to_text(chain_flag::kStop);
+        sch_leave_to_text(b_, chain_flag::kStop);
         return false;
       }
-      sch_message_box(kQuestion, -1, -1, "Вы согласны потерять текущу` задачу? (Y/N)"_cp.view());
-      ui::KeyEvent key{};
-      const bool extended = ui::sys_read_key(key) != 0;
-      if (!extended && (key.code == 'Y' || key.code == 'y')) {
+      if (sch_ask(kQuestion, "Вы согласны потерять текущу` задачу? (Y/N)"_cp.view())) {
         tables_.empty();
         sch_redraw(grid_);
       }
       return true;
-    }
     default:
       return true;
   }
 }
 
 void ParameterEntryModule::zoom_changed() {
-  b_.windowWidth = 280.0 * b_.zoom;
-  b_.windowHeight = 220.0 * b_.zoom;
-  gr_select_font(b_.zoom == 1 ? "n2" : "n3");
-  gr_font_metrics();
+  sch_apply_zoom(b_, true);
   sch_redraw(grid_);
 }
 
@@ -211,27 +186,9 @@ void ParameterEntryModule::palette_click(int button, bool right) {
     b_.panelStates[kEntryRow] = b_.panelStates[kCalculationRow] = 1;
     sch_draw_side_panel();
   }
-  if (b_.toolIndex >= 0 && b_.toolIndex < kToolCount) {
-    std::int16_t& old = b_.toolCodes[b_.toolIndex];
-    if (old < kSelected) old = static_cast<std::int16_t>(-kSelected - old);
-  }
-  b_.toolIndex = static_cast<std::int16_t>(button);
-  std::int16_t& v = b_.toolCodes[button];
-  if (right) {
-    const int c = std::abs(v);
-    // Button 14 cycles the tools 61 → 62 → 63 → 61, the others the kinds 1 → … → 17 → 1
-    // (the remainders take the sign of the dividend).
-    v = static_cast<std::int16_t>(button == kToolCount - 1 ? (c - 60) % 3 + 61 : c % 17 + 1);
-  }
-  v = static_cast<std::int16_t>(std::abs(v) + kSelected);
+  sch_pick_tool(b_, button, right);
   // Placing elements of the chosen kind is the scheme editor's work; flag goes on as it came.
   chain::chain_name_successor(b_, Module::editor, true);
-}
-
-void ParameterEntryModule::leave_to_text(std::uint8_t flag) {
-  gr_release_fonts();
-  gr_set_mode(kGrModeText);
-  b_.flag = flag;
 }
 
 }  // namespace
@@ -252,12 +209,7 @@ void param_input_main(ChainBlock& block, bool from_block_file) {
   }
   gr_select_font("n2");
   gr_font_metrics();
-  if (ui::ms_reset() == -1) {
-    ms_set_graphics_cursor(0);
-    int count = 0, x = 0, y = 0;
-    ui::ms_press_info(0, count, x, y);
-    ui::ms_press_info(1, count, x, y);
-  }
+  sch_reset_mouse();
 
   dbase::Library db;
   dbase::Table* elements = db.open("netshort.db0", dbase::Access::shared);

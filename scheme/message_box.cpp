@@ -55,6 +55,13 @@ void log_message(int flags, int row, int col, std::string_view text) {
 
 }  // namespace
 
+bool sch_ask(std::uint16_t flags, std::string_view question) {
+  sch_message_box(flags, -1, -1, question);
+  ui::KeyEvent key{};
+  ui::sys_read_key(key);
+  return key.extended == 0 && (key.code == 'Y' || key.code == 'y');
+}
+
 void sch_module_message(int flags, int row, int col, std::string_view text) {
   log_message(flags, row, col, text);
   sch_message_box(static_cast<std::uint16_t>(flags), static_cast<std::int16_t>(row), static_cast<std::int16_t>(col),

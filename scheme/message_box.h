@@ -19,6 +19,10 @@ inline constexpr std::uint16_t kFontText = 0x10;    // graphics: the text in fon
 // sets the graphics viewport to the scheme area, which it leaves selected.
 void sch_message_box(std::uint16_t flags, std::int16_t row, std::int16_t col, std::string_view text);
 
+// A question by sch_message_box (centred) answered by one key read: 'Y' or 'y' is yes, any
+// other key no.
+bool sch_ask(std::uint16_t flags, std::string_view question);
+
 // The modules' messages: sch_message_box with flags, row and column as ints. When the
 // environment names a file in NETSHORT_MESSAGE_LOG (test runs), every message is also appended
 // there as a UTF-8 line.
