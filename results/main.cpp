@@ -20,6 +20,7 @@
 #include "scheme/pointer.h"
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
+#include "scheme/scheme_tables.h"
 #include "scheme/view.h"
 #include "uilib/uilib.h"
 
@@ -106,7 +107,7 @@ void ResultsView::run() {
     return;
   }
   DbResultTables tables(db, *elements, *branches, *nodes);
-  DbSchemeTables scheme(db, elements, wires);
+  SchemeDataTables scheme(db, elements, wires);
   sch_use_tables(scheme);
 
   const std::int32_t marker = tables.last_branch();
