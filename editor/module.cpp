@@ -28,21 +28,6 @@ constexpr std::uint16_t kFontMessage = 0x1A;
 constexpr std::uint16_t kQuestion = 0x13;
 constexpr std::uint16_t kTaskNameBox = 0x1F;
 
-// The side panel's rows.
-enum PanelRow {
-  kSetupRow = 0,
-  kZoomRow = 1,
-  kPanXRow = 2,
-  kPanYRow = 3,
-  kOrientationRow = 4,
-  kParametersRow = 5,
-  kCalculationRow = 6,
-  kOutputRow = 9,
-  kEndRow = 10,
-};
-constexpr std::int16_t kLeftChoice = 2;
-constexpr std::int16_t kRightChoice = 4;
-
 // One key, waited for.
 ui::KeyEvent read_key() {
   ui::KeyEvent key{};
@@ -99,23 +84,18 @@ bool SchemeEditor::click() {
   const PointerState p = sch_pointer();
   const bool left = p.leftPresses != 0;
   const bool both = left && p.rightPresses != 0;
-  const int x = p.pointerX, y = p.pointerY;
-  if (x < b_.viewWidth && y < b_.viewHeight) {
-    scheme_click(x, y, left);
-  } else if (x > b_.viewWidth && y < b_.viewHeight) {
-    const int row = y * kPanelRows / b_.viewHeight;
-    if (row >= 0 && row < kPanelRows) return panel_click(row, left, both);
-  } else if (y > b_.viewHeight) {
-    const int button = x * kToolCount / screen_width_;
-    if (button >= 0 && button < kToolCount) palette_click(button, p.rightPresses != 0);
+  const ClickPlace place = sch_click_place(b_, p.pointerX, p.pointerY, screen_width_);
+  switch (place.area) {
+    case ClickArea::scheme: scheme_click(p.pointerX, p.pointerY, left); break;
+    case ClickArea::panel: return panel_click(place.index, left, both);
+    case ClickArea::bar: palette_click(place.index, p.rightPresses != 0); break;
+    case ClickArea::none: break;
   }
   return true;
 }
 
 void SchemeEditor::scheme_click(int px, int py, bool left) {
-  gr_set_viewport(0, 0, b_.viewWidth, b_.viewHeight);
-  gr_set_window(0, 0, b_.windowWidth, b_.windowHeight);
-  const GrWorldPoint w = gr_view_to_world(px, py);
+  const GrWorldPoint w = sch_scheme_point(b_, px, py);
   const auto cx = static_cast<std::int16_t>(w.x), cy = static_cast<std::int16_t>(w.y);
   const std::int16_t x = sch_nearest_multiple(cx, 10), y = sch_nearest_multiple(cy, 10);
   const ElementKind kind = element_kind(tool_kc_);
@@ -146,31 +126,31 @@ bool SchemeEditor::panel_click(int row, bool left, bool both) {
   b_.panelRow = static_cast<std::int16_t>(row);
   const bool right = !left || both;
   switch (row) {
-    case kSetupRow:
+    case PanelRow::kSetup:
       sch_leave_to_text(b_, chain_flag::kHandOver);
       chain::chain_name_successor(b_, Module::setup);
       return false;
-    case kZoomRow:
+    case PanelRow::kZoom:
       sch_zoom_step(b_, left, right);
       zoom_changed();
       return true;
-    case kPanXRow:
-    case kPanYRow:
-      sch_pan_step(row == kPanXRow ? b_.originX : b_.originY, b_.zoom, left, right);
+    case PanelRow::kPanX:
+    case PanelRow::kPanY:
+      sch_pan_step(row == PanelRow::kPanX ? b_.originX : b_.originY, b_.zoom, left, right);
       sch_redraw(grid_);
       return true;
-    case kOrientationRow:
+    case PanelRow::kOrientation:
       sch_turn_orientation(b_, left, right);
       return true;
-    case kParametersRow:
-      b_.panelStates[kParametersRow] = left ? kLeftChoice : kRightChoice;
+    case PanelRow::kParameters:
+      b_.panelStates[PanelRow::kParameters] = left ? kPanelLeftChoice : kPanelRightChoice;
       leave(Module::params);
       return false;
-    case kCalculationRow:
-      b_.panelStates[kCalculationRow] = kLeftChoice;
+    case PanelRow::kCalculation:
+      b_.panelStates[PanelRow::kCalculation] = kPanelLeftChoice;
       leave(Module::circuit);
       return false;
-    case kOutputRow:
+    case PanelRow::kOutput:
       b_.flag = chain_flag::kHandOver;
       if (left) {
         chain::chain_name_successor(b_, Module::printing);
@@ -183,7 +163,7 @@ bool SchemeEditor::panel_click(int row, bool left, bool both) {
       if (!answered_yes("Сохранить схему в TASKS\\<файл>.bmp? (Y/N)"_cp)) return true;
       chain::chain_name_successor(b_, Module::picture);
       return false;
-    case kEndRow:
+    case PanelRow::kEnd:
       if (left) {
         sch_leave_to_text(b_, chain_flag::kStop);
         return false;

@@ -28,20 +28,6 @@ constexpr std::uint16_t kFontMessage = 0x1A;
 constexpr std::uint16_t kQuestion = 0x12;
 constexpr std::uint16_t kTaskNameBox = 0x1F;
 
-enum PanelRow {
-  kSetupRow = 0,
-  kZoomRow = 1,
-  kPanXRow = 2,
-  kPanYRow = 3,
-  kOrientationRow = 4,
-  kEntryRow = 5,
-  kCalculationRow = 6,
-  kOutputRow = 9,
-  kEndRow = 10,
-};
-constexpr std::int16_t kLeftChoice = 2;
-constexpr std::int16_t kRightChoice = 4;
-
 class ParameterEntryModule {
  public:
   ParameterEntryModule(ChainBlock& block, EntryTables& tables)
@@ -88,26 +74,18 @@ bool ParameterEntryModule::click() {
   sch_wait_click();
   const PointerState p = sch_pointer();
   const bool left = p.leftPresses != 0, right = p.rightPresses != 0;
-  const int x = p.pointerX, y = p.pointerY;
-  if (x < b_.viewWidth && y < b_.viewHeight) {
-    scheme_click(x, y, left);
-  } else if (x > b_.viewWidth && y < b_.viewHeight) {
-    const int row = y * kPanelRows / b_.viewHeight;
-    if (row >= 0 && row < kPanelRows) return panel_click(row, left, right);
-  } else if (y > b_.viewHeight) {
-    const int button = x * kToolCount / width_;
-    if (button >= 0 && button < kToolCount) {
-      palette_click(button, right);
-      return false;
-    }
+  const ClickPlace place = sch_click_place(b_, p.pointerX, p.pointerY, width_);
+  switch (place.area) {
+    case ClickArea::scheme: scheme_click(p.pointerX, p.pointerY, left); break;
+    case ClickArea::panel: return panel_click(place.index, left, right);
+    case ClickArea::bar: palette_click(place.index, right); return false;
+    case ClickArea::none: break;
   }
   return true;
 }
 
 void ParameterEntryModule::scheme_click(int px, int py, bool left) {
-  gr_set_viewport(0, 0, b_.viewWidth, b_.viewHeight);
-  gr_set_window(0, 0, b_.windowWidth, b_.windowHeight);
-  const GrWorldPoint w = gr_view_to_world(px, py);
+  const GrWorldPoint w = sch_scheme_point(b_, px, py);
   const std::int16_t x = sch_nearest_multiple(static_cast<std::int16_t>(w.x), 10);
   const std::int16_t y = sch_nearest_multiple(static_cast<std::int16_t>(w.y), 10);
   if (!left) return;
@@ -118,39 +96,39 @@ void ParameterEntryModule::scheme_click(int px, int py, bool left) {
 bool ParameterEntryModule::panel_click(int row, bool left, bool right) {
   b_.panelRow = static_cast<std::int16_t>(row);
   switch (row) {
-    case kSetupRow:
+    case PanelRow::kSetup:
       sch_leave_to_text(b_, chain_flag::kHandOver);
       chain::chain_name_successor(b_, Module::setup, true);
       return false;
-    case kZoomRow:
+    case PanelRow::kZoom:
       sch_zoom_step(b_, left, right);
       zoom_changed();
       return true;
-    case kPanXRow:
-    case kPanYRow:
-      sch_pan_step(row == kPanXRow ? b_.originX : b_.originY, b_.zoom, left, right);
+    case PanelRow::kPanX:
+    case PanelRow::kPanY:
+      sch_pan_step(row == PanelRow::kPanX ? b_.originX : b_.originY, b_.zoom, left, right);
       sch_set_zoom_window(b_);
       sch_redraw(grid_);
       return true;
-    case kOrientationRow:
+    case PanelRow::kOrientation:
       // One step only: with both buttons the left one.
       sch_turn_orientation(b_, left, !left);
       return true;
-    case kEntryRow:
-      b_.panelStates[kEntryRow] = left ? kLeftChoice : kRightChoice;
+    case PanelRow::kParameters:
+      b_.panelStates[PanelRow::kParameters] = left ? kPanelLeftChoice : kPanelRightChoice;
       // Ends with modulePath as it came: the parameter entry starts again.
       leave_to_module();
       return false;
-    case kCalculationRow:
-      b_.panelStates[kCalculationRow] = kLeftChoice;
+    case PanelRow::kCalculation:
+      b_.panelStates[PanelRow::kCalculation] = kPanelLeftChoice;
       leave_to_module();
       chain::chain_name_successor(b_, Module::circuit, true);
       return false;
-    case kOutputRow:
+    case PanelRow::kOutput:
       b_.flag = chain_flag::kHandOver;
       chain::chain_name_successor(b_, left ? Module::printing : Module::picture, true);
       return false;
-    case kEndRow:
+    case PanelRow::kEnd:
       if (left) {
         sch_leave_to_text(b_, chain_flag::kStop);
         return false;
@@ -182,8 +160,10 @@ void ParameterEntryModule::leave_to_module() {
 }
 
 void ParameterEntryModule::palette_click(int button, bool right) {
-  if (b_.panelStates[kEntryRow] == kLeftChoice || b_.panelStates[kCalculationRow] == kLeftChoice) {
-    b_.panelStates[kEntryRow] = b_.panelStates[kCalculationRow] = 1;
+  std::int16_t& entry = b_.panelStates[PanelRow::kParameters];
+  std::int16_t& calculation = b_.panelStates[PanelRow::kCalculation];
+  if (entry == kPanelLeftChoice || calculation == kPanelLeftChoice) {
+    entry = calculation = 1;
     sch_draw_side_panel();
   }
   sch_pick_tool(b_, button, right);

@@ -150,9 +150,7 @@ void ResultsView::click_loop(DbResultTables& tables, ResultsSession& session) {
 
 void ResultsView::scheme_click(DbResultTables& tables, ResultsSession& session) {
   const PointerState p = sch_pointer();
-  gr_set_viewport(0, 0, b_.viewWidth, b_.viewHeight);
-  gr_set_window(0, 0, b_.windowWidth, b_.windowHeight);
-  const GrWorldPoint w = gr_view_to_world(p.pointerX, p.pointerY);
+  const GrWorldPoint w = sch_scheme_point(b_, p.pointerX, p.pointerY);
   const auto whole = [](double v) { return static_cast<std::int16_t>(std::trunc(v)); };
   const std::int16_t x = sch_nearest_multiple(whole(w.x + b_.originX), 10);
   const std::int16_t y = sch_nearest_multiple(whole(w.y + b_.originY), 10);

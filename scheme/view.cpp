@@ -5,6 +5,24 @@
 #include "platform/graphics/graphics.h"
 #include "scheme/panel.h"
 
+ClickPlace sch_click_place(const ChainBlock& b, int x, int y, int screen_width) {
+  if (x < b.viewWidth && y < b.viewHeight) return {ClickArea::scheme, 0};
+  if (x > b.viewWidth && y < b.viewHeight) {
+    const int row = y * kPanelRows / b.viewHeight;
+    if (row >= 0 && row < kPanelRows) return {ClickArea::panel, row};
+  } else if (y > b.viewHeight) {
+    const int button = x * kToolCount / screen_width;
+    if (button >= 0 && button < kToolCount) return {ClickArea::bar, button};
+  }
+  return {};
+}
+
+GrWorldPoint sch_scheme_point(const ChainBlock& b, int x, int y) {
+  gr_set_viewport(0, 0, b.viewWidth, b.viewHeight);
+  gr_set_window(0, 0, b.windowWidth, b.windowHeight);
+  return gr_view_to_world(x, y);
+}
+
 void sch_zoom_step(ChainBlock& b, bool in, bool out) {
   if (in && b.zoom > 1) {
     b.originX += 140;

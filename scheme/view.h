@@ -6,6 +6,22 @@
 #include <cstdint>
 
 #include "launcher/chain_block.h"
+#include "platform/graphics/graphics.h"
+
+// Where a click at pixel (x, y) fell: the scheme area x < viewWidth and y < viewHeight; the side
+// panel x > viewWidth and y < viewHeight, index the row y × 11 / viewHeight; the bar below
+// y > viewHeight, index the palette button x × 15 / screen_width. A click on x = viewWidth (above
+// the bar) or on y = viewHeight falls nowhere.
+enum class ClickArea { none, scheme, panel, bar };
+struct ClickPlace {
+  ClickArea area = ClickArea::none;
+  int index = 0;
+};
+ClickPlace sch_click_place(const ChainBlock& b, int x, int y, int screen_width);
+
+// Selects the scheme area's viewport and the world window (0, 0)–(windowWidth, windowHeight);
+// → pixel (x, y) of the scheme area in window-relative world units.
+GrWorldPoint sch_scheme_point(const ChainBlock& b, int x, int y);
 
 // A zoom step of side-panel row 1: in (zoom − 1) when zoom > 1, out (zoom + 1) when zoom < 8;
 // the origin moves by (140, 110) world units so that the window's centre stays in place. With

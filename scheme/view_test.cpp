@@ -4,6 +4,27 @@
 
 namespace {
 
+TEST(SchemeView, ClickPlacesOnA640By350Screen) {
+  ChainBlock b{};
+  b.viewWidth = 597;
+  b.viewHeight = 320;
+  struct Case {
+    int x, y;
+    ClickArea area;
+    int index;
+  };
+  const Case cases[] = {
+      {10, 10, ClickArea::scheme, 0}, {596, 319, ClickArea::scheme, 0}, {600, 100, ClickArea::panel, 3},
+      {639, 319, ClickArea::panel, 10}, {597, 100, ClickArea::none, 0}, {100, 320, ClickArea::none, 0},
+      {300, 330, ClickArea::bar, 7},    {639, 349, ClickArea::bar, 14},
+  };
+  for (const Case& c : cases) {
+    const ClickPlace place = sch_click_place(b, c.x, c.y, 640);
+    EXPECT_EQ(place.area, c.area) << c.x << "," << c.y;
+    EXPECT_EQ(place.index, c.index) << c.x << "," << c.y;
+  }
+}
+
 struct ZoomCase {
   const char* what;
   std::int16_t zoom;
