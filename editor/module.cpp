@@ -1,7 +1,6 @@
 #include "editor/module.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "editor/editing.h"
@@ -26,7 +25,6 @@ namespace {
 constexpr std::uint16_t kMessageWait = 0x0A;
 constexpr std::uint16_t kFontMessage = 0x1A;
 constexpr std::uint16_t kQuestion = 0x13;
-constexpr std::uint16_t kTaskNameBox = 0x1F;
 
 // One key, waited for.
 ui::KeyEvent read_key() {
@@ -76,7 +74,7 @@ void SchemeEditor::start() {
   sch_draw_palette(b_.toolCodes, b_.orientation);
   sch_draw_side_panel();
   sch_redraw(grid_);
-  sch_message_box(kTaskNameBox, 2, 2, std::string_view(b_.taskName, strnlen(b_.taskName, sizeof b_.taskName)));
+  sch_show_task_name();
 }
 
 bool SchemeEditor::click() {

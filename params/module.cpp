@@ -1,7 +1,6 @@
 #include "params/module.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "launcher/chain.h"
@@ -26,7 +25,6 @@ namespace {
 constexpr std::uint16_t kMessageWait = 0x0A;
 constexpr std::uint16_t kFontMessage = 0x1A;
 constexpr std::uint16_t kQuestion = 0x12;
-constexpr std::uint16_t kTaskNameBox = 0x1F;
 
 class ParameterEntryModule {
  public:
@@ -211,7 +209,7 @@ void param_input_main(ChainBlock& block, bool from_block_file) {
 
   if (from_block_file) {
     sch_redraw(entry.grid());
-    sch_message_box(kTaskNameBox, 2, 2, std::string_view(block.taskName, strnlen(block.taskName, sizeof block.taskName)));
+    sch_show_task_name();
   } else {
     gr_set_viewport(0, 0, block.viewWidth, block.viewHeight);
     gr_set_window(0, 0, block.windowWidth, block.windowHeight);

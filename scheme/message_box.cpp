@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -60,6 +61,14 @@ bool sch_ask(std::uint16_t flags, std::string_view question) {
   ui::KeyEvent key{};
   ui::sys_read_key(key);
   return key.extended == 0 && (key.code == 'Y' || key.code == 'y');
+}
+
+void sch_show_task_name() {
+  const ChainBlock& b = sch_block();
+  constexpr std::uint16_t kTaskNameBox = MessageFlags::kRestore | MessageFlags::kWaitKey | MessageFlags::kWaitMotion |
+                                         MessageFlags::kWaitRight | MessageFlags::kFontText;
+  static_assert(kTaskNameBox == 0x1F);
+  sch_message_box(kTaskNameBox, 2, 2, std::string_view(b.taskName, strnlen(b.taskName, sizeof b.taskName)));
 }
 
 void sch_module_message(int flags, int row, int col, std::string_view text) {

@@ -23,6 +23,10 @@ void sch_message_box(std::uint16_t flags, std::int16_t row, std::int16_t col, st
 // other key no.
 bool sch_ask(std::uint16_t flags, std::string_view question);
 
+// The task name of the module's block in a box at row 2, column 2 (flags 0x1F: restore, wait for
+// a key, the mouse or a right press, font text).
+void sch_show_task_name();
+
 // The modules' messages: sch_message_box with flags, row and column as ints. When the
 // environment names a file in NETSHORT_MESSAGE_LOG (test runs), every message is also appended
 // there as a UTF-8 line.
