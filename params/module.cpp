@@ -18,7 +18,6 @@
 #include "scheme/scheme_tables.h"
 #include "scheme/view.h"
 #include "uilib/keys.h"
-#include "uilib/mouse.h"
 
 namespace {
 
