@@ -234,19 +234,7 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
   std::snprintf(line, sizeof line, "%5d %8s %50s\r\n", number, std::string(new_name).c_str(), annotation);
   const std::string rewritten = line + (lf == std::string::npos ? std::string() : bytes.substr(lf + 1));
 
-  const std::string temp = p.directory + p.name + ".~ts";
-  int handle = -1;
-  if (const int e = dos::dos_create(temp, 0, handle)) return e;
-  std::size_t written = 0;
-  int e = dos::dos_write(handle, rewritten.data(), rewritten.size(), written);
-  const int closed = dos::dos_close(handle);
-  if (e == 0 && written != rewritten.size()) e = dos::kDiskFull;
-  if (e == 0) e = closed;
-  if (e == 0) e = replace_file(temp, tsk_path);
-  if (e != 0) {
-    dos::dos_delete(temp);
-    return e;
-  }
+  if (const int e = write_file_whole(tsk_path, rewritten)) return e;
   for (const char* ext : extensions)
     dos::dos_rename(p.directory + p.name + ext, p.directory + std::string(new_name) + ext);
   return 0;
@@ -257,8 +245,9 @@ int task_copy_files(const std::string& tsk_path, const std::string& directory, b
   const std::string target = directory + "\\" + p.name;
   const int result = ui::sys_copy_file(tsk_path.c_str(), (target + p.extension).c_str(), overwrite ? 1 : 0);
   if (result != 0) return result;
-  ui::sys_copy_file((p.directory + p.name + ".db0").c_str(), (target + ".db0").c_str(), 1);
-  ui::sys_copy_file((p.directory + p.name + ".db1").c_str(), (target + ".db1").c_str(), 1);
+  // A copy without its tables is no copy of the task: their failures are reported too.
+  for (const char* ext : {".db0", ".db1"})
+    if (const int e = ui::sys_copy_file((p.directory + p.name + ext).c_str(), (target + ext).c_str(), 1)) return e;
   return 0;
 }
 

@@ -153,6 +153,10 @@ TEST_F(ArchiveTest, CopyingRefusesTheSameFilesUnderAnotherSpelling) {
   EXPECT_EQ(text("TASKS/task.tsk"), "    0 task t\r\n");
   EXPECT_EQ(text("TASKS/task.db0"), "E");
   EXPECT_NE(task_copy_files("TASKS\\task.tsk", "NOWHERE", false), 0);
+
+  // A table that cannot be written makes the copy fail, not succeed without it.
+  fs::create_directories("HALF/task.db1");
+  EXPECT_NE(task_copy_files("TASKS\\task.tsk", "HALF", false), 0);
 }
 
 TEST_F(ArchiveTest, ErasingDeletesTheTaskAndEmptiesTheAuxiliaryTree) {
