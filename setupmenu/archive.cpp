@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,30 @@ int replace_file(const std::string& temp, const std::string& target) {
   std::error_code error;
   std::filesystem::rename(from, to, error);
   return error ? dos::error_from_errno(error.value()) : 0;
+}
+
+// One file of a task copied to a temporary name beside its target, then put in its place.
+struct CopyStep {
+  std::string source, temp, target;
+};
+
+// Copies every source to its temporary name; on the first failure the temporaries are deleted
+// and its result returned.
+int copy_to_temporaries(std::span<const CopyStep> steps) {
+  for (const CopyStep& s : steps)
+    if (const int e = ui::sys_copy_file(s.source.c_str(), s.temp.c_str(), 1)) {
+      for (const CopyStep& t : steps) dos::dos_delete(t.temp);
+      return e;
+    }
+  return 0;
+}
+
+// Puts every temporary in the place of its target; the first failure's code, or 0.
+int replace_targets(std::span<const CopyStep> steps) {
+  int result = 0;
+  for (const CopyStep& s : steps)
+    if (const int e = replace_file(s.temp, s.target); e != 0 && result == 0) result = e;
+  return result;
 }
 
 std::string block_text(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
@@ -179,34 +204,24 @@ std::string archive_mask(const ChainBlock& block) {
 int archive_store(const ChainBlock& block, bool overwrite) {
   const std::string name = block_text(block.taskName, sizeof block.taskName);
   if (!task_name_valid(name)) return dos::kPathNotFound;
-  if (const int e = ui::sys_copy_file(kElementTable, archive_file(block, name, ".db0").c_str(), overwrite ? 1 : 0))
-    return e;
-  if (const int e = ui::sys_copy_file(kWireTable, archive_file(block, name, ".db1").c_str(), 1)) return e;
-  return ui::sys_copy_file(kTaskFileName, archive_file(block, name, ".tsk").c_str(), 1);
+  // The archived task is replaced whole or not at all: never two tasks' files under one name.
+  const CopyStep steps[3] = {{kElementTable, archive_file(block, name, ".~d0"), archive_file(block, name, ".db0")},
+                             {kWireTable, archive_file(block, name, ".~d1"), archive_file(block, name, ".db1")},
+                             {kTaskFileName, archive_file(block, name, ".~ts"), archive_file(block, name, ".tsk")}};
+  if (!overwrite && exists(steps[0].target)) return -4;
+  if (const int e = copy_to_temporaries(steps)) return e;
+  return replace_targets(steps);
 }
 
 int task_read_files(const std::string& tsk_path) {
   const PathParts p = split_path(tsk_path);
   const std::string base = p.directory + p.name;
-  struct Step {
-    std::string source;
-    const char* temp;
-    const char* target;
-  };
-  const Step steps[3] = {{base + ".db0", "netshort.~d0", kElementTable},
-                         {base + ".db1", "netshort.~d1", kWireTable},
-                         {tsk_path, "netshort.~rm", kTaskFileName}};
-  int result = 0;
-  for (const Step& s : steps)
-    if ((result = ui::sys_copy_file(s.source.c_str(), s.temp, 1)) != 0) break;
-  if (result != 0) {
-    for (const Step& s : steps) dos::dos_delete(s.temp);
-    return result;
-  }
+  const CopyStep steps[3] = {{base + ".db0", "netshort.~d0", kElementTable},
+                             {base + ".db1", "netshort.~d1", kWireTable},
+                             {tsk_path, "netshort.~rm", kTaskFileName}};
+  if (const int e = copy_to_temporaries(steps)) return e;
   dos::dos_delete(kProtocol);
-  for (const Step& s : steps)
-    if (const int e = replace_file(s.temp, s.target); e != 0 && result == 0) result = e;
-  return result;
+  return replace_targets(steps);
 }
 
 int task_rename_files(const std::string& tsk_path, std::string_view new_name) {

@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "setupmenu/task_file.h"
 #include "setupmenu/test_files.h"
@@ -85,6 +89,37 @@ TEST_F(ArchiveTest, StoringCopiesThreeFilesAndRefusesAnExistingTable) {
   std::snprintf(block_.taskName, sizeof block_.taskName, "..");
   EXPECT_NE(archive_store(block_, true), 0);
   EXPECT_FALSE(fs::exists("..db0"));
+}
+
+// Runs step in a child process whose files cannot grow beyond limit bytes (a full disk);
+// the child's exit status.
+template <typename Step>
+int with_full_disk(rlim_t limit, Step step) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    ::_exit(step());
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ArchiveTest, AStoreThatFailsLeavesTheArchivedTaskWhole) {
+  ASSERT_EQ(archive_store(block_, false), 0);
+  const std::string tsk = text("TASKS/sample.tsk");
+  // The new wire table is too large for the disk; the element table fits.
+  put("netshort.db0", "new elements");
+  put("netshort.db1", std::string(40000, 'w'));
+  EXPECT_EQ(with_full_disk(20000, [this] { return archive_store(block_, true) != 0 ? 0 : 1; }), 0)
+      << "the failure is reported";
+  EXPECT_EQ(text("TASKS/sample.db0"), "elements") << "no new table beside the old ones";
+  EXPECT_TRUE(text("TASKS/sample.db1") == "wires") << "the old wire table whole";
+  EXPECT_EQ(text("TASKS/sample.tsk"), tsk);
+  for (const auto& e : fs::directory_iterator("TASKS"))
+    EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << "temporary file left: " << e.path();
 }
 
 TEST_F(ArchiveTest, ReadingReplacesTheCurrentTaskOnlyWhole) {
