@@ -90,25 +90,6 @@ int replace_targets(std::span<const CopyStep> steps) {
 
 std::string block_text(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
 
-// A message on row 23, centred, in the status colours; one key.
-void message(const ChainBlock& b, const char* text) {
-  ui::hw_set_cursor(23, 0);
-  ui::scr_text_centered(text, b.colours[clr_status_fg], b.colours[clr_status_bg]);
-  ui::ui_flush_keys();
-  ui::ui_get_key(ui::kFilterNone);
-}
-
-// The message of a copy's result, or null for success and for an existing target.
-const char* copy_failure_text(int result) {
-  switch (result) {
-    case 0: case -4: return nullptr;
-    case -3: return "Недостаточно места на диске!"_cp.c_str();
-    case -2: return "Недостаточно памяти!"_cp.c_str();
-    case -1: return "Нельзя копировать задачу саму в себя!"_cp.c_str();
-    default: return "Ошибка DOS!"_cp.c_str();
-  }
-}
-
 // Edits text in place (at most max_length characters, a field of width columns) after the
 // prompt at (row, col); only Enter ends it.
 void edit_text(const char* prompt, int row, int col, char* text, int max_length, int width) {
@@ -135,15 +116,15 @@ std::string edit_task_name(const char* prompt, std::string_view start) {
 std::string choose_task(const ChainBlock& b) {
   std::string path;
   const int result = setup_pick_file(b, archive_mask(b), path);
-  if (result == -3) message(b, "В текущем архиве задач нет!"_cp.c_str());
-  else if (result == -2) message(b, "Недостаточно памяти!"_cp.c_str());
+  if (result == -3) menu_message(b, "В текущем архиве задач нет!"_cp.c_str());
+  else if (result == -2) menu_message(b, "Недостаточно памяти!"_cp.c_str());
   if (result < 0) return "";
   // A path cut short by the picker could name another task's files.
   const PathParts parts = split_path(path);
   std::string extension = parts.extension;
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (!task_name_valid(parts.name) || extension != ".tsk" || !exists(path)) {
-    message(b, "Ошибка DOS!"_cp.c_str());
+    menu_message(b, "Ошибка DOS!"_cp.c_str());
     return "";
   }
   return path;
@@ -160,7 +141,7 @@ bool archive_current(SetupMenu& menu) {
     if (ask_name) {
       name = edit_task_name(" Новое имя архивируемой задачи: "_cp.c_str(), name);
       std::snprintf(b.taskName, sizeof b.taskName, "%s", name.c_str());
-      task_file_write(b, menu.taskAnnotation);
+      menu_save_task_file(menu);
       ask_name = false;
     }
     const int result = archive_store(b, overwrite);
@@ -171,8 +152,8 @@ bool archive_current(SetupMenu& menu) {
       else return false;  // given up, or the question could not be asked
       continue;
     }
-    if (const char* text = copy_failure_text(result)) {
-      message(b, text);
+    if (const char* text = file_failure_text(result)) {
+      menu_message(b, text);
       return false;
     }
     return true;
@@ -305,8 +286,8 @@ void read_chosen(SetupMenu& menu, const std::string& path) {
   // Archiving first that did not succeed keeps the current task.
   if (!(answer == 1 || (answer == 0 && archive_current(menu)))) return;
   if (const int result = task_read_files(path); result != 0) {
-    const char* text = copy_failure_text(result);
-    message(b, text != nullptr ? text : "Ошибка DOS!"_cp.c_str());
+    const char* text = file_failure_text(result);
+    menu_message(b, text != nullptr ? text : "Ошибка DOS!"_cp.c_str());
     return;
   }
   TaskFileInput in;
@@ -328,7 +309,7 @@ void copy_chosen(const ChainBlock& b, const std::string& path) {
     if (dialog_show_box(kAskCopyExists) != 0) return;
     result = task_copy_files(path, target, true);
   }
-  if (const char* text = copy_failure_text(result)) message(b, text);
+  if (const char* text = file_failure_text(result)) menu_message(b, text);
   else dos::dos_delete(kProtocol);
 }
 
