@@ -6,6 +6,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 
 #include "platform/dos/dos.h"
@@ -130,11 +131,10 @@ int dos_findfirst(std::string_view pattern, std::uint8_t attributes, FindRecord&
   if (mask.empty()) return kNoMoreFiles;
 
   std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (const dirent* e = readdir(d)) names.emplace_back(e->d_name);
-    closedir(d);
-  } else {
-    return error_from_errno(errno);
+  {
+    const std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), &closedir);
+    if (!d) return error_from_errno(errno);
+    while (const dirent* e = readdir(d.get())) names.emplace_back(e->d_name);
   }
   std::sort(names.begin(), names.end());
   const bool drive_root = dos_path_of(dir).size() == 3;  // "C:\"

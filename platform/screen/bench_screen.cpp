@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -32,9 +33,9 @@ long long cpu_ns(pid_t pid) {
   return total;
 }
 
-// A text screen with a blinking cursor in an open window, nothing typed: the display's share of
-// one core.
-void BM_IdleWindowCpu(benchmark::State& state) {
+// The display's share of one core over five seconds, with an open window on a virtual X server,
+// while the module does what busy() does (nothing when it is empty).
+void window_cpu(benchmark::State& state, const std::function<void(machine::Machine&)>& busy) {
   const screen::VirtualX x;
   const std::string& display = x.display();
   if (display.empty()) {
@@ -49,26 +50,45 @@ void BM_IdleWindowCpu(benchmark::State& state) {
   unsetenv("NETSHORT_SCREEN");
   unsetenv("NETSHORT_INPUT");
   unsetenv(machine::kEnvironmentName);
-  {
-    auto m = machine::Machine::create();
-    setenv("NETSHORT_SCREEN", "headless", 1);
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // window up
-    const pid_t screen = m->state().display_pid;
-    if (screen <= 0) state.SkipWithError("the display did not start");
-    double percent = 0;
-    for (auto _ : state) {
-      const long long before = cpu_ns(screen);
-      const auto t0 = std::chrono::steady_clock::now();
-      std::this_thread::sleep_for(std::chrono::seconds(5));
-      const double wall_ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                     std::chrono::steady_clock::now() - t0)
-                                                     .count());
-      percent = 100.0 * static_cast<double>(cpu_ns(screen) - before) / wall_ns;
+  auto m = machine::Machine::create();
+  setenv("NETSHORT_SCREEN", "headless", 1);
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // window up
+  const pid_t screen = m->state().display_pid;
+  if (screen <= 0) state.SkipWithError("the display did not start");
+  double percent = 0;
+  for (auto _ : state) {
+    const long long before = cpu_ns(screen);
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto end = t0 + std::chrono::seconds(5);
+    if (busy) {
+      while (std::chrono::steady_clock::now() < end) busy(*m);
+    } else {
+      std::this_thread::sleep_until(end);
     }
-    state.counters["display_cpu_percent_of_a_core"] = percent;
+    const auto wall_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
+    percent = 100.0 * static_cast<double>(cpu_ns(screen) - before) / static_cast<double>(wall_ns.count());
   }
+  state.counters["display_cpu_percent_of_a_core"] = percent;
 }
+
+// A text screen with a blinking cursor, nothing typed (target: under 1 %).
+void BM_IdleWindowCpu(benchmark::State& state) { window_cpu(state, nullptr); }
 BENCHMARK(BM_IdleWindowCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A module writing characters through the BIOS without pause: the display keeps to one picture a
+// frame.
+void BM_DrawingWindowCpu(benchmark::State& state) {
+  int n = 0;
+  window_cpu(state, [&n](machine::Machine& m) {
+    machine::Registers r;
+    r.ax = static_cast<std::uint16_t>(0x0900 | ('A' + n % 26));
+    r.bx = 0x001E;
+    r.cx = 1;
+    m.interrupt(0x10, r);
+    ++n;
+  });
+}
+BENCHMARK(BM_DrawingWindowCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A scripted key: the module's poll finds none waiting, the script supplies it, the module
 // reads it.

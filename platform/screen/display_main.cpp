@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -36,6 +37,7 @@ using machine::Machine;
 
 constexpr Uint32 kCursorBlinkMs = 133;  // about 16 frames of a 60 Hz display each phase
 constexpr Uint32 kTextBlinkMs = 2 * kCursorBlinkMs;
+constexpr Uint32 kFrameMs = 16;
 constexpr int kAudioRate = 44100;
 
 void futex_wait(std::uint32_t* word, std::uint32_t expected) {
@@ -160,6 +162,7 @@ class Display {
   SDL_Rect dest_{};  // the picture in window coordinates
   Picture picture_;        // the picture of a screenshot
   Uint32 drawn_generation_ = 0;
+  Uint32 last_frame_ms_ = 0;
   bool drawn_once_ = false;
   BlinkPhase drawn_phase_{};
   bool host_cursor_shown_ = true;
@@ -207,7 +210,8 @@ bool Display::open() {
   return true;
 }
 
-// Wakes the event loop whenever the machine asks the display to look again.
+// Wakes the event loop whenever the machine asks the display to look again, at most once a
+// frame: a module that draws changes the machine far more often.
 void Display::watch_machine() {
   std::uint32_t seen = m_.video_generation();
   while (!stop_.load()) {
@@ -218,6 +222,7 @@ void Display::watch_machine() {
       e.type = wake_event_;
       SDL_PushEvent(&e);
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
   }
 }
 
@@ -321,6 +326,7 @@ void Display::redraw() {
   const Picture& pic = phases_[k];
   if (pic.width != picture_w_ || pic.height != picture_h_) fit_window(pic.width, pic.height);
   present(pic);
+  last_frame_ms_ = SDL_GetTicks();
 
   const MouseState& mouse = devices(m_).mouse;
   const bool pointer = mouse.installed && mouse.show_counter >= 0;
@@ -462,11 +468,16 @@ void Display::run() {
   while (running && std::atomic_ref<const std::uint32_t>(m_.state().shutdown).load() == 0) {
     speaker_.update(m_.state().speaker);
     shot_requests();
-    redraw();
+    // At most one picture a frame while a module draws.
+    const Uint32 since_frame = SDL_GetTicks() - last_frame_ms_;
+    const bool changed = !drawn_once_ || m_.video_generation() != drawn_generation_;
+    int wait_ms = blinks(m_) ? static_cast<int>(blink_wait_ms()) : -1;
+    if (since_frame >= kFrameMs) redraw();
+    else if (changed) wait_ms = static_cast<int>(kFrameMs - since_frame);
     follow_program_moves();
 
     SDL_Event e;
-    const bool got = blinks(m_) ? SDL_WaitEventTimeout(&e, static_cast<int>(blink_wait_ms())) != 0 : SDL_WaitEvent(&e) != 0;
+    const bool got = wait_ms >= 0 ? SDL_WaitEventTimeout(&e, wait_ms) != 0 : SDL_WaitEvent(&e) != 0;
     bool pending = got;
     while (pending) {
       if (e.type == SDL_QUIT) {

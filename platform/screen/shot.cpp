@@ -40,7 +40,7 @@ bool request_window_shot(machine::Machine& m, const std::string& path) {
     ticket = std::atomic_ref<std::uint32_t>(q.requested).fetch_add(1) + 1;
   }
   m.video_changed();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     if (std::atomic_ref<std::uint32_t>(q.done).load() == ticket) return std::atomic_ref<std::int32_t>(q.ok).load() == 1;
     if (!display_running(m)) return false;

@@ -9,7 +9,8 @@ namespace screen {
 
 // The picture as the headless front end renders it (blink phase on), as PNG.
 bool write_screenshot(machine::Machine& m, const std::string& path);
-// The display process's window as PNG; false when no display runs or it does not answer.
+// The display process's window as PNG; false when no display runs or it does not answer within
+// 10 s.
 bool request_window_shot(machine::Machine& m, const std::string& path);
 // What a user sees: the window when a display runs, else the headless picture.
 bool take_screenshot(machine::Machine& m, const std::string& path);

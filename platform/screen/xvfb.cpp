@@ -28,7 +28,8 @@ VirtualX::VirtualX() {
     close(fds[0]);
     if (!freopen("/dev/null", "w", stderr)) _exit(127);
     const std::string fd = std::to_string(fds[1]);
-    execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+    // -noreset: the server keeps running between one client's end and the next one's start.
+    execl(kXvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
           static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -52,12 +53,15 @@ VirtualX::~VirtualX() {
 
 bool VirtualX::find_window() {
   if (display_.empty()) return false;
-  if (x_ == nullptr) x_ = XOpenDisplay(display_.c_str());
-  auto* d = static_cast<Display*>(x_);
-  if (d == nullptr) return false;
   window_ = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
+    if (x_ == nullptr) x_ = XOpenDisplay(display_.c_str());
+    auto* d = static_cast<Display*>(x_);
+    if (d == nullptr) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
     ::Window root = 0, parent = 0;
     ::Window* children = nullptr;
     unsigned count = 0;
