@@ -256,7 +256,10 @@ TEST_F(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
 
 TEST_F(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) {
   const Network n;
-  const std::string protocol = cp866::to_utf8(tree_->read_text("netshort.prt"));
+  const std::string bytes = tree_->read_text("netshort.prt");
+  for (std::size_t at_lf = bytes.find('\n'); at_lf != std::string::npos; at_lf = bytes.find('\n', at_lf + 1))
+    ASSERT_TRUE(at_lf > 0 && bytes[at_lf - 1] == '\r') << "a line without CR at byte " << at_lf;
+  const std::string protocol = cp866::to_utf8(bytes);
   EXPECT_NE(protocol.find("NETSHORT-1.11"), std::string::npos);
   for (const char* row : {"*Имя     С1", " Iк(3),кА 12.5", "*Имя     W1", " L,км     24.5", "*Имя     LR1", "*Имя     К1"})
     EXPECT_NE(protocol.find(row), std::string::npos) << row << "\n" << protocol;
