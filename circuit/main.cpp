@@ -6,11 +6,11 @@
 
 #include "circuit/builder.h"
 #include "circuit/db_tables.h"
-#include "faultcalc/calc_message.h"
 #include "launcher/chain.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
 
 namespace {
@@ -60,7 +60,7 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
 
   DbBuilderTables tables(db, *elements, *wires, *branches);
   BuilderIo io;
-  io.message = calc_message_box;
+  io.message = sch_module_message;
   io.protocol = [&](std::string_view text) {
     if (protocol) std::fwrite(text.data(), 1, text.size(), protocol.get());
   };

@@ -1,7 +1,6 @@
 #include "editor/module.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "editor/editing.h"
@@ -18,33 +17,14 @@
 #include "scheme/pointer.h"
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
+#include "scheme/view.h"
 #include "uilib/keys.h"
-#include "uilib/mouse.h"
 
 namespace {
 
 constexpr std::uint16_t kMessageWait = 0x0A;
 constexpr std::uint16_t kFontMessage = 0x1A;
 constexpr std::uint16_t kQuestion = 0x13;
-constexpr std::uint16_t kTaskNameBox = 0x1F;
-
-// A selected palette button holds its code plus 64.
-constexpr std::int16_t kSelected = 64;
-
-// The side panel's rows.
-enum PanelRow {
-  kSetupRow = 0,
-  kZoomRow = 1,
-  kPanXRow = 2,
-  kPanYRow = 3,
-  kOrientationRow = 4,
-  kParametersRow = 5,
-  kCalculationRow = 6,
-  kOutputRow = 9,
-  kEndRow = 10,
-};
-constexpr std::int16_t kLeftChoice = 2;
-constexpr std::int16_t kRightChoice = 4;
 
 // One key, waited for.
 ui::KeyEvent read_key() {
@@ -53,12 +33,7 @@ ui::KeyEvent read_key() {
   return key;
 }
 
-// After a question one key: 'Y' or 'y' is yes, any other no.
-bool answered_yes(std::string_view question) {
-  sch_message_box(kQuestion, -1, -1, question);
-  const ui::KeyEvent key = read_key();
-  return key.extended == 0 && (key.code == 'Y' || key.code == 'y');
-}
+bool answered_yes(std::string_view question) { return sch_ask(kQuestion, question); }
 
 class SchemeEditor {
  public:
@@ -72,11 +47,9 @@ class SchemeEditor {
   void scheme_click(int px, int py, bool left);
   bool panel_click(int row, bool left, bool both);
   void palette_click(int button, bool right);
-  void deselect_tool();
   void zoom_changed();
   void new_task();
   void leave(Module next);
-  void leave_to_text(std::uint8_t flag);
 
   ChainBlock& b_;
   EditorTables& tables_;
@@ -87,26 +60,21 @@ class SchemeEditor {
 
 void SchemeEditor::start() {
   screen_width_ = gr_video_config().width_px;
-  if (ui::ms_reset() == -1) {
-    ms_set_graphics_cursor(0);
-    int count = 0, x = 0, y = 0;
-    ui::ms_press_info(0, count, x, y);
-    ui::ms_press_info(1, count, x, y);
-  }
+  sch_reset_mouse();
   gr_select_font("n2");
   gr_font_metrics();
   // A damaged block may name a button that does not exist; the first one stands for it.
   if (b_.toolIndex < 0 || b_.toolIndex >= kToolCount) b_.toolIndex = 0;
   std::int16_t& selected = b_.toolCodes[b_.toolIndex];
   int v = std::abs(selected);
-  if (v < kSelected) v += kSelected;
+  if (v < kToolSelected) v += kToolSelected;
   selected = static_cast<std::int16_t>(v);
-  tool_kc_ = static_cast<std::int16_t>((v - kSelected) * 256);
+  tool_kc_ = static_cast<std::int16_t>((v - kToolSelected) * 256);
   for (std::int16_t& s : b_.panelStates) s = 1;
   sch_draw_palette(b_.toolCodes, b_.orientation);
   sch_draw_side_panel();
   sch_redraw(grid_);
-  sch_message_box(kTaskNameBox, 2, 2, std::string_view(b_.taskName, strnlen(b_.taskName, sizeof b_.taskName)));
+  sch_show_task_name();
 }
 
 bool SchemeEditor::click() {
@@ -114,23 +82,18 @@ bool SchemeEditor::click() {
   const PointerState p = sch_pointer();
   const bool left = p.leftPresses != 0;
   const bool both = left && p.rightPresses != 0;
-  const int x = p.pointerX, y = p.pointerY;
-  if (x < b_.viewWidth && y < b_.viewHeight) {
-    scheme_click(x, y, left);
-  } else if (x > b_.viewWidth && y < b_.viewHeight) {
-    const int row = y * kPanelRows / b_.viewHeight;
-    if (row >= 0 && row < kPanelRows) return panel_click(row, left, both);
-  } else if (y > b_.viewHeight) {
-    const int button = x * kToolCount / screen_width_;
-    if (button >= 0 && button < kToolCount) palette_click(button, p.rightPresses != 0);
+  const ClickPlace place = sch_click_place(b_, p.pointerX, p.pointerY, screen_width_);
+  switch (place.area) {
+    case ClickArea::scheme: scheme_click(p.pointerX, p.pointerY, left); break;
+    case ClickArea::panel: return panel_click(place.index, left, both);
+    case ClickArea::bar: palette_click(place.index, p.rightPresses != 0); break;
+    case ClickArea::none: break;
   }
   return true;
 }
 
 void SchemeEditor::scheme_click(int px, int py, bool left) {
-  gr_set_viewport(0, 0, b_.viewWidth, b_.viewHeight);
-  gr_set_window(0, 0, b_.windowWidth, b_.windowHeight);
-  const GrWorldPoint w = gr_view_to_world(px, py);
+  const GrWorldPoint w = sch_scheme_point(b_, px, py);
   const auto cx = static_cast<std::int16_t>(w.x), cy = static_cast<std::int16_t>(w.y);
   const std::int16_t x = sch_nearest_multiple(cx, 10), y = sch_nearest_multiple(cy, 10);
   const ElementKind kind = element_kind(tool_kc_);
@@ -161,46 +124,31 @@ bool SchemeEditor::panel_click(int row, bool left, bool both) {
   b_.panelRow = static_cast<std::int16_t>(row);
   const bool right = !left || both;
   switch (row) {
-    case kSetupRow:
-      leave_to_text(chain_flag::kHandOver);
+    case PanelRow::kSetup:
+      sch_leave_to_text(b_, chain_flag::kHandOver);
       chain::chain_name_successor(b_, Module::setup);
       return false;
-    case kZoomRow:
-      if (left && b_.zoom > 1) {
-        b_.originX += 140;
-        b_.originY += 110;
-        --b_.zoom;
-      }
-      if (right && b_.zoom < 8) {
-        b_.originX -= 140;
-        b_.originY -= 110;
-        ++b_.zoom;
-      }
+    case PanelRow::kZoom:
+      sch_zoom_step(b_, left, right);
       zoom_changed();
       return true;
-    case kPanXRow:
-    case kPanYRow: {
-      double& origin = row == kPanXRow ? b_.originX : b_.originY;
-      if (left) origin += 20 * b_.zoom;
-      if (right) origin -= 20 * b_.zoom;
+    case PanelRow::kPanX:
+    case PanelRow::kPanY:
+      sch_pan_step(row == PanelRow::kPanX ? b_.originX : b_.originY, b_.zoom, left, right);
       sch_redraw(grid_);
       return true;
-    }
-    case kOrientationRow:
-      if (left && --b_.orientation < 1) b_.orientation = 4;
-      if (right && ++b_.orientation > 4) b_.orientation = 1;
-      for (std::int16_t& v : b_.toolCodes) v = static_cast<std::int16_t>(std::abs(v));
-      sch_draw_palette(b_.toolCodes, b_.orientation);
+    case PanelRow::kOrientation:
+      sch_turn_orientation(b_, left, right);
       return true;
-    case kParametersRow:
-      b_.panelStates[kParametersRow] = left ? kLeftChoice : kRightChoice;
+    case PanelRow::kParameters:
+      b_.panelStates[PanelRow::kParameters] = left ? kPanelLeftChoice : kPanelRightChoice;
       leave(Module::params);
       return false;
-    case kCalculationRow:
-      b_.panelStates[kCalculationRow] = kLeftChoice;
+    case PanelRow::kCalculation:
+      b_.panelStates[PanelRow::kCalculation] = kPanelLeftChoice;
       leave(Module::circuit);
       return false;
-    case kOutputRow:
+    case PanelRow::kOutput:
       b_.flag = chain_flag::kHandOver;
       if (left) {
         chain::chain_name_successor(b_, Module::printing);
@@ -213,9 +161,9 @@ bool SchemeEditor::panel_click(int row, bool left, bool both) {
       if (!answered_yes("Сохранить схему в TASKS\\<файл>.bmp? (Y/N)"_cp)) return true;
       chain::chain_name_successor(b_, Module::picture);
       return false;
-    case kEndRow:
+    case PanelRow::kEnd:
       if (left) {
-        leave_to_text(chain_flag::kStop);
+        sch_leave_to_text(b_, chain_flag::kStop);
         return false;
       }
       if (answered_yes("Вы согласны потерять текущу` задачу? (Y/N)"_cp)) new_task();
@@ -226,31 +174,12 @@ bool SchemeEditor::panel_click(int row, bool left, bool both) {
 }
 
 void SchemeEditor::zoom_changed() {
-  b_.windowWidth = 280.0 * b_.zoom;
-  b_.windowHeight = 220.0 * b_.zoom;
-  gr_select_font(b_.zoom == 1 ? "n2" : "n3");
-  gr_font_metrics();
+  sch_apply_zoom(b_, true);
   sch_redraw(grid_);
 }
 
-void SchemeEditor::deselect_tool() {
-  std::int16_t& v = b_.toolCodes[b_.toolIndex];
-  if (v < kSelected) v = static_cast<std::int16_t>(-kSelected - v);
-}
-
 void SchemeEditor::palette_click(int button, bool right) {
-  deselect_tool();
-  b_.toolIndex = static_cast<std::int16_t>(button);
-  std::int16_t& v = b_.toolCodes[button];
-  if (right) {
-    const int c = std::abs(v);
-    // Button 14 cycles the tools 61 → 62 → 63 → 61, the others the kinds 1 → … → 17 → 1
-    // (the remainders take the sign of the dividend).
-    v = static_cast<std::int16_t>(button == kToolCount - 1 ? (c - 60) % 3 + 61 : c % 17 + 1);
-  }
-  const int code = std::abs(v);
-  v = static_cast<std::int16_t>(code + kSelected);
-  tool_kc_ = static_cast<std::int16_t>(code * 256);
+  tool_kc_ = static_cast<std::int16_t>(sch_pick_tool(b_, button, right) * 256);
   sch_draw_palette(b_.toolCodes, b_.orientation);
 }
 
@@ -259,23 +188,16 @@ void SchemeEditor::new_task() {
   tables_.empty();
   b_.originX = b_.originY = 0;
   b_.zoom = 1;
-  b_.windowWidth = 280;
-  b_.windowHeight = 220;
+  sch_set_zoom_window(b_);
   sch_redraw(grid_);
 }
 
 void SchemeEditor::leave(Module next) {
-  deselect_tool();
+  sch_deselect_tool(b_);
   sch_draw_palette(b_.toolCodes, b_.orientation);
   sch_draw_side_panel();
   b_.flag = chain_flag::kHandOver;
   chain::chain_name_successor(b_, next);
-}
-
-void SchemeEditor::leave_to_text(std::uint8_t flag) {
-  gr_release_fonts();
-  gr_set_mode(kGrModeText);
-  b_.flag = flag;
 }
 
 // A start that cannot go on: the message, and the run ends.

@@ -1,16 +1,9 @@
 #include "editor/scheme_tables.h"
 
 EditorTables::EditorTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires)
-    : db_(db), elements_(elements), wires_(wires), reader_(db, &elements, &wires) {
+    : db_(db), elements_(elements), wires_(wires), reader_(db, &elements, &wires), el_(elements) {
   reader_.select_elements();
   reader_.select_wires();
-  xul_ = elements_.field("XUL");
-  yul_ = elements_.field("YUL");
-  kc_ = elements_.field("KC");
-  dc_ = elements_.field("DC");
-  ind_ = elements_.field("IND");
-  const int first = elements_.field("PRM0").number();
-  for (int i = 0; i < kParameterFields; ++i) prm_[static_cast<std::size_t>(i)] = elements_.field(first + i);
   xb_ = wires_.field("XB");
   yb_ = wires_.field("YB");
   xe_ = wires_.field("XE");
@@ -40,12 +33,12 @@ void EditorTables::write_placed_element(std::int32_t record, double xul, double 
   select(elements_);
   elements_.flush();
   elements_.blank();
-  xul_.assign_double(xul);
-  yul_.assign_double(yul);
-  kc_.assign_int(kc);
-  dc_.assign_int(dc);
-  for (dbase::Field& f : prm_) f.assign_int(0);
-  ind_.assign_long(0);
+  el_.xul.assign_double(xul);
+  el_.yul.assign_double(yul);
+  el_.kc.assign_int(kc);
+  el_.dc.assign_int(dc);
+  for (dbase::Field& f : el_.prm) f.assign_int(0);
+  el_.ind.assign_long(0);
   elements_.write(record);
 }
 

@@ -4,16 +4,12 @@
 // whatever way it ends.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/dbase/dbase.h"
 #include "scheme/redraw.h"
 #include "scheme/scheme_tables.h"
-
-// The 15 parameter rows PRM0 … PRME are consecutive fields, row i the i-th after PRM0.
-inline constexpr int kParameterFields = 15;
 
 struct ElementRecord {
   double xul = 0;
@@ -61,7 +57,6 @@ class EditorTables {
   dbase::Table& elements_;
   dbase::Table& wires_;
   SchemeDataTables reader_;
-  dbase::Field xul_, yul_, kc_, dc_, ind_;
-  std::array<dbase::Field, kParameterFields> prm_;
+  ElementFields el_;
   dbase::Field xb_, yb_, xe_, ye_;
 };

@@ -1,20 +1,20 @@
 // netshort.005: the fault calculation. Reads the branch table in index order, solves the
 // pre-fault network and the faults of kinds 3, 2, 1 and 11, writes the node voltages into the
 // node result table and the fault-point values into the fault marker's record.
-#include "faultcalc/calc_message.h"
 #include "faultcalc/db_store.h"
 #include "faultcalc/fault_calculation.h"
 #include "launcher/chain.h"
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
 
 namespace {
 
 class ScreenMessenger : public Messenger {
  public:
-  void show(int flags, int row, int col, std::string_view text) override { calc_message_box(flags, row, col, text); }
+  void show(int flags, int row, int col, std::string_view text) override { sch_module_message(flags, row, col, text); }
 };
 
 constexpr int kBoxFlags = 0x1A;

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include "faultcalc/calc_message.h"
 #include "launcher/chain.h"
 #include "output/editor_config.h"
 #include "output/output_common.h"
@@ -12,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
 
 namespace {
@@ -36,7 +36,7 @@ void launch_editor(ChainBlock& b) {
   gr_bind_machine(machine::the());
 
   if (existing_file(editor).empty()) {
-    calc_message_box(kMessageFlags, -1, -1, " Текстовый редактор, указанный в NETSHORT.CNF, не найден! "_cp);
+    sch_module_message(kMessageFlags, -1, -1, " Текстовый редактор, указанный в NETSHORT.CNF, не найден! "_cp);
   } else if (const std::string host = existing_file(file); !host.empty()) {
     // The program itself with the file's host path as its one argument: no shell, and an
     // absolute path, so the name cannot be taken for an option.

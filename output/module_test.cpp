@@ -23,6 +23,7 @@
 #include "platform/dbase/dbase.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "tests/support/module_tree.h"
 
 namespace {
 
@@ -56,96 +57,60 @@ struct Wire {
 
 class ModuleRun {
  public:
-  explicit ModuleRun(int video_mode = kGrModeVga) {
-    const char* home = std::getenv("NETSHORT_HOME");
-    const fs::path source = home ? home : "build/netshort";
-    char pattern[] = "/tmp/netshort-output-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    for (const char* name : {"netshort.007", "netshort.008", "netshort.010", "netshort.FNT", "netshort.db0", "netshort.db1"})
-      fs::copy_file(source / name, dir_ / name);
+  explicit ModuleRun(int video_mode = kGrModeVga)
+      : tree_("output", {"netshort.007", "netshort.008", "netshort.010", "netshort.FNT", "netshort.db0", "netshort.db1"}) {
     machine::set_current(machine::Machine::create());
     gr_bind_machine(machine::the());
     gr_set_mode(video_mode);
-    block_.flag = chain_flag::kHandOver;
-    std::copy(kDefaultColours.begin(), kDefaultColours.end(), block_.colours);
-    for (int i = 0; i < kToolCount; ++i) block_.toolCodes[i] = static_cast<std::int16_t>(-kDefaultToolCodes[static_cast<std::size_t>(i)]);
+    block_ = ns_test::scheme_block("", chain_flag::kHandOver);
+    for (std::int16_t& v : block_.toolCodes) v = static_cast<std::int16_t>(-v);
     std::snprintf(block_.taskName, sizeof block_.taskName, "T1");
     block_.videoMode = static_cast<std::int16_t>(video_mode);
-    block_.viewWidth = 597;
     block_.viewHeight = video_mode == kGrModeVga ? 440 : video_mode == kGrModeEga ? 320 : 183;
-    block_.zoom = 1;
-    block_.windowWidth = 280;
-    block_.windowHeight = 220;
-    block_.orientation = 1;
   }
-  ~ModuleRun() {
-    machine::release_current();
-    fs::remove_all(dir_);
-  }
+  ~ModuleRun() { machine::release_current(); }
   ModuleRun(const ModuleRun&) = delete;
   ModuleRun& operator=(const ModuleRun&) = delete;
 
   ChainBlock& block() { return block_; }
-  fs::path file(const std::string& name) const { return dir_ / name; }
-  void write(const std::string& name, const std::string& bytes) const { std::ofstream(dir_ / name, std::ios::binary) << bytes; }
+  fs::path file(const std::string& name) const { return tree_.file(name); }
+  void write(const std::string& name, const std::string& bytes) const { tree_.write_text(name, bytes); }
 
   void write_scheme(const std::vector<Element>& elements, const std::vector<Wire>& wires) const {
-    dbase::Library db;
-    dbase::Table* el = db.open(file("netshort.db0").string(), dbase::Access::exclusive);
+    std::vector<ns_test::ElementRow> rows;
     for (const Element& e : elements) {
-      el->blank();
-      el->field("XUL").assign_double(e.x);
-      el->field("YUL").assign_double(e.y);
-      el->field("KC").assign_int(e.kind * 256);
-      el->field("DC").assign_int(e.dc);
-      el->field("PRM0").assign(e.name);
-      el->append();
+      ns_test::ElementRow r{double(e.x), double(e.y), e.kind * 256, e.dc, {}, {}, false};
+      r.prm[0] = e.name;
+      rows.push_back(r);
     }
-    dbase::Table* wi = db.open(file("netshort.db1").string(), dbase::Access::exclusive);
-    for (const Wire& w : wires) {
-      wi->blank();
-      wi->field("XB").assign_int(w.xb);
-      wi->field("YB").assign_int(w.yb);
-      wi->field("XE").assign_int(w.xe);
-      wi->field("YE").assign_int(w.ye);
-      wi->append();
-    }
+    ns_test::write_elements(file("netshort.db0"), rows);
+    std::vector<ns_test::WireRow> wire_rows;
+    for (const Wire& w : wires) wire_rows.push_back({double(w.xb), double(w.yb), double(w.xe), double(w.ye)});
+    ns_test::write_wires(file("netshort.db1"), wire_rows);
   }
 
   // Runs the module on the block in the machine with the script's events; extra names
   // environment variables of the module. Returns the exit status; the block is read back.
   int run(const char* module, const std::vector<std::string>& script, const std::map<std::string, std::string>& extra = {}) {
     chain::set_module_path(block_, module);
-    std::ofstream keys(dir_ / "keys.txt");
-    for (const std::string& line : script) keys << line << "\n";
-    keys.close();
-    auto* block = reinterpret_cast<ChainBlock*>(machine::the().at(chain::kBlockSegment, chain::kBlockOffset));
-    *block = block_;
-    fs::remove(dir_ / "messages.txt");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-      const int fd = ::open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) ::dup2(fd, 2);
-      ::setenv("NETSHORT_INPUT", "keys.txt", 1);
-      ::setenv("NETSHORT_MESSAGE_LOG", "messages.txt", 1);
-      ::setenv("NETSHORT_PRINTER", "printer.out", 1);
-      for (const auto& [name, value] : extra) ::setenv(name.c_str(), value.c_str(), 1);
-      const std::string program = std::string("./") + module;
-      const std::string segment = chain::word_text(chain::kBlockSegment), offset = chain::word_text(chain::kBlockOffset);
-      ::execl(program.c_str(), module, segment.c_str(), offset.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int status = -1;
-    if (pid > 0) ::waitpid(pid, &status, 0);
-    block_ = *block;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string keys;
+    for (const std::string& line : script) keys += line + "\n";
+    tree_.write_text("keys.txt", keys);
+    fs::remove(file("messages.txt"));
+    ns_test::Command c;
+    c.program = module;
+    c.input = "keys.txt";
+    c.message_log = "messages.txt";
+    c.headless = false;
+    c.environment = {{"NETSHORT_PRINTER", "printer.out"}};
+    for (const auto& [name, value] : extra) c.environment.emplace_back(name, value);
+    return tree_.run_on_machine_block(block_, c);
   }
-  std::string messages() const { return read_bytes(dir_ / "messages.txt"); }  // UTF-8
-  std::string errors() const { return read_bytes(dir_ / "errors.txt"); }
+  std::string messages() const { return read_bytes(file("messages.txt")); }  // UTF-8
+  std::string errors() const { return read_bytes(file("errors.txt")); }
 
  private:
-  fs::path dir_;
+  ns_test::ModuleTree tree_;
   ChainBlock block_{};
 };
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "faultcalc/calc_message.h"
 #include "launcher/chain.h"
 #include "output/bmp.h"
 #include "output/output_common.h"
@@ -14,6 +13,7 @@
 #include "platform/dbase/dbase.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "scheme/message_box.h"
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
 #include "scheme/scheme_tables.h"
@@ -24,7 +24,7 @@ namespace {
 constexpr int kMessageFlags = 0x0E;
 
 void tell(std::string_view text) {
-  calc_message_box(kMessageFlags, -1, -1, text);
+  sch_module_message(kMessageFlags, -1, -1, text);
   ui::KeyEvent key{};
   ui::sys_read_key(key);
 }

@@ -3,13 +3,13 @@
 // at the end, and returns to the scheme editor.
 #include <string>
 
-#include "faultcalc/calc_message.h"
 #include "launcher/chain.h"
 #include "output/output_common.h"
 #include "output/printer.h"
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
 #include "uilib/hw.h"
 #include "uilib/keys.h"
@@ -22,7 +22,7 @@ constexpr int kLinesPerPause = 60;
 
 // A question; 'Y' or 'y' is yes.
 bool yes(std::string_view question) {
-  calc_message_box(kQuestionFlags, -1, -1, question);
+  sch_module_message(kQuestionFlags, -1, -1, question);
   ui::KeyEvent key{};
   return ui::sys_read_key(key) == 0 && (key.code == 'Y' || key.code == 'y');
 }

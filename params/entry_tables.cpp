@@ -1,15 +1,7 @@
 #include "params/entry_tables.h"
 
 EntryTables::EntryTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires)
-    : db_(db), elements_(elements), wires_(wires) {
-  xul_ = elements_.field("XUL");
-  yul_ = elements_.field("YUL");
-  kc_ = elements_.field("KC");
-  dc_ = elements_.field("DC");
-  ind_ = elements_.field("IND");
-  const int first = elements_.field("PRM0").number();
-  for (int i = 0; i < kParameterFields; ++i) prm_[static_cast<std::size_t>(i)] = elements_.field(first + i);
-}
+    : db_(db), elements_(elements), wires_(wires), el_(elements) {}
 
 std::int32_t EntryTables::select_elements() {
   db_.select(&elements_);
@@ -18,20 +10,20 @@ std::int32_t EntryTables::select_elements() {
 
 bool EntryTables::read(std::int32_t record, EntryElement& out) {
   if (elements_.go(record) != dbase::Result::ok || elements_.deleted()) return false;
-  out.xul = xul_.as_double();
-  out.yul = yul_.as_double();
-  out.kc = kc_.as_int();
-  out.dc = dc_.as_int();
-  out.ind = ind_.as_long();
-  for (std::size_t i = 0; i < prm_.size(); ++i) out.prm[i] = prm_[i].text();
+  out.xul = el_.xul.as_double();
+  out.yul = el_.yul.as_double();
+  out.kc = el_.kc.as_int();
+  out.dc = el_.dc.as_int();
+  out.ind = el_.ind.as_long();
+  for (std::size_t i = 0; i < el_.prm.size(); ++i) out.prm[i] = el_.prm[i].text();
   return true;
 }
 
 void EntryTables::write_parameters(std::int32_t record, const EntryElement& element) {
   if (elements_.go(record) != dbase::Result::ok) return;
-  kc_.assign_int(element.kc);
-  for (std::size_t i = 0; i < prm_.size(); ++i) prm_[i].assign(element.prm[i]);
-  ind_.assign_long(element.ind);
+  el_.kc.assign_int(element.kc);
+  for (std::size_t i = 0; i < el_.prm.size(); ++i) el_.prm[i].assign(element.prm[i]);
+  el_.ind.assign_long(element.ind);
   elements_.flush();
 }
 

@@ -8,9 +8,7 @@
 #include <string>
 
 #include "platform/dbase/dbase.h"
-
-// PRM0 … PRM9, PRMA … PRME: 15 consecutive fields, row i the i-th after PRM0.
-inline constexpr int kParameterFields = 15;
+#include "scheme/scheme_tables.h"
 
 struct EntryElement {
   double xul = 0;
@@ -39,6 +37,5 @@ class EntryTables {
   dbase::Library& db_;
   dbase::Table& elements_;
   dbase::Table& wires_;
-  dbase::Field xul_, yul_, kc_, dc_, ind_;
-  std::array<dbase::Field, kParameterFields> prm_;
+  ElementFields el_;
 };

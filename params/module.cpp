@@ -1,7 +1,6 @@
 #include "params/module.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "launcher/chain.h"
@@ -17,32 +16,14 @@
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
 #include "scheme/scheme_tables.h"
+#include "scheme/view.h"
 #include "uilib/keys.h"
-#include "uilib/mouse.h"
 
 namespace {
 
 constexpr std::uint16_t kMessageWait = 0x0A;
 constexpr std::uint16_t kFontMessage = 0x1A;
 constexpr std::uint16_t kQuestion = 0x12;
-constexpr std::uint16_t kTaskNameBox = 0x1F;
-
-// A selected palette button holds its code plus 64.
-constexpr std::int16_t kSelected = 64;
-
-enum PanelRow {
-  kSetupRow = 0,
-  kZoomRow = 1,
-  kPanXRow = 2,
-  kPanYRow = 3,
-  kOrientationRow = 4,
-  kEntryRow = 5,
-  kCalculationRow = 6,
-  kOutputRow = 9,
-  kEndRow = 10,
-};
-constexpr std::int16_t kLeftChoice = 2;
-constexpr std::int16_t kRightChoice = 4;
 
 class ParameterEntryModule {
  public:
@@ -65,7 +46,6 @@ class ParameterEntryModule {
   bool panel_click(int row, bool left, bool right);
   void palette_click(int button, bool right);
   void leave_to_module();
-  void leave_to_text(std::uint8_t flag);
   void zoom_changed();
 
   ChainBlock& b_;
@@ -91,26 +71,18 @@ bool ParameterEntryModule::click() {
   sch_wait_click();
   const PointerState p = sch_pointer();
   const bool left = p.leftPresses != 0, right = p.rightPresses != 0;
-  const int x = p.pointerX, y = p.pointerY;
-  if (x < b_.viewWidth && y < b_.viewHeight) {
-    scheme_click(x, y, left);
-  } else if (x > b_.viewWidth && y < b_.viewHeight) {
-    const int row = y * kPanelRows / b_.viewHeight;
-    if (row >= 0 && row < kPanelRows) return panel_click(row, left, right);
-  } else if (y > b_.viewHeight) {
-    const int button = x * kToolCount / width_;
-    if (button >= 0 && button < kToolCount) {
-      palette_click(button, right);
-      return false;
-    }
+  const ClickPlace place = sch_click_place(b_, p.pointerX, p.pointerY, width_);
+  switch (place.area) {
+    case ClickArea::scheme: scheme_click(p.pointerX, p.pointerY, left); break;
+    case ClickArea::panel: return panel_click(place.index, left, right);
+    case ClickArea::bar: palette_click(place.index, right); return false;
+    case ClickArea::none: break;
   }
   return true;
 }
 
 void ParameterEntryModule::scheme_click(int px, int py, bool left) {
-  gr_set_viewport(0, 0, b_.viewWidth, b_.viewHeight);
-  gr_set_window(0, 0, b_.windowWidth, b_.windowHeight);
-  const GrWorldPoint w = gr_view_to_world(px, py);
+  const GrWorldPoint w = sch_scheme_point(b_, px, py);
   const std::int16_t x = sch_nearest_multiple(static_cast<std::int16_t>(w.x), 10);
   const std::int16_t y = sch_nearest_multiple(static_cast<std::int16_t>(w.y), 10);
   if (!left) return;
@@ -121,77 +93,55 @@ void ParameterEntryModule::scheme_click(int px, int py, bool left) {
 bool ParameterEntryModule::panel_click(int row, bool left, bool right) {
   b_.panelRow = static_cast<std::int16_t>(row);
   switch (row) {
-    case kSetupRow:
-      leave_to_text(chain_flag::kHandOver);
+    case PanelRow::kSetup:
+      sch_leave_to_text(b_, chain_flag::kHandOver);
       chain::chain_name_successor(b_, Module::setup, true);
       return false;
-    case kZoomRow:
-      if (left && b_.zoom > 1) {
-        b_.originX += 140;
-        b_.originY += 110;
-        --b_.zoom;
-      }
-      if (right && b_.zoom < 8) {
-        b_.originX -= 140;
-        b_.originY -= 110;
-        ++b_.zoom;
-      }
+    case PanelRow::kZoom:
+      sch_zoom_step(b_, left, right);
       zoom_changed();
       return true;
-    case kPanXRow:
-    case kPanYRow: {
-      double& origin = row == kPanXRow ? b_.originX : b_.originY;
-      if (left) origin += 20 * b_.zoom;
-      if (right) origin -= 20 * b_.zoom;
-      b_.windowWidth = 280.0 * b_.zoom;
-      b_.windowHeight = 220.0 * b_.zoom;
+    case PanelRow::kPanX:
+    case PanelRow::kPanY:
+      sch_pan_step(row == PanelRow::kPanX ? b_.originX : b_.originY, b_.zoom, left, right);
+      sch_set_zoom_window(b_);
       sch_redraw(grid_);
       return true;
-    }
-    case kOrientationRow:
-      if (left && --b_.orientation < 1) b_.orientation = 4;
-      else if (!left && ++b_.orientation > 4) b_.orientation = 1;
-      for (std::int16_t& v : b_.toolCodes) v = static_cast<std::int16_t>(std::abs(v));
-      sch_draw_palette(b_.toolCodes, b_.orientation);
+    case PanelRow::kOrientation:
+      // One step only: with both buttons the left one.
+      sch_turn_orientation(b_, left, !left);
       return true;
-    case kEntryRow:
-      b_.panelStates[kEntryRow] = left ? kLeftChoice : kRightChoice;
+    case PanelRow::kParameters:
+      b_.panelStates[PanelRow::kParameters] = left ? kPanelLeftChoice : kPanelRightChoice;
       // Ends with modulePath as it came: the parameter entry starts again.
       leave_to_module();
       return false;
-    case kCalculationRow:
-      b_.panelStates[kCalculationRow] = kLeftChoice;
+    case PanelRow::kCalculation:
+      b_.panelStates[PanelRow::kCalculation] = kPanelLeftChoice;
       leave_to_module();
       chain::chain_name_successor(b_, Module::circuit, true);
       return false;
-    case kOutputRow:
+    case PanelRow::kOutput:
       b_.flag = chain_flag::kHandOver;
       chain::chain_name_successor(b_, left ? Module::printing : Module::picture, true);
       return false;
-    case kEndRow: {
+    case PanelRow::kEnd:
       if (left) {
-        leave_to_text(chain_flag::kStop);
+        sch_leave_to_text(b_, chain_flag::kStop);
         return false;
       }
-      sch_message_box(kQuestion, -1, -1, "Вы согласны потерять текущу` задачу? (Y/N)"_cp.view());
-      ui::KeyEvent key{};
-      const bool extended = ui::sys_read_key(key) != 0;
-      if (!extended && (key.code == 'Y' || key.code == 'y')) {
+      if (sch_ask(kQuestion, "Вы согласны потерять текущу` задачу? (Y/N)"_cp.view())) {
         tables_.empty();
         sch_redraw(grid_);
       }
       return true;
-    }
     default:
       return true;
   }
 }
 
 void ParameterEntryModule::zoom_changed() {
-  b_.windowWidth = 280.0 * b_.zoom;
-  b_.windowHeight = 220.0 * b_.zoom;
-  gr_select_font(b_.zoom == 1 ? "n2" : "n3");
-  gr_font_metrics();
+  sch_apply_zoom(b_, true);
   sch_redraw(grid_);
 }
 
@@ -207,31 +157,15 @@ void ParameterEntryModule::leave_to_module() {
 }
 
 void ParameterEntryModule::palette_click(int button, bool right) {
-  if (b_.panelStates[kEntryRow] == kLeftChoice || b_.panelStates[kCalculationRow] == kLeftChoice) {
-    b_.panelStates[kEntryRow] = b_.panelStates[kCalculationRow] = 1;
+  std::int16_t& entry = b_.panelStates[PanelRow::kParameters];
+  std::int16_t& calculation = b_.panelStates[PanelRow::kCalculation];
+  if (entry == kPanelLeftChoice || calculation == kPanelLeftChoice) {
+    entry = calculation = 1;
     sch_draw_side_panel();
   }
-  if (b_.toolIndex >= 0 && b_.toolIndex < kToolCount) {
-    std::int16_t& old = b_.toolCodes[b_.toolIndex];
-    if (old < kSelected) old = static_cast<std::int16_t>(-kSelected - old);
-  }
-  b_.toolIndex = static_cast<std::int16_t>(button);
-  std::int16_t& v = b_.toolCodes[button];
-  if (right) {
-    const int c = std::abs(v);
-    // Button 14 cycles the tools 61 → 62 → 63 → 61, the others the kinds 1 → … → 17 → 1
-    // (the remainders take the sign of the dividend).
-    v = static_cast<std::int16_t>(button == kToolCount - 1 ? (c - 60) % 3 + 61 : c % 17 + 1);
-  }
-  v = static_cast<std::int16_t>(std::abs(v) + kSelected);
+  sch_pick_tool(b_, button, right);
   // Placing elements of the chosen kind is the scheme editor's work; flag goes on as it came.
   chain::chain_name_successor(b_, Module::editor, true);
-}
-
-void ParameterEntryModule::leave_to_text(std::uint8_t flag) {
-  gr_release_fonts();
-  gr_set_mode(kGrModeText);
-  b_.flag = flag;
 }
 
 }  // namespace
@@ -252,12 +186,7 @@ void param_input_main(ChainBlock& block, bool from_block_file) {
   }
   gr_select_font("n2");
   gr_font_metrics();
-  if (ui::ms_reset() == -1) {
-    ms_set_graphics_cursor(0);
-    int count = 0, x = 0, y = 0;
-    ui::ms_press_info(0, count, x, y);
-    ui::ms_press_info(1, count, x, y);
-  }
+  sch_reset_mouse();
 
   dbase::Library db;
   dbase::Table* elements = db.open("netshort.db0", dbase::Access::shared);
@@ -279,7 +208,7 @@ void param_input_main(ChainBlock& block, bool from_block_file) {
 
   if (from_block_file) {
     sch_redraw(entry.grid());
-    sch_message_box(kTaskNameBox, 2, 2, std::string_view(block.taskName, strnlen(block.taskName, sizeof block.taskName)));
+    sch_show_task_name();
   } else {
     gr_set_viewport(0, 0, block.viewWidth, block.viewHeight);
     gr_set_window(0, 0, block.windowWidth, block.windowHeight);

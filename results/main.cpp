@@ -20,6 +20,8 @@
 #include "scheme/pointer.h"
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
+#include "scheme/scheme_tables.h"
+#include "scheme/view.h"
 #include "uilib/uilib.h"
 
 namespace {
@@ -38,12 +40,7 @@ struct ViewState {
 };
 
 // A question in the scheme area answered by one key: 'Y' or 'y' means yes.
-bool ask(std::string_view question) {
-  sch_message_box(kQuestionFlags, -1, -1, question);
-  ui::KeyEvent key{};
-  ui::sys_read_key(key);
-  return key.extended == 0 && (key.code == 'Y' || key.code == 'y');
-}
+bool ask(std::string_view question) { return sch_ask(kQuestionFlags, question); }
 
 std::string protocol_path() {
   std::string path;
@@ -93,9 +90,7 @@ void ResultsView::run() {
   if (ui::ui_mouse_present == 0) {
     ui::ms_reset();
     ms_set_graphics_cursor(0);
-    int count = 0, x = 0, y = 0;
-    ui::ms_press_info(0, count, x, y);
-    ui::ms_press_info(1, count, x, y);
+    sch_clear_presses();
   }
 
   dbase::Library db;
@@ -112,7 +107,7 @@ void ResultsView::run() {
     return;
   }
   DbResultTables tables(db, *elements, *branches, *nodes);
-  DbSchemeTables scheme(db, elements, wires);
+  SchemeDataTables scheme(db, elements, wires);
   sch_use_tables(scheme);
 
   const std::int32_t marker = tables.last_branch();
@@ -137,9 +132,7 @@ void ResultsView::run() {
 
 void ResultsView::click_loop(DbResultTables& tables, ResultsSession& session) {
   for (;;) {
-    int count = 0, x = 0, y = 0;
-    ui::ms_press_info(0, count, x, y);
-    ui::ms_press_info(1, count, x, y);
+    sch_clear_presses();
     sch_wait_click();
     const PointerState p = sch_pointer();
     if (p.pointerX < b_.viewWidth && p.pointerY < b_.viewHeight) {
@@ -157,9 +150,7 @@ void ResultsView::click_loop(DbResultTables& tables, ResultsSession& session) {
 
 void ResultsView::scheme_click(DbResultTables& tables, ResultsSession& session) {
   const PointerState p = sch_pointer();
-  gr_set_viewport(0, 0, b_.viewWidth, b_.viewHeight);
-  gr_set_window(0, 0, b_.windowWidth, b_.windowHeight);
-  const GrWorldPoint w = gr_view_to_world(p.pointerX, p.pointerY);
+  const GrWorldPoint w = sch_scheme_point(b_, p.pointerX, p.pointerY);
   const auto whole = [](double v) { return static_cast<std::int16_t>(std::trunc(v)); };
   const std::int16_t x = sch_nearest_multiple(whole(w.x + b_.originX), 10);
   const std::int16_t y = sch_nearest_multiple(whole(w.y + b_.originY), 10);
@@ -173,29 +164,15 @@ bool ResultsView::panel_click(int row, bool left, bool right, ResultsSession& se
   std::int16_t* states = s_.resultPanelStates;
   switch (row) {
     case 1:
-      if (left && b_.zoom > 1) {
-        b_.originX += 140;
-        b_.originY += 110;
-        --b_.zoom;
-      }
-      if (right && b_.zoom < 8) {
-        b_.originX -= 140;
-        b_.originY -= 110;
-        ++b_.zoom;
-      }
-      b_.windowWidth = 280.0 * b_.zoom;
-      b_.windowHeight = 220.0 * b_.zoom;
-      gr_select_font(b_.zoom == 1 ? "n2" : "n3");
+      sch_zoom_step(b_, left, right);
+      sch_apply_zoom(b_, false);
       sch_redraw(s_.grid);
       break;
     case 2:
-    case 3: {
-      double& origin = row == 2 ? b_.originX : b_.originY;
-      if (left) origin += 20.0 * b_.zoom;
-      if (right) origin -= 20.0 * b_.zoom;
+    case 3:
+      sch_pan_step(row == 2 ? b_.originX : b_.originY, b_.zoom, left, right);
       sch_redraw(s_.grid);
       break;
-    }
     case 4:
       if (left) {
         states[4] = 3;

@@ -33,9 +33,7 @@ MemoryBuilderTables radial_scheme() {
 class ViewerRun {
  public:
   explicit ViewerRun(const MemoryBuilderTables& scheme) {
-    const char* home = std::getenv("NETSHORT_HOME");
-    std::filesystem::copy_file(std::filesystem::path(home ? home : "build/netshort") / "netshort.006",
-                               in.file("netshort.006"));
+    in.copy_in("netshort.006");
     in.write_scheme(scheme);
     EXPECT_EQ(in.run("netshort.004"), 0);
     EXPECT_EQ(in.run("netshort.005"), 0);
@@ -49,14 +47,11 @@ class ViewerRun {
       std::ofstream out(in.file("keys.txt"));
       out << script;
     }
-    ::setenv("NETSHORT_INPUT", "keys.txt", 1);
     chain::set_module_path(in.block(), "netshort.006");
     in.block().windowWidth = 280;
     in.block().windowHeight = 220;
     for (int i = 0; i < kToolCount; ++i) in.block().toolCodes[i] = static_cast<std::int16_t>(-kDefaultToolCodes[i]);
-    const int status = in.run("netshort.006");
-    ::unsetenv("NETSHORT_INPUT");
-    return status;
+    return in.run("netshort.006");
   }
   // What the viewer appended to the protocol (UTF-8).
   std::string appended() const {
@@ -73,8 +68,7 @@ class ViewerRun {
 // buffer before it waits, and that emptying takes the move from the script, not the key.
 std::string key(const char* name) { return std::string("move 300 300\nkey ") + name + "\n"; }
 std::string click(int x, int y, const char* button = "left") {
-  const std::string at = std::to_string(x) + " " + std::to_string(y);
-  return "move " + at + "\nclick " + at + " " + button + "\n";
+  return ns_test::click(std::to_string(x) + " " + std::to_string(y), button);
 }
 // A screenshot of what the screen shows when the next event is taken.
 std::string shot(const char* name) { return std::string("shot ") + NETSHORT_ARTEFACTS + "/" + name + "\n"; }

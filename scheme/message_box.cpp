@@ -1,8 +1,13 @@
 #include "scheme/message_box.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
 #include "scheme/pointer.h"
@@ -38,7 +43,39 @@ void wait(std::uint16_t flags) {
   }
 }
 
+// Test runs name a file in NETSHORT_MESSAGE_LOG that collects every message as a UTF-8 line.
+void log_message(int flags, int row, int col, std::string_view text) {
+  const char* log = std::getenv("NETSHORT_MESSAGE_LOG");
+  if (log == nullptr || *log == '\0') return;
+  if (std::FILE* f = std::fopen(log, "a")) {
+    const std::string utf8 = cp866::to_utf8(text);
+    std::fprintf(f, "message %#x (%d,%d): %s\n", static_cast<unsigned>(flags), row, col, utf8.c_str());
+    std::fclose(f);
+  }
+}
+
 }  // namespace
+
+bool sch_ask(std::uint16_t flags, std::string_view question) {
+  sch_message_box(flags, -1, -1, question);
+  ui::KeyEvent key{};
+  ui::sys_read_key(key);
+  return key.extended == 0 && (key.code == 'Y' || key.code == 'y');
+}
+
+void sch_show_task_name() {
+  const ChainBlock& b = sch_block();
+  constexpr std::uint16_t kTaskNameBox = MessageFlags::kRestore | MessageFlags::kWaitKey | MessageFlags::kWaitMotion |
+                                         MessageFlags::kWaitRight | MessageFlags::kFontText;
+  static_assert(kTaskNameBox == 0x1F);
+  sch_message_box(kTaskNameBox, 2, 2, std::string_view(b.taskName, strnlen(b.taskName, sizeof b.taskName)));
+}
+
+void sch_module_message(int flags, int row, int col, std::string_view text) {
+  log_message(flags, row, col, text);
+  sch_message_box(static_cast<std::uint16_t>(flags), static_cast<std::int16_t>(row), static_cast<std::int16_t>(col),
+                  text);
+}
 
 void sch_message_box(std::uint16_t flags, std::int16_t row_in, std::int16_t col_in, std::string_view text) {
   const ChainBlock& b = sch_block();

@@ -18,3 +18,16 @@ inline constexpr std::uint16_t kFontText = 0x10;    // graphics: the text in fon
 // centres the box that way. text: CP866, one line. Uses the colours of the module's block and
 // sets the graphics viewport to the scheme area, which it leaves selected.
 void sch_message_box(std::uint16_t flags, std::int16_t row, std::int16_t col, std::string_view text);
+
+// A question by sch_message_box (centred) answered by one key read: 'Y' or 'y' is yes, any
+// other key no.
+bool sch_ask(std::uint16_t flags, std::string_view question);
+
+// The task name of the module's block in a box at row 2, column 2 (flags 0x1F: restore, wait for
+// a key, the mouse or a right press, font text).
+void sch_show_task_name();
+
+// The modules' messages: sch_message_box with flags, row and column as ints. When the
+// environment names a file in NETSHORT_MESSAGE_LOG (test runs), every message is also appended
+// there as a UTF-8 line.
+void sch_module_message(int flags, int row, int col, std::string_view text);

@@ -10,6 +10,23 @@
 
 #include <cstdint>
 
+// The side panel's rows on the scheme editor's and the parameter entry's screens.
+namespace PanelRow {
+inline constexpr int kSetup = 0;
+inline constexpr int kZoom = 1;
+inline constexpr int kPanX = 2;
+inline constexpr int kPanY = 3;
+inline constexpr int kOrientation = 4;
+inline constexpr int kParameters = 5;
+inline constexpr int kCalculation = 6;
+inline constexpr int kOutput = 9;
+inline constexpr int kEnd = 10;
+}  // namespace PanelRow
+
+// panelStates of a cell whose left-click or right-click choice is active.
+inline constexpr std::int16_t kPanelLeftChoice = 2;
+inline constexpr std::int16_t kPanelRightChoice = 4;
+
 // Leaves the side panel's viewport, world window (0..20 x 0..220) and font "n3" selected.
 void sch_draw_side_panel();
 

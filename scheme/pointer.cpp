@@ -150,6 +150,18 @@ void sch_wait_click() {
   ui::ms_hide();
 }
 
+void sch_clear_presses() {
+  int count = 0, x = 0, y = 0;
+  ui::ms_press_info(0, count, x, y);
+  ui::ms_press_info(1, count, x, y);
+}
+
+void sch_reset_mouse() {
+  if (ui::ms_reset() != -1) return;
+  ms_set_graphics_cursor(0);
+  sch_clear_presses();
+}
+
 std::int16_t sch_nearest_multiple(std::int16_t value, std::int16_t step) {
   if (step == 0) return value;
   const int q = value / step, r = value % step;

@@ -21,6 +21,12 @@ PointerState& sch_pointer();
 // pixels) move the pointer meanwhile. Hides the pointer again.
 void sch_wait_click();
 
+// Reads (so clears) the press counts of the left and the right button.
+void sch_clear_presses();
+// The mouse reset of the scheme screens: when a driver answers, graphics cursor shape 0 and
+// the press counts cleared.
+void sch_reset_mouse();
+
 // value rounded to a multiple of step, halves upward: 25 -> 30, 24 -> 20, -15 -> -10.
 // Step 0 leaves the value as it is.
 std::int16_t sch_nearest_multiple(std::int16_t value, std::int16_t step);

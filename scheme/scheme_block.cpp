@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-namespace {
-
-ChainBlock make_default_block() {
+ChainBlock sch_default_block() {
   ChainBlock b{};
   std::copy(kDefaultColours.begin(), kDefaultColours.end(), b.colours);
   b.zoom = 1;
@@ -16,8 +14,10 @@ ChainBlock make_default_block() {
   return b;
 }
 
+namespace {
+
 ChainBlock*& current() {
-  static ChainBlock own = make_default_block();
+  static ChainBlock own = sch_default_block();
   static ChainBlock* block = &own;
   return block;
 }

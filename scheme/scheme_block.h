@@ -4,7 +4,10 @@
 
 #include "launcher/chain_block.h"
 
+// Zoom 1, orientation 1, the 597 × 440 scheme area, the zoom-1 window and the default colours;
+// the rest zero.
+ChainBlock sch_default_block();
+
 void sch_use_block(ChainBlock& block);
-// The block named last; before that a block of the module's own with zoom 1, the zoom-1 window
-// and the default colours.
+// The block named last; before that a block of the module's own, sch_default_block().
 ChainBlock& sch_block();

@@ -1,5 +1,15 @@
 #include "scheme/scheme_tables.h"
 
+ElementFields::ElementFields(dbase::Table& elements)
+    : xul(elements.field("XUL")),
+      yul(elements.field("YUL")),
+      kc(elements.field("KC")),
+      dc(elements.field("DC")),
+      ind(elements.field("IND")) {
+  const int first = elements.field("PRM0").number();
+  for (int i = 0; i < kParameterFields; ++i) prm[static_cast<std::size_t>(i)] = elements.field(first + i);
+}
+
 std::int32_t SchemeDataTables::select_elements() {
   if (elements_ == nullptr || db_.select(elements_) != dbase::Result::ok) return 0;
   xul_ = elements_->field("XUL");

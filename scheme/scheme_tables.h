@@ -8,8 +8,22 @@
 //   sch_use_tables(tables);
 #pragma once
 
+#include <array>
+
 #include "platform/dbase/dbase.h"
 #include "scheme/redraw.h"
+
+// PRM0 … PRM9, PRMA … PRME: 15 consecutive fields, row i the i-th after PRM0.
+inline constexpr int kParameterFields = 15;
+
+// The fields of an element table's record, looked up once: position, KC, DC, IND and the 15
+// parameter fields.
+struct ElementFields {
+  explicit ElementFields(dbase::Table& elements);
+
+  dbase::Field xul, yul, kc, dc, ind;
+  std::array<dbase::Field, kParameterFields> prm;
+};
 
 class SchemeDataTables final : public SchemeTables {
  public:

@@ -172,14 +172,7 @@ class Screen : public ::testing::Test {
     gr_release_fonts();
     const char* home = std::getenv("NETSHORT_HOME");
     ASSERT_EQ(gr_register_fonts(std::string(home ? home : ".") + "/netshort.FNT"), 3);
-    block_ = ChainBlock{};
-    std::copy(kDefaultColours.begin(), kDefaultColours.end(), block_.colours);
-    block_.zoom = 1;
-    block_.orientation = 1;
-    block_.viewWidth = 597;
-    block_.viewHeight = 440;
-    block_.windowWidth = 280;
-    block_.windowHeight = 220;
+    block_ = sch_default_block();
     sch_use_block(block_);
   }
   void TearDown() override { gr_release_fonts(); }

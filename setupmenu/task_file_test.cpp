@@ -11,17 +11,13 @@
 #include <unistd.h>
 
 #include "platform/common/cp866.h"
+#include "setupmenu/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using setup_test::slurp;
 
 // A temporary current directory with a BASE directory in it.
 class TaskFileTest : public ::testing::Test {

@@ -19,8 +19,8 @@ inline constexpr int kSortByName = 1;
 inline constexpr int kSortBySize = 2;
 inline constexpr int kSortByDate = 3;  // date, then time: oldest first
 
-// Size of the out path buffer (drive, directory, name).
-inline constexpr int kPickedPathSize = 80;
+// Size of the out path buffer: drive (3), directory (66), name and extension (12), NUL.
+inline constexpr int kPickedPathSize = 82;
 
 // Lets the user pick a file matching path (a full path with a wildcard, or a bare name or
 // wildcard in the current directory). → the chosen entry's index in the shown list, −1 Esc

@@ -1,0 +1,356 @@
+#include "setupmenu/archive.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/common/cp866.h"
+#include "platform/dos/dos.h"
+#include "setupmenu/colours.h"
+#include "setupmenu/task_file.h"
+#include "setupmenu/uilib_calls.h"
+#include "uilib/uilib.h"
+
+namespace {
+
+constexpr char kElementTable[] = "netshort.db0";
+constexpr char kWireTable[] = "netshort.db1";
+constexpr char kProtocol[] = "netshort.prt";
+
+// Dialog entries of the questions.
+constexpr int kAskArchiveExists = 7;
+constexpr int kAskReadArchiveFirst = 8;
+constexpr int kAskCopyExists = 9;
+constexpr int kAskCopyNoDirectory = 10;
+
+// A path cut into its directory part (with its separator), the name and the extension (with
+// its dot).
+struct PathParts {
+  std::string directory, name, extension;
+};
+
+PathParts split_path(std::string_view path) {
+  const std::size_t sep = path.find_last_of("\\/:");
+  PathParts p;
+  p.directory = sep == std::string_view::npos ? "" : std::string(path.substr(0, sep + 1));
+  const std::string_view file = sep == std::string_view::npos ? path : path.substr(sep + 1);
+  const std::size_t dot = file.find('.');
+  p.name = std::string(file.substr(0, dot));
+  p.extension = dot == std::string_view::npos ? "" : std::string(file.substr(dot));
+  return p;
+}
+
+bool host_path(const std::string& dos_path, std::string& host, dos::Lookup lookup = dos::Lookup::existing) {
+  return dos::resolve_path(dos_path, host, lookup) == dos::kOk;
+}
+
+bool exists(const std::string& dos_path) {
+  std::string host;
+  return !dos_path.empty() && host_path(dos_path, host);
+}
+
+// Puts the file temp in the place of target in one step (an existing target is replaced).
+int replace_file(const std::string& temp, const std::string& target) {
+  std::string from, to;
+  if (!host_path(temp, from)) return dos::kFileNotFound;
+  if (!host_path(target, to, dos::Lookup::parent)) return dos::kPathNotFound;
+  std::error_code error;
+  std::filesystem::rename(from, to, error);
+  return error ? dos::error_from_errno(error.value()) : 0;
+}
+
+std::string block_text(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
+
+// A message on row 23, centred, in the status colours; one key.
+void message(const ChainBlock& b, const char* text) {
+  ui::hw_set_cursor(23, 0);
+  ui::scr_text_centered(text, b.colours[clr_status_fg], b.colours[clr_status_bg]);
+  ui::ui_flush_keys();
+  ui::ui_get_key(ui::kFilterNone);
+}
+
+// The message of a copy's result, or null for success and for an existing target.
+const char* copy_failure_text(int result) {
+  switch (result) {
+    case 0: case -4: return nullptr;
+    case -3: return "Недостаточно места на диске!"_cp.c_str();
+    case -2: return "Недостаточно памяти!"_cp.c_str();
+    case -1: return "Нельзя копировать задачу саму в себя!"_cp.c_str();
+    default: return "Ошибка DOS!"_cp.c_str();
+  }
+}
+
+// Edits text in place (at most max_length characters, a field of width columns) after the
+// prompt at (row, col); only Enter ends it.
+void edit_text(const char* prompt, int row, int col, char* text, int max_length, int width) {
+  ui::scr_text_at(prompt, 7, 1, row, col);
+  ui::scr_cursor_normal();
+  ui::ui_edit_line(max_length, 0, ui::exit_key::kEnter, 0, 1, ui::kDeleteBoth, text, 1, 11, 1, width);
+  ui::scr_hide_cursor();
+}
+
+// Asks for a task name until the user gives one that stays in the archive.
+std::string edit_task_name(const char* prompt, std::string_view start) {
+  char buffer[kTaskNameMax + 1] = {};
+  std::snprintf(buffer, sizeof buffer, "%.*s", static_cast<int>(start.size()), start.data());
+  for (;;) {
+    edit_text(prompt, 5, 22, buffer, static_cast<int>(kTaskNameMax), static_cast<int>(kTaskNameMax));
+    std::string name = buffer;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (task_name_valid(name)) return name;
+    ui::ui_beep();
+  }
+}
+
+// The chosen task's .tsk path, or "" (the messages shown) when there is none or Esc.
+std::string choose_task(const ChainBlock& b) {
+  std::string path;
+  const int result = setup_pick_file(b, archive_mask(b), path);
+  if (result == -3) message(b, "В текущем архиве задач нет!"_cp.c_str());
+  else if (result == -2) message(b, "Недостаточно памяти!"_cp.c_str());
+  if (result < 0) return "";
+  // A path cut short by the picker could name another task's files.
+  const PathParts parts = split_path(path);
+  std::string extension = parts.extension;
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!task_name_valid(parts.name) || extension != ".tsk" || !exists(path)) {
+    message(b, "Ошибка DOS!"_cp.c_str());
+    return "";
+  }
+  return path;
+}
+
+// The archiving of the handler; true when the task went into the archive.
+bool archive_current(SetupMenu& menu) {
+  ChainBlock& b = menu.block;
+  std::string name = block_text(b.taskName, sizeof b.taskName);
+  // A name from a task file that would lead out of the archive is asked for anew.
+  bool ask_name = !task_name_valid(name);
+  bool overwrite = false;
+  for (;;) {
+    if (ask_name) {
+      name = edit_task_name(" Новое имя архивируемой задачи: "_cp.c_str(), name);
+      std::snprintf(b.taskName, sizeof b.taskName, "%s", name.c_str());
+      task_file_write(b, menu.taskAnnotation);
+      ask_name = false;
+    }
+    const int result = archive_store(b, overwrite);
+    if (result == -4) {
+      const int answer = dialog_show_box(kAskArchiveExists);
+      if (answer == 0) ask_name = true;
+      else if (answer == 1) overwrite = true;
+      else return false;  // given up, or the question could not be asked
+      continue;
+    }
+    if (const char* text = copy_failure_text(result)) {
+      message(b, text);
+      return false;
+    }
+    return true;
+  }
+}
+
+}  // namespace
+
+bool task_name_valid(std::string_view name) {
+  if (name.empty() || name.size() > kTaskNameMax) return false;
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 0x21 || std::strchr("\\/:*?.\"<>|+=;,[]", c) != nullptr) return false;
+  return true;
+}
+
+std::string archive_file(const ChainBlock& block, std::string_view name, const char* extension) {
+  return block_text(block.archiveDir, sizeof block.archiveDir) + "\\" + std::string(name) + extension;
+}
+
+std::string archive_mask(const ChainBlock& block) {
+  const std::string dir = block_text(block.archiveDir, sizeof block.archiveDir);
+  if (dir.find(':') != std::string::npos) return dir + "\\*.tsk";
+  std::string cwd;
+  dos::dos_getcwd(0, cwd);
+  const char drive = static_cast<char>('A' + dos::current_drive());
+  return std::string{drive, ':', '\\'} + cwd + (cwd.empty() ? "" : "\\") + dir + "\\*.tsk";
+}
+
+int archive_store(const ChainBlock& block, bool overwrite) {
+  const std::string name = block_text(block.taskName, sizeof block.taskName);
+  if (!task_name_valid(name)) return dos::kPathNotFound;
+  if (const int e = ui::sys_copy_file(kElementTable, archive_file(block, name, ".db0").c_str(), overwrite ? 1 : 0))
+    return e;
+  if (const int e = ui::sys_copy_file(kWireTable, archive_file(block, name, ".db1").c_str(), 1)) return e;
+  return ui::sys_copy_file(kTaskFileName, archive_file(block, name, ".tsk").c_str(), 1);
+}
+
+int task_read_files(const std::string& tsk_path) {
+  const PathParts p = split_path(tsk_path);
+  const std::string base = p.directory + p.name;
+  struct Step {
+    std::string source;
+    const char* temp;
+    const char* target;
+  };
+  const Step steps[3] = {{base + ".db0", "netshort.~d0", kElementTable},
+                         {base + ".db1", "netshort.~d1", kWireTable},
+                         {tsk_path, "netshort.~rm", kTaskFileName}};
+  int result = 0;
+  for (const Step& s : steps)
+    if ((result = ui::sys_copy_file(s.source.c_str(), s.temp, 1)) != 0) break;
+  if (result != 0) {
+    for (const Step& s : steps) dos::dos_delete(s.temp);
+    return result;
+  }
+  dos::dos_delete(kProtocol);
+  for (const Step& s : steps)
+    if (const int e = replace_file(s.temp, s.target); e != 0 && result == 0) result = e;
+  return result;
+}
+
+int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
+  const PathParts p = split_path(tsk_path);
+  const char* extensions[3] = {".tsk", ".db0", ".db1"};
+  const bool same_name = p.name.size() == new_name.size() &&
+                         std::equal(p.name.begin(), p.name.end(), new_name.begin(), [](char a, char c) {
+                           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(c));
+                         });
+  for (const char* ext : extensions)
+    if (!same_name && exists(p.directory + std::string(new_name) + ext)) return -4;
+
+  // The first line of the .tsk names the new task; the rest of the file stays as it is.
+  TaskFileInput in;
+  if (!in.open(tsk_path)) return dos::kFileNotFound;
+  const std::string bytes = in.read_all();
+  const std::size_t lf = bytes.find('\n');
+  std::string first = bytes.substr(0, lf);
+  if (!first.empty() && first.back() == '\r') first.pop_back();
+  int number = 0;
+  char old_name[9] = {};
+  char annotation[51] = {};
+  std::sscanf(first.c_str(), "%5d %8s %50[^\n]", &number, old_name, annotation);
+  char line[80];
+  std::snprintf(line, sizeof line, "%5d %8s %50s\r\n", number, std::string(new_name).c_str(), annotation);
+  const std::string rewritten = line + (lf == std::string::npos ? std::string() : bytes.substr(lf + 1));
+
+  const std::string temp = p.directory + p.name + ".~ts";
+  int handle = -1;
+  if (const int e = dos::dos_create(temp, 0, handle)) return e;
+  std::size_t written = 0;
+  int e = dos::dos_write(handle, rewritten.data(), rewritten.size(), written);
+  const int closed = dos::dos_close(handle);
+  if (e == 0 && written != rewritten.size()) e = dos::kDiskFull;
+  if (e == 0) e = closed;
+  if (e == 0) e = replace_file(temp, tsk_path);
+  if (e != 0) {
+    dos::dos_delete(temp);
+    return e;
+  }
+  for (const char* ext : extensions)
+    dos::dos_rename(p.directory + p.name + ext, p.directory + std::string(new_name) + ext);
+  return 0;
+}
+
+int task_copy_files(const std::string& tsk_path, const std::string& directory, bool overwrite) {
+  const PathParts p = split_path(tsk_path);
+  const std::string target = directory + "\\" + p.name;
+  const int result = ui::sys_copy_file(tsk_path.c_str(), (target + p.extension).c_str(), overwrite ? 1 : 0);
+  if (result != 0) return result;
+  ui::sys_copy_file((p.directory + p.name + ".db0").c_str(), (target + ".db0").c_str(), 1);
+  ui::sys_copy_file((p.directory + p.name + ".db1").c_str(), (target + ".db1").c_str(), 1);
+  return 0;
+}
+
+void task_erase_files(const ChainBlock& block, const std::string& tsk_path) {
+  const PathParts p = split_path(tsk_path);
+  const std::string archive = block_text(block.archiveDir, sizeof block.archiveDir);
+  if (!task_name_valid(p.name)) return;
+  ui::sys_delete_files((archive + "\\" + p.name + ".*").c_str(), 1, 0);
+
+  // The auxiliary tree is emptied unless it holds the current task or the archive.
+  const std::string aux = block_text(block.auxiliaryDir, sizeof block.auxiliaryDir);
+  std::string aux_host, archive_host;
+  if (aux.empty() || !host_path(aux, aux_host)) return;
+  const std::filesystem::path aux_dir = std::filesystem::weakly_canonical(aux_host);
+  auto inside = [&aux_dir](const std::filesystem::path& where) {
+    const std::filesystem::path canon = std::filesystem::weakly_canonical(where);
+    const auto [end, _] = std::mismatch(aux_dir.begin(), aux_dir.end(), canon.begin(), canon.end());
+    return end == aux_dir.end();
+  };
+  if (inside(std::filesystem::current_path())) return;
+  if (host_path(archive, archive_host) && inside(archive_host)) return;
+  ui::sys_delete_files((aux + "\\*.*").c_str(), 1, 0);
+}
+
+namespace {
+
+// The frame of the operations on an archived task: the screen saved, the task chosen, the
+// operation on its path, the screen back and the keyboard emptied.
+template <typename Operation>
+void on_chosen_task(SetupMenu& menu, Operation operation) {
+  menu_save_screen();
+  if (const std::string path = choose_task(menu.block); !path.empty()) operation(path);
+  menu_restore_screen();
+  ui::ui_flush_keys();
+}
+
+void read_chosen(SetupMenu& menu, const std::string& path) {
+  ChainBlock& b = menu.block;
+  const int answer = dialog_show_box(kAskReadArchiveFirst);
+  // Archiving first that did not succeed keeps the current task.
+  if (!(answer == 1 || (answer == 0 && archive_current(menu)))) return;
+  if (const int result = task_read_files(path); result != 0) {
+    const char* text = copy_failure_text(result);
+    message(b, text != nullptr ? text : "Ошибка DOS!"_cp.c_str());
+    return;
+  }
+  TaskFileInput in;
+  if (in.open()) task_file_read(in, b, menu.taskAnnotation);
+}
+
+void copy_chosen(const ChainBlock& b, const std::string& path) {
+  char directory[81] = "b:\\tsk->names";
+  edit_text(" Адрес для копии [диск:][\\][директорий\\]): "_cp.c_str(), 5, 0, directory, 80, 35);
+  std::string target = directory;
+  while (!target.empty() && target.back() == ' ') target.pop_back();
+  if (!exists(target)) {
+    const int answer = dialog_show_box(kAskCopyNoDirectory);
+    if (answer == 1) return;
+    if (answer == 0) ui::sys_mkdir(target.c_str());
+  }
+  int result = task_copy_files(path, target, false);
+  if (result == -4) {
+    if (dialog_show_box(kAskCopyExists) != 0) return;
+    result = task_copy_files(path, target, true);
+  }
+  if (const char* text = copy_failure_text(result)) message(b, text);
+  else dos::dos_delete(kProtocol);
+}
+
+}  // namespace
+
+void task_archive(SetupMenu& menu) {
+  menu_save_screen();
+  archive_current(menu);
+  menu_restore_screen();
+  ui::ui_flush_keys();
+}
+
+void task_read(SetupMenu& menu) {
+  on_chosen_task(menu, [&menu](const std::string& path) { read_chosen(menu, path); });
+}
+
+void task_rename(SetupMenu& menu) {
+  on_chosen_task(menu, [](const std::string& path) {
+    task_rename_files(path, edit_task_name(" Новое имя задачи: "_cp.c_str(), split_path(path).name));
+  });
+}
+
+void task_copy(SetupMenu& menu) {
+  on_chosen_task(menu, [&menu](const std::string& path) { copy_chosen(menu.block, path); });
+}
+
+void task_erase(SetupMenu& menu) {
+  on_chosen_task(menu, [&menu](const std::string& path) { task_erase_files(menu.block, path); });
+}

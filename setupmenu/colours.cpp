@@ -1,0 +1,166 @@
+#include "setupmenu/colours.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/common/cp866.h"
+#include "setupmenu/task_file.h"
+#include "setupmenu/uilib_calls.h"
+#include "uilib/uilib.h"
+
+namespace {
+
+// A DOS text file as a text-mode read gives it: CR LF becomes LF. Empty when it does not open.
+bool read_text(const char* name, std::string& text) {
+  TaskFileInput in;
+  if (!in.open(name)) return false;
+  const std::string bytes = in.read_all();
+  text.clear();
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text.push_back(bytes[i]);
+  return true;
+}
+
+enum class ColourForm { scheme, dialogs, messages };
+
+// The colours entry that field i edits.
+int entry_of(ColourForm form, int i) {
+  switch (form) {
+    case ColourForm::scheme: return i < 8 ? i : i + 1;
+    case ColourForm::dialogs: return 14 + i;
+    case ColourForm::messages: return 24 + i;
+  }
+  return 0;
+}
+
+void run_colour_form(SetupMenu& menu, ColourForm which, const char* file) {
+  std::string text;
+  if (!read_text(file, text)) return;
+  FormRecord form{};
+  const int wanted = which == ColourForm::scheme ? 12 : kFormFieldsMax;
+  const int read = colours_read_form(text, form, wanted);
+  if (read < 0) return;
+  const int fields = which == ColourForm::scheme ? 12 : form.fieldCount;
+  ChainBlock& b = menu.block;
+  for (int i = 0; i < fields; ++i) {
+    char value[8];
+    std::snprintf(value, sizeof value, "%3d", b.colours[entry_of(which, i)]);
+    form_set_value(form, i, value);
+  }
+  menu_save_screen();
+  colours_show_palette();
+  form_edit(form, b);
+  for (int i = which == ColourForm::messages ? 1 : 0; i < fields; ++i) {
+    int value = 0;
+    if (std::sscanf(form_value(form, i), "%d", &value) == 1)
+      b.colours[entry_of(which, i)] = static_cast<std::int16_t>(value);
+  }
+  task_file_write(b, menu.taskAnnotation);
+  menu_restore_screen();
+}
+
+}  // namespace
+
+int colours_read_form(std::string_view text_view, FormRecord& form, int field_lines) {
+  const std::string text(text_view);
+  const char* p = text.c_str();
+  int header[5] = {};
+  int used = 0;
+  if (std::sscanf(p, "%d%d%d%d%d%n", &header[0], &header[1], &header[2], &header[3], &header[4], &used) != 5) return -1;
+  p += used;
+  form.saveBackground = static_cast<std::int16_t>(header[0]);
+  form.leftColumn = static_cast<std::int16_t>(header[1]);
+  form.lineWidth = static_cast<std::int16_t>(std::clamp(header[2], 1, kFormLineSize - 1));
+  form.topRow = static_cast<std::int16_t>(header[3]);
+  form.fieldCount = static_cast<std::int16_t>(std::clamp(header[4], 1, kFormFieldsMax));
+  field_lines = std::min(field_lines, kFormFieldsMax);
+  // The header's line ends; each field is one line of its own.
+  while (*p != '\0' && *p != '\n') ++p;
+  int i = 0;
+  while (i < field_lines && *p != '\0') {
+    ++p;  // past the line end
+    const char* end = std::strchr(p, '\n');
+    const std::string line(p, end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p));
+    p += line.size();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    int column = 0;
+    char format[kFormFormatSize] = {};
+    float minimum = 0, maximum = 0;
+    char prompt[51] = {};
+    if (std::sscanf(line.c_str(), "%d %40s %g %g %50[^\n]", &column, format, &minimum, &maximum, prompt) < 4) break;
+    form_set_field(form, i, prompt, format, minimum, maximum, std::clamp(column, 0, kFormLineSize - 1));
+    ++i;
+  }
+  return i;
+}
+
+void colours_show_palette() {
+  ui::hw_set_cursor(19, 0);
+  ui::scr_text_centered("Возможные индексы цветов (в знаменателе индекс фона):"_cp.c_str(), 15, 8);
+  for (int b = 0; b < 4; ++b) {
+    for (int f = 8; f <= 15; ++f) {
+      char sample[16];
+      std::snprintf(sample, sizeof sample, " %2d/%d ", f, b);
+      ui::scr_text_at(sample, f, b, 20 + b, 5 * (f - 8));
+      std::snprintf(sample, sizeof sample, " %2d/%d ", f, b + 4);
+      ui::scr_text_at(sample, f, b + 4, 20 + b, 40 + 5 * (f - 8));
+    }
+  }
+}
+
+void colours_scheme(SetupMenu& menu) { run_colour_form(menu, ColourForm::scheme, "netshort.c01"); }
+void colours_dialogs(SetupMenu& menu) { run_colour_form(menu, ColourForm::dialogs, "netshort.c02"); }
+void colours_messages(SetupMenu& menu) { run_colour_form(menu, ColourForm::messages, "netshort.c03"); }
+
+bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry) {
+  // Lines of at most 79 characters, as a line read into 80 bytes gives them.
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t lf = text.find('\n', at);
+    const std::size_t end = std::min({lf == std::string_view::npos ? text.size() : lf + 1, at + 79});
+    lines.emplace_back(text.substr(at, end - at));
+    at = end;
+  }
+  bool found = false;
+  for (const std::string& line : lines) {
+    const bool box = line.find("box") != std::string::npos;
+    if (found) {
+      if (box || static_cast<int>(entry.lines.size()) >= kDialogLinesMax) break;
+      entry.lines.push_back(line.substr(0, line.size() - 1));
+      continue;
+    }
+    if (!box) continue;
+    DialogEntry e;
+    if (std::sscanf(line.c_str(), "%*s%d%d%d%d%d%d%d%d%d", &e.id, &e.buttons, &e.top, &e.left, &e.frame, &e.fg, &e.bg,
+                    &e.button_fg, &e.button_bg) >= 1 &&
+        e.id == id) {
+      entry = e;
+      found = true;
+    }
+  }
+  return found;
+}
+
+int dialog_show_box(int id) {
+  std::string text;
+  if (!read_text(kDialogFileName, text)) return -1;
+  DialogEntry entry;
+  if (!dialog_find_entry(text, id, entry)) return -1;
+  ui::sys_delay(0, 0, 0, 50);
+  int count = 0, x = 0, y = 0;
+  ui::ms_press_info(0, count, x, y);
+  ui::ms_press_info(1, count, x, y);
+  ui::ui_flush_keys();
+  int result = static_cast<int>(entry.lines.size());
+  if (entry.buttons >= 0) {
+    std::vector<const char*> lines;
+    for (const std::string& l : entry.lines) lines.push_back(l.c_str());
+    result = setup_message_box(entry.buttons, entry.top, entry.left, entry.frame, entry.fg, entry.bg, entry.button_fg,
+                               entry.button_bg, lines);
+  }
+  ui::ui_flush_keys();
+  return result;
+}

@@ -1,0 +1,116 @@
+// The message-box file and the colour-form files: reading their entries, and the shipped files.
+#include "setupmenu/colours.h"
+#include "setupmenu/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An installed DOS text file as a text-mode read gives it (CR LF as LF).
+std::string installed(const char* name) {
+  const char* home = std::getenv("NETSHORT_HOME");
+  std::string text;
+  for (const char c : setup_test::slurp(fs::path(home ? home : "build/netshort") / name))
+    if (c != '\r') text.push_back(c);
+  return text;
+}
+
+TEST(DialogFile, EntriesAndTheirLines) {
+  const std::string text =
+      "a heading\n"
+      "box 7 2 5 20 -1 15 4 0 7\n"
+      "first line\n"
+      "second\n"
+      "box 8 0 6 21 -2 14 1 1 2\n"
+      "box 9 1 1 1 1 1 1 1 1\n"
+      "only\n";
+  DialogEntry e;
+  ASSERT_TRUE(dialog_find_entry(text, 7, e));
+  EXPECT_EQ(e.buttons, 2);
+  EXPECT_EQ(e.top, 5);
+  EXPECT_EQ(e.left, 20);
+  EXPECT_EQ(e.frame, -1);
+  EXPECT_EQ(e.button_bg, 7);
+  EXPECT_EQ(e.lines, (std::vector<std::string>{"first line", "second"}));
+  ASSERT_TRUE(dialog_find_entry(text, 8, e));
+  EXPECT_TRUE(e.lines.empty()) << "followed at once by the next box line";
+  EXPECT_EQ(e.bg, 1);
+  ASSERT_TRUE(dialog_find_entry(text, 9, e));
+  EXPECT_EQ(e.lines, std::vector<std::string>{"only"});
+  EXPECT_FALSE(dialog_find_entry(text, 10, e));
+  // No line end at the end of the file: the last character still goes.
+  ASSERT_TRUE(dialog_find_entry("box 1 0 0 0 0 0 0 0 0\nlast", 1, e));
+  EXPECT_EQ(e.lines, std::vector<std::string>{"las"});
+}
+
+TEST(DialogFile, LongLinesAreReadInPiecesOf79) {
+  const std::string long_line(100, 'x');
+  DialogEntry e;
+  ASSERT_TRUE(dialog_find_entry("box 1 0 0 0 0 0 0 0 0\n" + long_line + "\n", 1, e));
+  ASSERT_EQ(e.lines.size(), 2u);
+  EXPECT_EQ(e.lines[0], std::string(78, 'x'));
+  EXPECT_EQ(e.lines[1], std::string(21, 'x'));
+  std::string many = "box 1 0 0 0 0 0 0 0 0\n";
+  for (int i = 0; i < 20; ++i) many += "line\n";
+  ASSERT_TRUE(dialog_find_entry(many, 1, e));
+  EXPECT_EQ(e.lines.size(), 15u);
+}
+
+TEST(DialogFile, TheShippedQuestionsFitTheirBoxes) {
+  const std::string text = installed(kDialogFileName);
+  for (int id : {7, 8, 9, 10}) {
+    DialogEntry e;
+    ASSERT_TRUE(dialog_find_entry(text, id, e)) << id;
+    EXPECT_EQ(e.buttons, id == 9 ? 0 : 2) << id;
+    EXPECT_FALSE(e.lines.empty()) << id;
+    for (const std::string& l : e.lines) EXPECT_LE(l.size(), 29u) << id << ": " << l;
+    EXPECT_LE(e.top + static_cast<int>(e.lines.size()) + 6, 24) << id;
+    EXPECT_LE(e.left + 30, 79) << id;
+  }
+}
+
+TEST(ColourForms, HeaderAndFieldLines) {
+  FormRecord f{};
+  EXPECT_EQ(colours_read_form("1 20 39 4 3\n36 %3d 0 15 first prompt\n5 %-3d -2 255  second\n", f, 12), 2);
+  EXPECT_EQ(f.saveBackground, 1);
+  EXPECT_EQ(f.leftColumn, 20);
+  EXPECT_EQ(f.lineWidth, 39);
+  EXPECT_EQ(f.topRow, 4);
+  EXPECT_EQ(f.fieldCount, 3);
+  EXPECT_STREQ(f.fieldLines[0], "first prompt");
+  EXPECT_EQ(f.valueColumn[0], 36);
+  EXPECT_STREQ(f.fieldFormat[1], "%-3d");
+  EXPECT_EQ(f.limits[1][0], -2.0f);
+  EXPECT_EQ(f.limits[1][1], 255.0f);
+  EXPECT_STREQ(f.fieldLines[1], "second");
+  EXPECT_EQ(colours_read_form("1 2", f, 12), -1);
+}
+
+TEST(ColourForms, TheShippedFormsFitTheirLinesAndTheScreen) {
+  struct Case {
+    const char* file;
+    int fields;
+  } cases[] = {{"netshort.c01", 12}, {"netshort.c02", 9}, {"netshort.c03", 3}};
+  for (const Case& c : cases) {
+    FormRecord f{};
+    ASSERT_EQ(colours_read_form(installed(c.file), f, 15), c.fields) << c.file;
+    EXPECT_EQ(f.fieldCount, c.fields) << c.file;
+    EXPECT_LE(f.topRow + f.fieldCount, 18) << c.file << ": clear of the palette sample";
+    EXPECT_GE(f.topRow, 4) << c.file << ": clear of the menu bar";
+    for (int i = 0; i < f.fieldCount; ++i) {
+      EXPECT_EQ(std::strlen(f.fieldLines[i]), static_cast<std::size_t>(f.valueColumn[i])) << c.file << " " << i;
+      EXPECT_EQ(f.valueColumn[i] + 3, f.lineWidth) << c.file << " " << i;
+      EXPECT_STREQ(f.fieldFormat[i], "%3d");
+    }
+  }
+}
+
+}  // namespace

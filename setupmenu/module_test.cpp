@@ -1,0 +1,319 @@
+// netshort.009 in temporary copies of the installation, headless, driven by input scripts: the
+// start-up pass, the task form, the archive, the colour forms and the ways out.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "launcher/chain.h"
+#include "platform/common/cp866.h"
+#include "setupmenu/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using setup_test::slurp;
+
+// Throwaway pointer moves: a flush of the keyboard before a wait may take one event.
+constexpr const char* kSettle = "move 1 1\nmove 2 2\nmove 3 3\n";
+
+// A copy of the installation with a probe in the places of the scheme editor and the editor
+// launcher that keeps the blocks it is given.
+class Installation {
+ public:
+  Installation() {
+    char pattern[] = "/tmp/netshort-setup-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    const char* home = std::getenv("NETSHORT_HOME");
+    const fs::path source = home ? home : "build/netshort";
+    fs::copy(source, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove(dir_ / "netshort.002");
+    fs::copy_file(NS_BLOCK_PROBE, dir_ / "netshort.002");
+    fs::copy_file(NS_BLOCK_PROBE, dir_ / "netshort.010", fs::copy_options::overwrite_existing);
+    for (const auto& e : fs::directory_iterator(dir_ / "TASKS")) fs::remove_all(e.path());
+    for (const auto& e : fs::directory_iterator(dir_ / "TMP")) fs::remove_all(e.path());
+  }
+  ~Installation() { fs::remove_all(dir_); }
+  Installation(const Installation&) = delete;
+  Installation& operator=(const Installation&) = delete;
+
+  fs::path file(const std::string& name) const { return dir_ / name; }
+  std::string text(const std::string& name) const { return slurp(dir_ / name); }
+  std::string utf8(const std::string& name) const { return cp866::to_utf8(text(name)); }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+
+  // Runs a program of the installation in its directory, headless, with the script.
+  int run(const std::vector<std::string>& args, const std::string& script,
+          const std::vector<std::string>& env = {}) const {
+    put("script.txt", script);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+      ::unsetenv("NETSHORT_MACHINE");
+      ::unsetenv("NETSHORT_ADAPTER");
+      ::setenv("NETSHORT_SCREEN", "headless", 1);
+      ::setenv("NETSHORT_INPUT", (dir_ / "script.txt").c_str(), 1);
+      ::setenv("NETSHORT_BLOCK_DUMP", (dir_ / "blocks.bin").c_str(), 1);
+      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(("./" + args[0]).c_str(), argv.data());
+      ::_exit(127);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The module alone on a block file that the start-up module made.
+  int run_menu(const std::string& script) const {
+    if (!fs::exists(file("netshort.blk"))) {
+      EXPECT_EQ(run({"netshort.001", "netshort.blk"}, ""), 0);
+    }
+    return run({"netshort.009", "netshort.blk"}, script);
+  }
+  // A whole run: start-up, the probe hands over to the set-up menu, whose successor keeps the
+  // block. → the blocks the probe was given.
+  std::vector<ChainBlock> run_chain(const std::string& script) const {
+    fs::remove(file("blocks.bin"));
+    EXPECT_EQ(run({"netshort"}, script, {"NETSHORT_PROBE_NEXT=0x80 9"}), 0);
+    const std::string bytes = text("blocks.bin");
+    std::vector<ChainBlock> out(bytes.size() / sizeof(ChainBlock));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(ChainBlock));
+    return out;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+// The lines of a DOS text file.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (std::size_t crlf; (crlf = text.find("\r\n", at)) != std::string::npos; at = crlf + 2)
+    out.push_back(text.substr(at, crlf - at));
+  return out;
+}
+
+std::vector<int> numbers(const std::string& line) {
+  std::vector<int> out;
+  std::istringstream in(line);
+  for (int v; in >> v;) out.push_back(v);
+  return out;
+}
+
+// Keys: the menu bar to item n (from the first), then Enter.
+std::string bar_item(int n) {
+  // Esc shows the bar afresh on its first item (or leaves from the exit item, never current here).
+  std::string s = std::string(kSettle) + "key Esc\n" + kSettle;
+  for (int i = 0; i < n; ++i) s += "key Right\n";
+  return s + "key Enter\n";
+}
+// From the bar's first item: item n, its entry e.
+std::string menu_entry(int n, int e) {
+  std::string s = bar_item(n) + kSettle;
+  for (int i = 0; i < e; ++i) s += "key Down\n";
+  return s + "key Enter\n";
+}
+// Back to the first item, then out to the scheme.
+const std::string kLeave = bar_item(5) + kSettle + "key Enter\n";
+
+TEST(SetupModule, WaysOutNameTheSuccessor) {
+  Installation in;
+  struct Case {
+    const char* name;
+    std::string script;
+    std::size_t blocks;
+    std::uint8_t flag;
+    const char* suffix;
+  };
+  const Case cases[] = {
+      {"to the scheme", bar_item(5) + kSettle + "key Enter\n", 2, chain_flag::kHandOver, ".002"},
+      {"Esc on the exit item", std::string(kSettle) + "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Esc\n",
+       2, chain_flag::kHandOver, ".002"},
+      {"Esc elsewhere shows the bar again",
+       std::string(kSettle) + "key Right\nkey Esc\n" + kSettle +
+           "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Esc\n",
+       2,
+       chain_flag::kHandOver, ".002"},
+      {"parameter file", bar_item(3), 2, chain_flag::kParameterFile, ".010"},
+      {"out of the program", bar_item(5) + kSettle + "key Down\nkey Enter\n", 1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ChainBlock> blocks = in.run_chain(c.script);
+    ASSERT_EQ(blocks.size(), c.blocks);
+    if (c.blocks < 2) continue;
+    const ChainBlock& b = blocks[1];
+    EXPECT_EQ(b.flag, c.flag);
+    const std::string path = chain::module_path(b);
+    EXPECT_EQ(path.substr(path.size() - 4), c.suffix) << path;
+    EXPECT_EQ(b.videoMode, blocks[0].videoMode);
+  }
+}
+
+TEST(SetupModule, StartUpPassWritesAMissingTaskFileAndAsksForAMissingName) {
+  Installation in;
+  ASSERT_EQ(in.run({"netshort.001", "netshort.blk"}, ""), 0);
+  fs::remove(in.file("netshort.rem"));
+  ASSERT_EQ(in.run_menu(kLeave), 0);
+  std::vector<std::string> lines = lines_of(in.text("netshort.rem"));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0].substr(0, 12), "    0 sample");
+  EXPECT_EQ(lines[1], "TASKS");
+
+  // A block without a task name: the task form first, then the directories form.
+  fs::remove(in.file("netshort.rem"));
+  std::string block = in.text("netshort.blk");
+  block[1] = '\0';
+  in.put("netshort.blk", block);
+  ASSERT_EQ(in.run_menu(std::string(kSettle) + "dump task.txt\ntext alpha beta\nkey Enter\nkey Enter\n" + kSettle +
+                        "dump dirs.txt\nkey Enter\n" + kLeave),
+            0);
+  EXPECT_NE(in.text("task.txt").find("наименование задачи"), std::string::npos);
+  EXPECT_NE(in.text("dirs.txt").find("для файлов архива -          TASKS"), std::string::npos)
+      << in.text("dirs.txt").substr(0, 3000);
+  lines = lines_of(in.text("netshort.rem"));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0].substr(0, 11), "    0 alpha") << "the first word only";
+}
+
+TEST(SetupModule, TaskFormKeepsTheOldNameForBlanksAndTheAnnotationAsStored) {
+  Installation in;
+  ASSERT_EQ(in.run_menu(bar_item(0) + kSettle + "key Space\nkey Enter\ntext note\nkey Enter\n" +
+                        kSettle + "key Esc\n" + kLeave),
+            0);
+  const std::vector<std::string> lines = lines_of(in.text("netshort.rem"));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "    0 sample note" + std::string(46, ' ')) << "blanks keep the name";
+}
+
+TEST(SetupModule, TheRightButtonActsAsEnterInAForm) {
+  Installation in;
+  ASSERT_EQ(in.run_menu(bar_item(0) + kSettle + "text zz\nclick 300 100 right\nmove 9 9\nclick 300 100 right\n" + kLeave), 0);
+  EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 9), "    0 zz ");
+}
+
+TEST(SetupModule, DirectoriesFormTakesDefaultsAndCreatesTheArchive) {
+  Installation in;
+  fs::remove(in.file("TASKS"));
+  ASSERT_EQ(in.run_menu(bar_item(1) + kSettle + "dump dirs.txt\ntext NEWARC\nkey Enter\nkey Up\nkey Enter\n" + kLeave), 0);
+  EXPECT_TRUE(fs::is_directory(in.file("NEWARC")));
+  EXPECT_EQ(lines_of(in.text("netshort.rem"))[1], "TASKS") << "the task file is not written by the form";
+}
+
+TEST(SetupModule, ArchivingAsksBeforeItOverwrites) {
+  Installation in;
+  in.put("netshort.db0", "elements one");
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kLeave), 0);
+  EXPECT_EQ(in.text("TASKS/sample.db0"), "elements one");
+  EXPECT_EQ(in.text("TASKS/sample.tsk"), in.text("netshort.rem"));
+  EXPECT_TRUE(fs::exists(in.file("TASKS/sample.db1")));
+
+  // Again: question 7; NO overwrites.
+  in.put("netshort.db0", "elements two");
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump ask.txt\nshot ask.png\nkey N\n" + kLeave), 0);
+  EXPECT_NE(in.text("ask.txt").find("есть в архиве"), std::string::npos);
+  EXPECT_EQ(in.text("TASKS/sample.db0"), "elements two");
+
+  // YES asks for a new name: the current task takes it too.
+  in.put("netshort.db0", "elements three");
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "key Y\n" + kSettle +
+                        "key End\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\n"
+                        "key Backspace\ntext second\nkey Enter\n" + kLeave),
+            0);
+  EXPECT_EQ(in.text("TASKS/sample.db0"), "elements two");
+  EXPECT_EQ(in.text("TASKS/second.db0"), "elements three");
+  EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 12), "    0 second");
+}
+
+TEST(SetupModule, ReadingMakesTheArchivedTaskCurrent) {
+  Installation in;
+  const std::string task = lines_of(in.text("netshort.rem"))[1];
+  std::string other = in.text("netshort.rem");
+  other.replace(6, 6, "other ");
+  in.put("TASKS/other.tsk", other);
+  in.put("TASKS/other.db0", "other elements");
+  in.put("TASKS/other.db1", "other wires");
+  in.put("netshort.prt", "protocol");
+  ASSERT_EQ(in.run_menu(menu_entry(2, 1) + kSettle + "dump pick.txt\nkey Enter\n" + kSettle + "key N\n" + kLeave), 0);
+  EXPECT_NE(in.text("pick.txt").find("other.tsk"), std::string::npos);
+  EXPECT_EQ(in.text("netshort.db0"), "other elements");
+  EXPECT_EQ(in.text("netshort.db1"), "other wires");
+  EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 11), "    0 other");
+  EXPECT_FALSE(fs::exists(in.file("netshort.prt")));
+  EXPECT_FALSE(fs::exists(in.file("TASKS/sample.db0"))) << "NO: not archived first";
+
+  // An archive without tasks: the message, one key.
+  Installation empty;
+  ASSERT_EQ(empty.run_menu(menu_entry(2, 1) + kSettle + "dump none.txt\nkey Enter\n" + kLeave), 0);
+  EXPECT_NE(empty.text("none.txt").find("В текущем архиве задач нет!"), std::string::npos);
+  (void)task;
+}
+
+TEST(SetupModule, RenamingCopyingAndErasingArchivedTasks) {
+  Installation in;
+  in.put("TASKS/other.tsk", "   12 other the annotation\r\nTASKS\r\n");
+  in.put("TASKS/other.db0", "E");
+  in.put("TASKS/other.db1", "W");
+  in.put("TMP/scratch.tmp", "s");
+  const std::string clear = "key End\n" + [] {
+    std::string s;
+    for (int i = 0; i < 14; ++i) s += "key Backspace\n";
+    return s;
+  }();
+  ASSERT_EQ(in.run_menu(menu_entry(2, 2) + kSettle + "key Enter\n" + kSettle + clear + "text third\nkey Enter\n" + kLeave),
+            0);
+  EXPECT_EQ(in.text("TASKS/third.tsk"), "   12    third " + std::string(36, ' ') + "the annotation\r\nTASKS\r\n");
+  EXPECT_EQ(in.text("TASKS/third.db0"), "E");
+  EXPECT_FALSE(fs::exists(in.file("TASKS/other.tsk")));
+
+  // A copy into a new directory (created after YES), then one onto itself.
+  in.put("netshort.prt", "protocol");
+  ASSERT_EQ(in.run_menu(menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text OUT\nkey Enter\n" + kSettle +
+                        "key Y\n" + kLeave),
+            0);
+  EXPECT_EQ(in.text("OUT/third.tsk"), in.text("TASKS/third.tsk"));
+  EXPECT_EQ(in.text("OUT/third.db1"), "W");
+  EXPECT_FALSE(fs::exists(in.file("netshort.prt")));
+  ASSERT_EQ(in.run_menu(menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text tasks\nkey Enter\n" +
+                        kSettle + "dump self.txt\nkey Enter\n" + kLeave),
+            0);
+  EXPECT_NE(in.text("self.txt").find("Нельзя копировать задачу саму в себя!"), std::string::npos);
+  EXPECT_EQ(in.text("TASKS/third.db0"), "E");
+
+  ASSERT_EQ(in.run_menu(menu_entry(2, 4) + kSettle + "key Enter\n" + kLeave), 0);
+  EXPECT_FALSE(fs::exists(in.file("TASKS/third.tsk")));
+  EXPECT_FALSE(fs::exists(in.file("TASKS/third.db0")));
+  EXPECT_FALSE(fs::exists(in.file("TMP/scratch.tmp")));
+  EXPECT_TRUE(fs::exists(in.file("netshort.db0")));
+}
+
+TEST(SetupModule, ColourFormsStoreTheirEntries) {
+  Installation in;
+  // The scheme form: field 8 is entry 9; entry 8 stays.
+  std::string keys = menu_entry(4, 0) + kSettle + "shot scheme.png\n";
+  for (int i = 0; i < 8; ++i) keys += "key Down\n";
+  keys += "text 3\nkey Enter\nkey Esc\n";
+  // The message form: field 0 (entry 24) is not kept, field 1 (entry 25) is.
+  keys += menu_entry(4, 2) + kSettle + "text 1\nkey Enter\ntext 2\nkey Enter\nkey Esc\n";
+  ASSERT_EQ(in.run_menu(keys + kLeave), 0);
+  const std::vector<int> colours = numbers(lines_of(in.text("netshort.rem"))[4]);
+  ASSERT_EQ(colours.size(), 45u);
+  EXPECT_EQ(colours[8], 0);
+  EXPECT_EQ(colours[9], 3);
+  EXPECT_EQ(colours[24], 14);
+  EXPECT_EQ(colours[25], 2);
+}
+
+}  // namespace

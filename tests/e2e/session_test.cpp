@@ -1,0 +1,277 @@
+// The launcher runs headless in a copy of the installation tree, driven by one input script
+// along the main road: the start-up, the scheme editor (a power system, a line, a reactor, the
+// fault marker and the wires between them), the parameter entry (their forms), the builder and
+// the fault calculation, the results viewer (the line's results into the protocol), and back
+// to the editor, which ends the run. The tables and the protocol must hold what was entered
+// and the physically right currents.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/common/cp866.h"
+#include "platform/dbase/dbase.h"
+#include "tests/support/module_tree.h"
+
+namespace {
+
+using ns_test::at;
+using ns_test::click;
+using ns_test::palette;
+using ns_test::panel;
+using Complex = std::complex<double>;
+
+// A parameter form: the values of its rows from the first one down, then a right press takes
+// them (the form's start takes the throwaway move).
+std::string shot(const std::string& name) { return "shot " + name + "\n"; }
+std::string form(const std::vector<std::string>& values, const std::string& filled_shot = "") {
+  std::string s = "move 1 1\n";
+  for (std::size_t i = 0; i < values.size(); ++i) s += "text " + values[i] + "\n" + (i + 1 < values.size() ? "key Down\n" : "");
+  return s + (filled_shot.empty() ? "" : shot(filled_shot)) + "click 300 300 right\n";
+}
+
+// What the user enters, by form row (row n stands for field PRMn).
+const std::vector<std::string> kSource = {"С1", "115", "0", "12.5", "9", "1.85"};  // rows 0, 2, 3, 4, 6, 13
+const std::vector<std::string> kLine = {"W1",  "АС-120", "120", "70",  "25",  "0.5",
+                                        "24.5", "0.198", "0.42", "0.35", "1.3", "1"};  // rows 0-6, 9-13
+const std::vector<std::string> kReactor = {"LR1", "РБ-10", "1000", "2.5", "20"};         // rows 0-4
+const std::vector<std::string> kMarker = {"К1", "0.2"};                                  // rows 0, 2
+
+double number(const std::string& s) { return std::stod(s); }
+
+// The session. Boxes: the source at (100, 40) with its terminal at (110, 60); the line at
+// (100, 80), the reactor at (100, 120), each 20 high; wires join the terminals; the marker sits on
+// the middle of the last wire (110, 140)-(110, 180). The forms are filled from the bottom up so
+// that none of them moves the view before the next click (the line's long form comes last).
+std::string session_script() {
+  std::string s = "move 5 5\nmove 6 6\n" + shot("start.png");
+  s += click(palette(0)) + click(at(110, 50));   // power system
+  s += click(palette(1)) + click(at(110, 90));   // overhead line
+  s += click(palette(7)) + click(at(110, 130));  // reactor
+  s += click(palette(14), "right");              // the wire tool
+  s += click(at(110, 60)) + click(at(110, 80));
+  s += click(at(110, 100)) + click(at(110, 120));
+  s += click(at(110, 140)) + click(at(110, 180));
+  s += click(palette(14), "right") + click(palette(14), "right");  // node, then fault marker
+  s += click(at(110, 160)) + shot("drawn.png");
+  s += click(panel(5));                                          // parameter entry by hand
+  s += click(at(110, 160)) + form(kMarker);
+  s += click(at(110, 130)) + form(kReactor);
+  s += click(at(110, 50)) + form(kSource);
+  s += click(at(110, 90)) + form(kLine, "line_form.png") + shot("entered.png");
+  s += click(panel(6));                                          // the calculation
+  // The viewer centres the window on the marker (110, 160): origin (-30, 50). The fault point's
+  // results come first; then the line's centre (110, 90).
+  s += "move 300 300\n" + shot("fault_point.png") + "key Enter\n";
+  s += click(at(140, 40)) + "move 300 300\n" + shot("line_results.png") + "key Enter\n";
+  s += click("400 460") + click(at(140, 40)) + "move 300 300\n" + shot("line_single_phase.png") + "key Enter\n";
+  s += click(panel(10));                                         // "Exit": back to the editor
+  s += "move 300 300\n" + shot("editor_again.png") + click(panel(10));  // the end
+  return s;
+}
+
+struct Record {
+  std::map<std::string, std::string> fields;  // trimmed texts
+  bool deleted = false;
+  double value(const std::string& name) const { return number(fields.at(name)); }
+};
+std::vector<Record> read_table(const std::filesystem::path& file) {
+  std::vector<Record> out;
+  dbase::Library db;
+  dbase::Table* t = db.open(file.string(), dbase::Access::shared);
+  for (t->top(); !t->eof(); t->skip()) {
+    Record r;
+    for (int f = 1; f <= t->field_count(); ++f) r.fields[std::string(t->field(f).name())] = ns_test::trimmed(t->field(f).text());
+    for (auto& [name, text] : r.fields) text.erase(0, text.find_first_not_of(' '));
+    r.deleted = t->deleted();
+    out.push_back(r);
+  }
+  return out;
+}
+
+// A number as the protocol prints it: width and decimals.
+std::string fixed(double v, int width, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+  return buf;
+}
+// "3.53/  -74": a current's magnitude and its angle in degrees.
+std::string polar(double magnitude, double degrees) { return fixed(magnitude, 6, 2) + "/" + fixed(degrees, 5, 0); }
+
+class Session : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tree_ = std::make_unique<ns_test::ModuleTree>("e2e", ns_test::ModuleTree::Whole{});
+    tree_->write_text("script.txt", session_script());
+    ns_test::Command c;
+    c.program = "netshort";
+    c.input = tree_->file("script.txt").string();
+    c.message_log = "messages.txt";
+    c.own_machine = true;
+    c.environment = {{"NETSHORT_PRINTER", ""}};
+    status_ = ns_test::ModuleTree::exit_code(tree_->spawn(c));
+    for (const char* name : {"start.png", "drawn.png", "line_form.png", "entered.png", "fault_point.png",
+                             "line_results.png", "line_single_phase.png", "editor_again.png"})
+      tree_->keep(name, NETSHORT_ARTEFACTS);
+  }
+  static void TearDownTestSuite() { tree_.reset(); }
+
+  static std::string diagnostics() { return tree_->read_text("errors.txt") + cp866::to_utf8(tree_->read_text("messages.txt")); }
+
+  static std::unique_ptr<ns_test::ModuleTree> tree_;
+  static int status_;
+};
+std::unique_ptr<ns_test::ModuleTree> Session::tree_;
+int Session::status_ = -1;
+
+TEST_F(Session, RunEndsCleanly) { EXPECT_EQ(status_, 0) << diagnostics(); }
+
+TEST_F(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) {
+  const std::vector<Record> el = read_table(tree_->file("netshort.db0"));
+  ASSERT_EQ(el.size(), 4u) << diagnostics();
+  struct Expected {
+    double x, y;
+    int kc, dc;
+    std::vector<int> rows;
+    const std::vector<std::string>* values;
+    int mask;
+  };
+  const Expected expected[] = {{100, 40, 0x0100, 1, {0, 2, 3, 4, 6, 13}, &kSource, 8285},
+                               {100, 80, 0x0200, 1, {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13}, &kLine, 15999},
+                               {100, 120, 0x0800, 1, {0, 1, 2, 3, 4}, &kReactor, 31},
+                               {100, 150, 0x3F00, 0, {0, 2}, &kMarker, 5}};
+  const char* const prm = "0123456789ABCDE";
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const Record& r = el[i];
+    const Expected& e = expected[i];
+    EXPECT_FALSE(r.deleted);
+    EXPECT_EQ(r.value("XUL"), e.x);
+    EXPECT_EQ(r.value("YUL"), e.y);
+    EXPECT_EQ(r.value("KC"), e.kc);
+    EXPECT_EQ(r.value("DC"), e.dc);
+    for (std::size_t k = 0; k < e.rows.size(); ++k)
+      EXPECT_EQ(r.fields.at(std::string("PRM") + prm[e.rows[k]]), cp866::from_utf8((*e.values)[k])) << "row " << e.rows[k];
+    // The mask of the rows entered; bit 15 once the builder has printed the element.
+    EXPECT_EQ(static_cast<long>(r.value("IND")) & 0x7FFF, e.mask);
+  }
+  // The wires as drawn, the last one split by the marker.
+  const std::vector<Record> wi = read_table(tree_->file("netshort.db1"));
+  const double wires[][4] = {{110, 60, 110, 80}, {110, 100, 110, 120}, {110, 140, 110, 160}, {110, 160, 110, 180}};
+  ASSERT_EQ(wi.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_FALSE(wi[i].deleted);
+    EXPECT_EQ((std::vector<double>{wi[i].value("XB"), wi[i].value("YB"), wi[i].value("XE"), wi[i].value("YE")}),
+              std::vector<double>(wires[i], wires[i] + 4))
+        << "wire " << i;
+  }
+}
+
+// The network from the entered values alone. A power system of short-circuit current I3 at the
+// average voltage U has |Z| = U / (√3·I3) and R/X from its peak factor κ = 1 + e^(−π·R/X); the
+// line r + jx per km times the length over its circuits; the reactor X and R = P / I² per phase.
+// Zero sequence: the power system gives its single-phase current I1 = 3E / |2·Z1 + Z0| at its
+// own terminal with Z0 of the same angle; the line r0 + jx0 per km; the reactor as for Z1.
+struct Network {
+  double u = number(kSource[1]);
+  double e = u / std::sqrt(3.0);
+  Complex source, line, reactor, source0, line0;
+  Network() {
+    const double r_over_x = -std::log(number(kSource[5]) - 1.0) / std::numbers::pi;
+    const Complex angle = Complex(r_over_x, 1.0) / std::abs(Complex(r_over_x, 1.0));
+    source = angle * (e / number(kSource[3]));
+    source0 = angle * (3.0 * e / number(kSource[4]) - 2.0 * std::abs(source));
+    const double length = number(kLine[6]) / number(kLine[11]);
+    line = Complex(number(kLine[7]), number(kLine[8])) * length;
+    line0 = Complex(number(kLine[9]), number(kLine[10])) * length;
+    const double amps = number(kReactor[2]);
+    reactor = {1000.0 * number(kReactor[4]) / (amps * amps), number(kReactor[3])};
+  }
+  Complex total() const { return source + line + reactor; }
+  Complex total0() const { return source0 + line0 + reactor; }
+  Complex fault_current() const { return e / total(); }  // kA
+  // Each sequence current of the single-phase fault, kA.
+  Complex sequence_current() const { return e / (2.0 * total() + total0()); }
+};
+
+// Relative agreement to four significant figures.
+void expect_four_figures(double actual, double expected, const char* what) {
+  EXPECT_NEAR(actual, expected, 5e-5 * std::abs(expected)) << what;
+}
+
+TEST_F(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
+  const Network n;
+  const std::vector<Record> branches = read_table(tree_->file("netshort.db2"));
+  ASSERT_EQ(branches.size(), 4u) << diagnostics();
+  std::map<std::string, const Record*> by_name;
+  for (const Record& b : branches) by_name[cp866::to_utf8(b.fields.at("NAME"))] = &b;
+  ASSERT_TRUE(by_name.count("W1") && by_name.count("К1"));
+  const Record& line = *by_name["W1"];
+  const int fault_node = static_cast<int>(by_name["К1"]->value("NE1"));
+
+  std::map<std::pair<std::string, int>, Complex> voltage;  // (case, node) -> kV
+  for (const Record& r : read_table(tree_->file("netshort.db3")))
+    if (!r.fields.at("CASE").empty())
+      voltage[{r.fields.at("CASE"), static_cast<int>(r.value("NODE"))}] = {r.value("FR"), r.value("FI")};
+  ASSERT_TRUE(voltage.count({"1M3", fault_node})) << diagnostics();
+  // Before the fault every node is at the source's EMF; under the three-phase fault the fault node is at 0.
+  for (int node = 1; node <= 3; ++node) expect_four_figures(std::abs(voltage[{"1M0", node}]), n.e, "pre-fault voltage");
+  EXPECT_LT(std::abs(voltage[{"1M3", fault_node}]), 1e-9);
+  // The current through the line, from its node voltages and its own impedance.
+  const Complex through_line = (voltage[{"1M3", static_cast<int>(line.value("NB1"))}] -
+                                voltage[{"1M3", static_cast<int>(line.value("NE1"))}]) / n.line;
+  const double expected = n.u / (std::sqrt(3.0) * std::abs(n.total()));
+  expect_four_figures(std::abs(through_line), expected, "|I(3)| through the line");
+  expect_four_figures(std::arg(through_line), std::arg(n.fault_current()), "angle of I(3)");
+  // Under the single-phase fault the zero-sequence current through the line is a third of the
+  // fault current.
+  ASSERT_TRUE(voltage.count({"0M1", static_cast<int>(line.value("NB0"))})) << diagnostics();
+  const Complex zero_through_line = (voltage[{"0M1", static_cast<int>(line.value("NB0"))}] -
+                                     voltage[{"0M1", static_cast<int>(line.value("NE0"))}]) / n.line0;
+  expect_four_figures(std::abs(zero_through_line), std::abs(n.sequence_current()), "|I0| through the line");
+  expect_four_figures(std::arg(zero_through_line), std::arg(n.sequence_current()), "angle of I0");
+}
+
+TEST_F(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) {
+  const Network n;
+  const std::string protocol = cp866::to_utf8(tree_->read_text("netshort.prt"));
+  EXPECT_NE(protocol.find("NETSHORT-1.11"), std::string::npos);
+  for (const char* row : {"*Имя     С1", " Iк(3),кА 12.5", "*Имя     W1", " L,км     24.5", "*Имя     LR1", "*Имя     К1"})
+    EXPECT_NE(protocol.find(row), std::string::npos) << row << "\n" << protocol;
+  const std::size_t results = protocol.find("Точка КЗ  Вид КЗ  Элемент");
+  ASSERT_NE(results, std::string::npos) << protocol;
+  const std::string tail = protocol.substr(results);
+
+  const Complex i = n.fault_current();
+  const double degrees = std::arg(i) * 180.0 / std::numbers::pi;
+  // The aperiodic time constant Ta = X / (ωR) of the fault loop gives the peak current
+  // iy = √2·I·(1 + e^(−0.01/Ta)) and the thermal pulse Bk = I²·(t + Ta).
+  const double ta = n.total().imag() / (100.0 * std::numbers::pi * n.total().real());
+  const double peak = std::sqrt(2.0) * std::abs(i) * (1.0 + std::exp(-0.01 / ta));
+  const double pulse = std::norm(i) * (number(kMarker[1]) + ta);
+  const std::string lines = "Iк =" + polar(std::abs(i), degrees) + " \r\n" +
+                            "\t\t\t     iy =" + fixed(peak, 6, 2) + "       \r\n";
+  for (const char* element : {"К1", "W1"}) {
+    SCOPED_TRACE(element);
+    const std::string head = std::string("       К1   3М        ") + element + "     " +
+                             "Ia1=" + polar(std::abs(i), degrees) + " \r\n" + "\t\t\t     ";
+    const std::size_t at_head = tail.find(head);
+    ASSERT_NE(at_head, std::string::npos) << tail;
+    EXPECT_EQ(tail.substr(at_head + head.size(), lines.size()), lines) << tail;
+    EXPECT_NE(tail.find("Bk =" + fixed(pulse, 6, 1) + " kA2*c \r\n", at_head), std::string::npos) << tail;
+  }
+  // The line under the single-phase fault: its three sequence currents are equal.
+  const Complex i0 = n.sequence_current();
+  const std::string value = polar(std::abs(i0), std::arg(i0) * 180.0 / std::numbers::pi) + " \r\n";
+  const std::string single = "       К1   1М        W1     Ia1=" + value + "\t\t\t     Ia2=" + value +
+                             "\t\t\t     Ia0=" + value;
+  EXPECT_NE(tail.find(single), std::string::npos) << single << "\n" << tail;
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+#include "tests/support/module_tree.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/dbase/dbase.h"
+#include "platform/machine/machine.h"
+
+namespace ns_test {
+
+namespace fs = std::filesystem;
+
+std::string trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+void write_elements(const fs::path& db0, const std::vector<ElementRow>& rows, bool replace) {
+  dbase::Library db;
+  dbase::Table* t = db.open(db0.string(), dbase::Access::exclusive);
+  if (replace) t->zap();
+  const int first = t->field("PRM0").number();
+  for (const ElementRow& e : rows) {
+    t->blank();
+    t->field("XUL").assign_double(e.x);
+    t->field("YUL").assign_double(e.y);
+    t->field("KC").assign_int(static_cast<std::int16_t>(e.kc));
+    t->field("DC").assign_int(static_cast<std::int16_t>(e.dc));
+    for (int n = 0; n < 15; ++n)
+      if (const std::string& p = e.prm[static_cast<std::size_t>(n)]; !p.empty()) t->field(first + n).assign(p);
+    if (e.ind) t->field("IND").assign_long(*e.ind);
+    t->append();
+    if (e.deleted) t->remove();
+  }
+  db.close_all();
+}
+
+void write_wires(const fs::path& db1, const std::vector<WireRow>& rows, bool replace) {
+  dbase::Library db;
+  dbase::Table* t = db.open(db1.string(), dbase::Access::exclusive);
+  if (replace) t->zap();
+  for (const WireRow& w : rows) {
+    t->blank();
+    t->field("XB").assign_double(w.xb);
+    t->field("YB").assign_double(w.yb);
+    t->field("XE").assign_double(w.xe);
+    t->field("YE").assign_double(w.ye);
+    t->append();
+    if (w.deleted) t->remove();
+  }
+  db.close_all();
+}
+
+std::vector<ElementRow> read_elements(const fs::path& db0) {
+  std::vector<ElementRow> out;
+  dbase::Library db;
+  dbase::Table* t = db.open(db0.string(), dbase::Access::shared);
+  const int first = t->field("PRM0").number();
+  for (t->top(); !t->eof(); t->skip()) {
+    ElementRow e;
+    e.x = t->field("XUL").as_double();
+    e.y = t->field("YUL").as_double();
+    e.kc = t->field("KC").as_int();
+    e.dc = t->field("DC").as_int();
+    for (int n = 0; n < 15; ++n) e.prm[static_cast<std::size_t>(n)] = trimmed(t->field(first + n).text());
+    e.ind = t->field("IND").as_long();
+    e.deleted = t->deleted();
+    out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<WireRow> read_wires(const fs::path& db1) {
+  std::vector<WireRow> out;
+  dbase::Library db;
+  dbase::Table* t = db.open(db1.string(), dbase::Access::shared);
+  for (t->top(); !t->eof(); t->skip())
+    out.push_back({t->field("XB").as_double(), t->field("YB").as_double(), t->field("XE").as_double(),
+                   t->field("YE").as_double(), t->deleted()});
+  return out;
+}
+
+namespace {
+
+fs::path installation() {
+  const char* home = std::getenv("NETSHORT_HOME");
+  return home ? home : "build/netshort";
+}
+
+fs::path temporary(const std::string& prefix) {
+  std::string pattern = "/tmp/netshort-" + prefix + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  return pattern;
+}
+
+}  // namespace
+
+ModuleTree::ModuleTree(const std::string& prefix, Whole) : source_(installation()), dir_(temporary(prefix)) {
+  fs::copy(source_, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+ModuleTree::ModuleTree(const std::string& prefix, const std::vector<std::string>& files, bool only_present)
+    : source_(installation()), dir_(temporary(prefix)) {
+  for (const std::string& name : files)
+    if (!only_present || fs::exists(source_ / name)) fs::copy_file(source_ / name, dir_ / name);
+}
+
+ModuleTree::~ModuleTree() {
+  std::error_code ec;
+  if (std::getenv("NETSHORT_KEEP") == nullptr) fs::remove_all(dir_, ec);
+}
+
+void ModuleTree::copy_in(const std::string& name) const {
+  fs::copy_file(source_ / name, dir_ / name, fs::copy_options::overwrite_existing);
+}
+
+std::string ModuleTree::read_text(const std::string& name) const {
+  std::ifstream in(dir_ / name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void ModuleTree::write_text(const std::string& name, const std::string& bytes) const {
+  fs::create_directories(file(name).parent_path());
+  std::ofstream(file(name), std::ios::binary) << bytes;
+}
+
+int ModuleTree::spawn(const Command& c) const {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+    const int fd = ::open(c.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) ::dup2(fd, 2);
+    if (!c.input.empty()) ::setenv("NETSHORT_INPUT", c.input.c_str(), 1);
+    if (!c.message_log.empty()) ::setenv("NETSHORT_MESSAGE_LOG", c.message_log.c_str(), 1);
+    if (c.headless) ::setenv("NETSHORT_SCREEN", "headless", 1);
+    if (c.own_machine) ::unsetenv("NETSHORT_MACHINE");
+    for (const auto& [name, value] : c.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    const std::string program = "./" + c.program;
+    std::vector<char*> argv{const_cast<char*>(c.program.c_str())};
+    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = -1;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return status;
+}
+
+int ModuleTree::exit_code(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
+
+int ModuleTree::run_on_block_file(ChainBlock& block, Command c) const {
+  const fs::path block_file = dir_ / "netshort.blk";
+  {
+    std::ofstream out(block_file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&block), sizeof block);
+  }
+  c.args = {"netshort.blk"};
+  const int status = spawn(c);
+  std::ifstream in(block_file, std::ios::binary);
+  in.read(reinterpret_cast<char*>(&block), sizeof block);
+  return exit_code(status);
+}
+
+int ModuleTree::run_on_machine_block(ChainBlock& block, Command c) const {
+  auto* in_machine = reinterpret_cast<ChainBlock*>(machine::the().at(chain::kBlockSegment, chain::kBlockOffset));
+  *in_machine = block;
+  c.args = {chain::word_text(chain::kBlockSegment), chain::word_text(chain::kBlockOffset)};
+  c.own_machine = false;
+  const int status = spawn(c);
+  block = *in_machine;
+  return exit_code(status);
+}
+
+fs::path ModuleTree::keep(const std::string& name, const fs::path& artefacts) const {
+  const fs::path to = artefacts / name;
+  fs::create_directories(to.parent_path());
+  if (fs::exists(file(name))) fs::copy_file(file(name), to, fs::copy_options::overwrite_existing);
+  return to;
+}
+
+ChainBlock scheme_block(const char* module, std::uint8_t flag) {
+  ChainBlock b{};
+  b.flag = flag;
+  chain::set_module_path(b, module);
+  b.videoMode = 18;
+  std::copy(kDefaultColours.begin(), kDefaultColours.end(), b.colours);
+  std::copy(kDefaultToolCodes.begin(), kDefaultToolCodes.end(), b.toolCodes);
+  b.orientation = 1;
+  b.viewWidth = 597;
+  b.viewHeight = 440;
+  b.zoom = 1;
+  b.windowWidth = 280;
+  b.windowHeight = 220;
+  return b;
+}
+
+Command ScriptedModule::command(const std::string& script) const {
+  tree_.write_text("script.txt", script);
+  Command c;
+  c.program = program_;
+  c.input = file("script.txt").string();
+  return c;
+}
+
+int ScriptedModule::run_alone(Command c) {
+  c.own_machine = true;
+  const int status = tree_.run_on_block_file(block_, c);
+  errors_ = tree_.read_text(c.error_file);
+  return status;
+}
+
+int ScriptedModule::run_on_machine(const Command& c) {
+  const int status = tree_.run_on_machine_block(block_, c);
+  errors_ = tree_.read_text(c.error_file);
+  return status;
+}
+
+int ScriptedModule::run_program(const std::string& program, const std::string& script) {
+  Command c = command(script);
+  c.program = program;
+  c.own_machine = true;
+  const int status = ModuleTree::exit_code(tree_.spawn(c));
+  errors_ = tree_.read_text(c.error_file);
+  return status;
+}
+
+}  // namespace ns_test
