@@ -64,6 +64,11 @@ TEST(TimeConstant, LimitsOfTheDecayTerms) {
   EXPECT_EQ(decay_integral(INFINITY, 0.2), 0.2);
   // T·(1 - e^(-a/T)) tends to a for a long time constant, without cancellation.
   EXPECT_NEAR(decay_integral(1e13, 0.2), 0.2, 1e-12);
+  // A negative time constant (motors with a negative X/R sum) keeps the formulas: e^0.5 and
+  // -0.02·(1 - e^10).
+  EXPECT_DOUBLE_EQ(decay_factor(0.01, -0.02), std::exp(0.5));
+  EXPECT_NEAR(decay_integral(-0.02, 0.2), 440.5093158961, 1e-9);
+  EXPECT_EQ(decay_factor(0.2, -1e-4), INFINITY);
 }
 
 TEST(ElementChecks, PeakAperiodicSumShareAndThermalImpulse) {
@@ -76,14 +81,19 @@ TEST(ElementChecks, PeakAperiodicSumShareAndThermalImpulse) {
   for (std::size_t i = 0; i < r.lines.size(); ++i) EXPECT_EQ(r.lines[i].keep_rule, keep[i]) << i;
 }
 
-TEST(ElementChecks, MotorCorrectionScalesPeakAperiodicAndImpulseUnderThreePhaseOnly) {
+TEST(ElementChecks, MotorCorrectionScalesPeakAperiodicTermAndImpulseUnderThreePhaseOnly) {
   CheckInputs in = three_phase_line();
   in.val7 = 0.8;
+  // e' = 0.8·e^(-0.1/0.05) = 0.10827 carries the correction into ia, ik and Beta:
+  // iy = √2·10·(e^-0.2 + 1)·0.8 = 20.58, ia = √2·10·e' = 1.53, ik = √2·10·(e' + 1) = 15.67 = ia + √2·10,
+  // Beta = 100·e' = 11, Bk = 100·(0.1 + 0.05·(1 - e^-4))·0.8² = 9.5.
   EXPECT_EQ(texts(element_checks(in)), (std::vector<std::string>{"iy = 20.58       ", "ia =  1.53       ",
-                                                                 "ik = 16.06       ", "----------------",
-                                                                 "Beta =    14%   ", "Bk =   9.5 kA2*c "}));
+                                                                 "ik = 15.67       ", "----------------",
+                                                                 "Beta =    11%   ", "Bk =   9.5 kA2*c "}));
   in.fault_kind = 1;
-  EXPECT_EQ(texts(element_checks(in))[0], "iy = 25.72       ");
+  EXPECT_EQ(texts(element_checks(in)), (std::vector<std::string>{"iy = 25.72       ", "ia =  1.91       ",
+                                                                 "ik = 16.06       ", "----------------",
+                                                                 "Beta =    14%   ", "Bk =  14.9 kA2*c "}));
 }
 
 TEST(ElementChecks, ZeroAngleGivesTheShortTimeConstant) {
