@@ -16,6 +16,7 @@ constexpr double kWindingThreshold = 1.001;
 constexpr double kPeakInstant = 0.01;
 constexpr double kFallbackTa = 1e-6;
 constexpr double kAluminium = 45.65;
+constexpr double kTemperatureShownMax = 99999.0;  // °C: the most a temperature line shows
 constexpr double kCopper = 19.58;
 constexpr double kCableKind = 10;
 constexpr int kFaultMarkerKind = 63;
@@ -144,7 +145,9 @@ CheckResult element_checks(const CheckInputs& in) {
       }
       const double initial = (in.cable.prm3 - 25.0) * in.cable.prm5 * in.cable.prm5 + in.cable.prm4;
       const double ex = std::exp(x);
-      const double end = initial * ex + 228.0 * std::expm1(x);
+      double end = initial * ex + 228.0 * std::expm1(x);
+      // A cable heated far beyond any melting point still shows its line, with a bounded value.
+      if (std::isinf(ex) || end > kTemperatureShownMax) end = kTemperatureShownMax;
       // "Tk,°C =%4.0f(%.0f)" with the degree sign of code page 866.
       if (std::isfinite(end) && std::isfinite(initial) && format_row(text, "Tk,\xF8" "C =%4.0f(%.0f)", end, initial))
         r.lines.push_back({text, false});

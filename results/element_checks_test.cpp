@@ -195,7 +195,7 @@ TEST(CableTemperature, EndTemperatureByConductorMaterial) {
   }
 }
 
-TEST(CableTemperature, NoLineWithoutSectionUnderOtherFaultsOrBeyondTheRange) {
+TEST(CableTemperature, NoLineWithoutSectionOrUnderOtherFaultsABoundedOneBeyondTheRange) {
   CheckInputs in;
   in.fault_kind = 3;
   in.kind = 10;
@@ -208,8 +208,12 @@ TEST(CableTemperature, NoLineWithoutSectionUnderOtherFaultsOrBeyondTheRange) {
   in.marker.z1 = {0, 0.5};
   in.cable = {"\x80", 0, 70, 25, 0.5};
   EXPECT_EQ(element_checks(in).lines.size(), 6u);
-  in.cable.section = 1e-3;  // e^x beyond the range of a double
-  EXPECT_EQ(element_checks(in).lines.size(), 6u);
+  in.cable.section = 1e-3;  // e^x beyond the range of a double: the line says the most it shows
+  ASSERT_EQ(element_checks(in).lines.size(), 7u);
+  EXPECT_EQ(cp866::to_utf8(element_checks(in).lines[6].text), "Tk,°C =99999(36)");
+  in.cable.section = 0.5;  // a finite temperature above what the line shows
+  ASSERT_EQ(element_checks(in).lines.size(), 7u);
+  EXPECT_EQ(cp866::to_utf8(element_checks(in).lines[6].text), "Tk,°C =99999(36)");
   in.cable.section = 50;
   in.fault_kind = 1;
   EXPECT_EQ(element_checks(in).lines.size(), 6u);
