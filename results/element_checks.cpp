@@ -16,6 +16,7 @@ constexpr double kWindingThreshold = 1.001;
 constexpr double kPeakInstant = 0.01;
 constexpr double kFallbackTa = 1e-6;
 constexpr double kAluminium = 45.65;
+constexpr double kTemperatureShownMax = 99999.0;  // °C: the most a temperature line shows
 constexpr double kCopper = 19.58;
 constexpr double kCableKind = 10;
 constexpr int kFaultMarkerKind = 63;
@@ -60,13 +61,13 @@ double time_constant(Complex upre, Complex i1, bool fallback, bool* winding_warn
 double decay_factor(double a, double t_const) {
   if (a == 0.0) return 1.0;
   if (std::isinf(t_const)) return 1.0;
-  if (!(t_const > 0.0)) return std::isnan(t_const) ? t_const : 0.0;
+  if (t_const == 0.0) return 0.0;
   return std::exp(-a / t_const);
 }
 
 double decay_integral(double t_const, double a) {
   if (std::isinf(t_const)) return a;
-  if (!(t_const > 0.0)) return std::isnan(t_const) ? t_const : 0.0;
+  if (t_const == 0.0) return 0.0;
   return -t_const * std::expm1(-a / t_const);
 }
 
@@ -101,11 +102,12 @@ CheckResult element_checks(const CheckInputs& in) {
 
   const double root2 = std::sqrt(2.0);
   const double correction = three_phase ? in.val7 : 1.0;
-  const double e_t = decay_factor(t, ta);
+  // The motor correction enters the aperiodic term, so that ik = ia + √2·I and Beta = ia/(√2·I).
+  const double e_t = decay_factor(t, ta) * correction;
   std::string text;
   const double peak = root2 * current * (decay_factor(kPeakInstant, ta) + 1.0) * correction;
   if (format_row(text, "iy =%6.2f       ", peak)) add_line(r, true, peak, text.c_str());
-  const double aperiodic = root2 * current * e_t * correction;
+  const double aperiodic = root2 * current * e_t;
   if (format_row(text, "ia =%6.2f       ", aperiodic)) add_line(r, true, aperiodic, text.c_str());
   const double sum = root2 * current * (e_t + 1.0);
   if (format_row(text, "ik =%6.2f       ", sum)) add_line(r, true, sum, text.c_str());
@@ -143,7 +145,9 @@ CheckResult element_checks(const CheckInputs& in) {
       }
       const double initial = (in.cable.prm3 - 25.0) * in.cable.prm5 * in.cable.prm5 + in.cable.prm4;
       const double ex = std::exp(x);
-      const double end = initial * ex + 228.0 * std::expm1(x);
+      double end = initial * ex + 228.0 * std::expm1(x);
+      // A cable heated far beyond any melting point still shows its line, with a bounded value.
+      if (std::isinf(ex) || end > kTemperatureShownMax) end = kTemperatureShownMax;
       // "Tk,°C =%4.0f(%.0f)" with the degree sign of code page 866.
       if (std::isfinite(end) && std::isfinite(initial) && format_row(text, "Tk,\xF8" "C =%4.0f(%.0f)", end, initial))
         r.lines.push_back({text, false});

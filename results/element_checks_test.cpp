@@ -64,6 +64,11 @@ TEST(TimeConstant, LimitsOfTheDecayTerms) {
   EXPECT_EQ(decay_integral(INFINITY, 0.2), 0.2);
   // T·(1 - e^(-a/T)) tends to a for a long time constant, without cancellation.
   EXPECT_NEAR(decay_integral(1e13, 0.2), 0.2, 1e-12);
+  // A negative time constant (motors with a negative X/R sum) keeps the formulas: e^0.5 and
+  // -0.02·(1 - e^10).
+  EXPECT_DOUBLE_EQ(decay_factor(0.01, -0.02), std::exp(0.5));
+  EXPECT_NEAR(decay_integral(-0.02, 0.2), 440.5093158961, 1e-9);
+  EXPECT_EQ(decay_factor(0.2, -1e-4), INFINITY);
 }
 
 TEST(ElementChecks, PeakAperiodicSumShareAndThermalImpulse) {
@@ -76,14 +81,19 @@ TEST(ElementChecks, PeakAperiodicSumShareAndThermalImpulse) {
   for (std::size_t i = 0; i < r.lines.size(); ++i) EXPECT_EQ(r.lines[i].keep_rule, keep[i]) << i;
 }
 
-TEST(ElementChecks, MotorCorrectionScalesPeakAperiodicAndImpulseUnderThreePhaseOnly) {
+TEST(ElementChecks, MotorCorrectionScalesPeakAperiodicTermAndImpulseUnderThreePhaseOnly) {
   CheckInputs in = three_phase_line();
   in.val7 = 0.8;
+  // e' = 0.8·e^(-0.1/0.05) = 0.10827 carries the correction into ia, ik and Beta:
+  // iy = √2·10·(e^-0.2 + 1)·0.8 = 20.58, ia = √2·10·e' = 1.53, ik = √2·10·(e' + 1) = 15.67 = ia + √2·10,
+  // Beta = 100·e' = 11, Bk = 100·(0.1 + 0.05·(1 - e^-4))·0.8² = 9.5.
   EXPECT_EQ(texts(element_checks(in)), (std::vector<std::string>{"iy = 20.58       ", "ia =  1.53       ",
-                                                                 "ik = 16.06       ", "----------------",
-                                                                 "Beta =    14%   ", "Bk =   9.5 kA2*c "}));
+                                                                 "ik = 15.67       ", "----------------",
+                                                                 "Beta =    11%   ", "Bk =   9.5 kA2*c "}));
   in.fault_kind = 1;
-  EXPECT_EQ(texts(element_checks(in))[0], "iy = 25.72       ");
+  EXPECT_EQ(texts(element_checks(in)), (std::vector<std::string>{"iy = 25.72       ", "ia =  1.91       ",
+                                                                 "ik = 16.06       ", "----------------",
+                                                                 "Beta =    14%   ", "Bk =  14.9 kA2*c "}));
 }
 
 TEST(ElementChecks, ZeroAngleGivesTheShortTimeConstant) {
@@ -185,7 +195,7 @@ TEST(CableTemperature, EndTemperatureByConductorMaterial) {
   }
 }
 
-TEST(CableTemperature, NoLineWithoutSectionUnderOtherFaultsOrBeyondTheRange) {
+TEST(CableTemperature, NoLineWithoutSectionOrUnderOtherFaultsABoundedOneBeyondTheRange) {
   CheckInputs in;
   in.fault_kind = 3;
   in.kind = 10;
@@ -198,8 +208,12 @@ TEST(CableTemperature, NoLineWithoutSectionUnderOtherFaultsOrBeyondTheRange) {
   in.marker.z1 = {0, 0.5};
   in.cable = {"\x80", 0, 70, 25, 0.5};
   EXPECT_EQ(element_checks(in).lines.size(), 6u);
-  in.cable.section = 1e-3;  // e^x beyond the range of a double
-  EXPECT_EQ(element_checks(in).lines.size(), 6u);
+  in.cable.section = 1e-3;  // e^x beyond the range of a double: the line says the most it shows
+  ASSERT_EQ(element_checks(in).lines.size(), 7u);
+  EXPECT_EQ(cp866::to_utf8(element_checks(in).lines[6].text), "Tk,°C =99999(36)");
+  in.cable.section = 0.5;  // a finite temperature above what the line shows
+  ASSERT_EQ(element_checks(in).lines.size(), 7u);
+  EXPECT_EQ(cp866::to_utf8(element_checks(in).lines[6].text), "Tk,°C =99999(36)");
   in.cable.section = 50;
   in.fault_kind = 1;
   EXPECT_EQ(element_checks(in).lines.size(), 6u);

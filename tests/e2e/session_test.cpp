@@ -45,11 +45,10 @@ const std::vector<std::string> kMarker = {"К1", "0.2"};                        
 
 double number(const std::string& s) { return std::stod(s); }
 
-// The session. Boxes: the source at (100, 40) with its terminal at (110, 60); the line at
-// (100, 80), the reactor at (100, 120), each 20 high; wires join the terminals; the marker sits on
-// the middle of the last wire (110, 140)-(110, 180). The forms are filled from the bottom up so
-// that none of them moves the view before the next click (the line's long form comes last).
-std::string session_script() {
+// The scheme drawn. Boxes: the source at (100, 40) with its terminal at (110, 60); the line at
+// (100, 80), the reactor at (100, 120), each 20 high; wires join the terminals; the marker sits
+// on the middle of the last wire (110, 140)-(110, 180).
+std::string drawing() {
   std::string s = "move 5 5\nmove 6 6\n" + shot("start.png");
   s += click(palette(0)) + click(at(110, 50));   // power system
   s += click(palette(1)) + click(at(110, 90));   // overhead line
@@ -59,21 +58,45 @@ std::string session_script() {
   s += click(at(110, 100)) + click(at(110, 120));
   s += click(at(110, 140)) + click(at(110, 180));
   s += click(palette(14), "right") + click(palette(14), "right");  // node, then fault marker
-  s += click(at(110, 160)) + shot("drawn.png");
-  s += click(panel(5));                                          // parameter entry by hand
-  s += click(at(110, 160)) + form(kMarker);
+  return s + click(at(110, 160)) + shot("drawn.png");
+}
+// The forms by hand, filled from the bottom up so that none of them moves the view before the
+// next click (the line's long form comes last).
+std::string entry(bool with_marker) {
+  std::string s = click(panel(5));
+  if (with_marker) s += click(at(110, 160)) + form(kMarker);
   s += click(at(110, 130)) + form(kReactor);
   s += click(at(110, 50)) + form(kSource);
-  s += click(at(110, 90)) + form(kLine, "line_form.png") + shot("entered.png");
-  s += click(panel(6));                                          // the calculation
-  // The viewer centres the window on the marker (110, 160): origin (-30, 50). The fault point's
-  // results come first; then the line's centre (110, 90).
-  s += "move 300 300\n" + shot("fault_point.png") + "key Enter\n";
+  return s + click(at(110, 90)) + form(kLine, "line_form.png") + shot("entered.png");
+}
+// The viewer centres the window on the marker (110, 160): origin (-30, 50). The fault point's
+// results come first; then the line's centre (110, 90) under the three-phase fault and under
+// the single-phase one; "Exit" goes back to the editor, which ends the run.
+std::string viewing() {
+  std::string s = "move 300 300\n" + shot("fault_point.png") + "key Enter\n";
   s += click(at(140, 40)) + "move 300 300\n" + shot("line_results.png") + "key Enter\n";
   s += click("400 460") + click(at(140, 40)) + "move 300 300\n" + shot("line_single_phase.png") + "key Enter\n";
-  s += click(panel(10));                                         // "Exit": back to the editor
-  s += "move 300 300\n" + shot("editor_again.png") + click(panel(10));  // the end
-  return s;
+  s += click(panel(10));
+  return s + "move 300 300\n" + shot("editor_again.png") + click(panel(10));
+}
+
+std::string session_script() { return drawing() + entry(true) + click(panel(6)) + viewing(); }
+// The marker left without parameters: the calculation says so and sends the scheme back to the
+// parameter entry's pass over the elements without them, which goes on to the calculation.
+std::string batch_script() {
+  return drawing() + entry(false) + click(panel(6)) + "move 300 300\nkey Enter\n" + form(kMarker) + viewing();
+}
+
+// The launcher run in a whole installation tree with the script; the exit status.
+int run_session(const ns_test::ModuleTree& tree, const std::string& script) {
+  tree.write_text("script.txt", script);
+  ns_test::Command c;
+  c.program = "netshort";
+  c.input = tree.file("script.txt").string();
+  c.message_log = "messages.txt";
+  c.own_machine = true;
+  c.environment = {{"NETSHORT_PRINTER", ""}};
+  return ns_test::ModuleTree::exit_code(tree.spawn(c));
 }
 
 struct Record {
@@ -108,14 +131,7 @@ class Session : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     tree_ = std::make_unique<ns_test::ModuleTree>("e2e", ns_test::ModuleTree::Whole{});
-    tree_->write_text("script.txt", session_script());
-    ns_test::Command c;
-    c.program = "netshort";
-    c.input = tree_->file("script.txt").string();
-    c.message_log = "messages.txt";
-    c.own_machine = true;
-    c.environment = {{"NETSHORT_PRINTER", ""}};
-    status_ = ns_test::ModuleTree::exit_code(tree_->spawn(c));
+    status_ = run_session(*tree_, session_script());
     for (const char* name : {"start.png", "drawn.png", "line_form.png", "entered.png", "fault_point.png",
                              "line_results.png", "line_single_phase.png", "editor_again.png"})
       tree_->keep(name, NETSHORT_ARTEFACTS);
@@ -240,7 +256,10 @@ TEST_F(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
 
 TEST_F(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) {
   const Network n;
-  const std::string protocol = cp866::to_utf8(tree_->read_text("netshort.prt"));
+  const std::string bytes = tree_->read_text("netshort.prt");
+  for (std::size_t at_lf = bytes.find('\n'); at_lf != std::string::npos; at_lf = bytes.find('\n', at_lf + 1))
+    ASSERT_TRUE(at_lf > 0 && bytes[at_lf - 1] == '\r') << "a line without CR at byte " << at_lf;
+  const std::string protocol = cp866::to_utf8(bytes);
   EXPECT_NE(protocol.find("NETSHORT-1.11"), std::string::npos);
   for (const char* row : {"*Имя     С1", " Iк(3),кА 12.5", "*Имя     W1", " L,км     24.5", "*Имя     LR1", "*Имя     К1"})
     EXPECT_NE(protocol.find(row), std::string::npos) << row << "\n" << protocol;
@@ -272,6 +291,23 @@ TEST_F(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) {
   const std::string single = "       К1   1М        W1     Ia1=" + value + "\t\t\t     Ia2=" + value +
                              "\t\t\t     Ia0=" + value;
   EXPECT_NE(tail.find(single), std::string::npos) << single << "\n" << tail;
+}
+
+TEST(BatchSession, MarkerWithoutParametersIsAskedForAndTheCalculationGoesOn) {
+  const ns_test::ModuleTree tree("e2e-batch", ns_test::ModuleTree::Whole{});
+  ASSERT_EQ(run_session(tree, batch_script()), 0) << tree.read_text("errors.txt");
+  const std::string messages = tree.read_text("messages.txt");
+  EXPECT_NE(messages.find("Схема содержит не (полность`) параметризованные элементы!"), std::string::npos) << messages;
+  const std::vector<Record> el = read_table(tree.file("netshort.db0"));
+  ASSERT_EQ(el.size(), 4u);
+  EXPECT_EQ(el[3].fields.at("PRM0"), cp866::from_utf8(kMarker[0]));
+  EXPECT_EQ(el[3].fields.at("PRM2"), kMarker[1]);
+  EXPECT_EQ(static_cast<long>(el[3].value("IND")) & 0x7FFF, 5);
+  const Complex i = Network().fault_current();
+  const std::string protocol = cp866::to_utf8(tree.read_text("netshort.prt"));
+  EXPECT_NE(protocol.find("       К1   3М        W1     Ia1=" + polar(std::abs(i), std::arg(i) * 180.0 / std::numbers::pi)),
+            std::string::npos)
+      << protocol;
 }
 
 }  // namespace
