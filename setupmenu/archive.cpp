@@ -1,6 +1,7 @@
 #include "setupmenu/archive.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -69,14 +70,27 @@ struct CopyStep {
   std::string source, temp, target;
 };
 
+// The size of an existing file, or -1.
+std::intmax_t file_size(const std::string& dos_path) {
+  std::string host;
+  if (!host_path(dos_path, host)) return -1;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(host, error);
+  return error ? -1 : static_cast<std::intmax_t>(size);
+}
+
 // Copies every source to its temporary name; on the first failure the temporaries are deleted
-// and its result returned.
+// and its result returned. A copy shorter than its source (the disk filled up in its last
+// block) is a full disk.
 int copy_to_temporaries(std::span<const CopyStep> steps) {
-  for (const CopyStep& s : steps)
-    if (const int e = ui::sys_copy_file(s.source.c_str(), s.temp.c_str(), 1)) {
+  for (const CopyStep& s : steps) {
+    int e = ui::sys_copy_file(s.source.c_str(), s.temp.c_str(), 1);
+    if (e == 0 && file_size(s.temp) != file_size(s.source)) e = -3;
+    if (e != 0) {
       for (const CopyStep& t : steps) dos::dos_delete(t.temp);
       return e;
     }
+  }
   return 0;
 }
 

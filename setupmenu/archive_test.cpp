@@ -118,6 +118,10 @@ TEST_F(ArchiveTest, AStoreThatFailsLeavesTheArchivedTaskWhole) {
   EXPECT_EQ(text("TASKS/sample.db0"), "elements") << "no new table beside the old ones";
   EXPECT_TRUE(text("TASKS/sample.db1") == "wires") << "the old wire table whole";
   EXPECT_EQ(text("TASKS/sample.tsk"), tsk);
+  // The disk fills up in the table's last block.
+  put("netshort.db1", std::string(18000, 'w'));
+  EXPECT_EQ(with_full_disk(17000, [this] { return archive_store(block_, true) == -3 ? 0 : 1; }), 0);
+  EXPECT_TRUE(text("TASKS/sample.db1") == "wires") << "the old wire table whole";
   for (const auto& e : fs::directory_iterator("TASKS"))
     EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << "temporary file left: " << e.path();
 }
