@@ -141,8 +141,9 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     next += static_cast<std::size_t>(set.count);
 
     if (print_all || (in.ind & 0x8000) == 0) {
-      io.protocol(section.element_lines(*captions, longest, in.ind, in, set.slots[0]));
-      tables.write_ind(i, static_cast<std::int32_t>(in.ind | 0x8000));
+      // Bit 15 says the element is in the protocol: only when its lines got there.
+      if (io.protocol(section.element_lines(*captions, longest, in.ind, in, set.slots[0])))
+        tables.write_ind(i, static_cast<std::int32_t>(in.ind | 0x8000));
     }
   }
 

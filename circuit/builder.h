@@ -58,7 +58,8 @@ enum class BuilderOutcome {
 
 struct BuilderIo {
   std::function<void(int flags, int row, int col, std::string_view text)> message;
-  std::function<void(std::string_view text)> protocol;  // appended as it stands (CR LF inside)
+  // Appended as it stands (CR LF inside); false when the text did not reach the protocol.
+  std::function<bool(std::string_view text)> protocol;
 };
 
 // From the first pass over the element table (the tables are packed and the branch table empty)

@@ -53,6 +53,15 @@ TEST(Builder, RecordOrderIndexOrderAndPerElementValues) {
   EXPECT_EQ(r.io.flags, std::vector<int>{0x10});
 }
 
+TEST(Builder, AnElementWhoseLinesMissTheProtocolIsNotMarkedPrinted) {
+  BuilderRun r;
+  r.tables.add(1, 200, 100, 1, kSource);
+  r.tables.add(63, 300, 100, 0, kMarker);
+  r.io.protocol_writable = false;
+  EXPECT_EQ(r.go(), BuilderOutcome::fault_calculation);
+  for (const ElementRecordData& e : r.tables.elements) EXPECT_EQ(e.ind & 0x8000, 0);
+}
+
 TEST(Builder, NodesFromWiresAndSharedPoints) {
   BuilderRun r;
   r.tables.add(1, 100, 100, 1, kSource);   // terminal (110, 120)

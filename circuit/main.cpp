@@ -62,7 +62,8 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
   BuilderIo io;
   io.message = sch_module_message;
   io.protocol = [&](std::string_view text) {
-    if (protocol) std::fwrite(text.data(), 1, text.size(), protocol.get());
+    return protocol && std::fwrite(text.data(), 1, text.size(), protocol.get()) == text.size() &&
+           std::fflush(protocol.get()) == 0;
   };
   switch (build_circuit(tables, *parameters, print_all, io)) {
     case BuilderOutcome::fault_calculation:

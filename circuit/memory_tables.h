@@ -99,11 +99,15 @@ struct RecordedIo {
   std::vector<std::string> messages;  // CP866
   std::vector<int> flags;
   std::string protocol;
+  bool protocol_writable = true;  // false: every protocol text fails
   BuilderIo io() {
     return {[this](int f, int, int, std::string_view t) {
               flags.push_back(f);
               messages.emplace_back(t);
             },
-            [this](std::string_view t) { protocol += t; }};
+            [this](std::string_view t) {
+              if (protocol_writable) protocol += t;
+              return protocol_writable;
+            }};
   }
 };
