@@ -51,8 +51,19 @@ std::string protocol_path() {
 void delete_protocol() { std::remove(protocol_path().c_str()); }
 
 void archive_protocol(const ChainBlock& b) {
+  std::string source;
+  if (dos::resolve_path("netshort.prt", source) != dos::kOk) return;  // no protocol: nothing to do
   const std::string target = std::string(b.archiveDir) + "\\" + b.taskName + ".prt";
-  if (ui::sys_copy_file("netshort.prt", target.c_str(), 1) == 0) delete_protocol();
+  const int result = ui::sys_copy_file("netshort.prt", target.c_str(), 1);
+  if (result == 0) {
+    delete_protocol();
+    return;
+  }
+  // The protocol stays where it is; the user learns that it is not in the archive.
+  const std::string_view text = result == -3 ? "Недостаточно места на диске!"_cp.view() : "Ошибка DOS!"_cp.view();
+  sch_module_message(kDataMessageFlags, -1, -1, text);
+  ui::KeyEvent key{};
+  ui::sys_read_key(key);
 }
 
 void clear_ends_of(ChainBlock& b) {

@@ -194,6 +194,15 @@ TEST(ResultsViewer, ProtocolArchivedAndDeleted) {
   EXPECT_EQ(again.in.read_text("netshort.prt"), "\r\n");
 }
 
+TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
+  ViewerRun run(radial_scheme());
+  std::strcpy(run.in.block().archiveDir, "NOARCH");  // no such directory
+  ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + key("Enter") + kExit), 0) << run.in.messages();
+  EXPECT_NE(run.in.messages().find("Ошибка DOS!"), std::string::npos) << run.in.messages();
+  EXPECT_TRUE(run.in.read_text("netshort.prt").starts_with(run.protocol_before));
+  EXPECT_NE(run.appended(), "");
+}
+
 TEST(ResultsViewer, MissingTablesSendTheRunBackToTheEditor) {
   ViewerRun run(radial_scheme());
   std::filesystem::remove(run.in.file("netshort.db3"));

@@ -1,10 +1,12 @@
 #include "setupmenu/archive.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,26 +65,44 @@ int replace_file(const std::string& temp, const std::string& target) {
   return error ? dos::error_from_errno(error.value()) : 0;
 }
 
-std::string block_text(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
+// One file of a task copied to a temporary name beside its target, then put in its place.
+struct CopyStep {
+  std::string source, temp, target;
+};
 
-// A message on row 23, centred, in the status colours; one key.
-void message(const ChainBlock& b, const char* text) {
-  ui::hw_set_cursor(23, 0);
-  ui::scr_text_centered(text, b.colours[clr_status_fg], b.colours[clr_status_bg]);
-  ui::ui_flush_keys();
-  ui::ui_get_key(ui::kFilterNone);
+// The size of an existing file, or -1.
+std::intmax_t file_size(const std::string& dos_path) {
+  std::string host;
+  if (!host_path(dos_path, host)) return -1;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(host, error);
+  return error ? -1 : static_cast<std::intmax_t>(size);
 }
 
-// The message of a copy's result, or null for success and for an existing target.
-const char* copy_failure_text(int result) {
-  switch (result) {
-    case 0: case -4: return nullptr;
-    case -3: return "Недостаточно места на диске!"_cp.c_str();
-    case -2: return "Недостаточно памяти!"_cp.c_str();
-    case -1: return "Нельзя копировать задачу саму в себя!"_cp.c_str();
-    default: return "Ошибка DOS!"_cp.c_str();
+// Copies every source to its temporary name; on the first failure the temporaries are deleted
+// and its result returned. A copy shorter than its source (the disk filled up in its last
+// block) is a full disk.
+int copy_to_temporaries(std::span<const CopyStep> steps) {
+  for (const CopyStep& s : steps) {
+    int e = ui::sys_copy_file(s.source.c_str(), s.temp.c_str(), 1);
+    if (e == 0 && file_size(s.temp) != file_size(s.source)) e = -3;
+    if (e != 0) {
+      for (const CopyStep& t : steps) dos::dos_delete(t.temp);
+      return e;
+    }
   }
+  return 0;
 }
+
+// Puts every temporary in the place of its target; the first failure's code, or 0.
+int replace_targets(std::span<const CopyStep> steps) {
+  int result = 0;
+  for (const CopyStep& s : steps)
+    if (const int e = replace_file(s.temp, s.target); e != 0 && result == 0) result = e;
+  return result;
+}
+
+std::string block_text(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
 
 // Edits text in place (at most max_length characters, a field of width columns) after the
 // prompt at (row, col); only Enter ends it.
@@ -110,15 +130,15 @@ std::string edit_task_name(const char* prompt, std::string_view start) {
 std::string choose_task(const ChainBlock& b) {
   std::string path;
   const int result = setup_pick_file(b, archive_mask(b), path);
-  if (result == -3) message(b, "В текущем архиве задач нет!"_cp.c_str());
-  else if (result == -2) message(b, "Недостаточно памяти!"_cp.c_str());
+  if (result == -3) menu_message(b, "В текущем архиве задач нет!"_cp.c_str());
+  else if (result == -2) menu_message(b, "Недостаточно памяти!"_cp.c_str());
   if (result < 0) return "";
   // A path cut short by the picker could name another task's files.
   const PathParts parts = split_path(path);
   std::string extension = parts.extension;
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (!task_name_valid(parts.name) || extension != ".tsk" || !exists(path)) {
-    message(b, "Ошибка DOS!"_cp.c_str());
+    menu_message(b, "Ошибка DOS!"_cp.c_str());
     return "";
   }
   return path;
@@ -135,7 +155,7 @@ bool archive_current(SetupMenu& menu) {
     if (ask_name) {
       name = edit_task_name(" Новое имя архивируемой задачи: "_cp.c_str(), name);
       std::snprintf(b.taskName, sizeof b.taskName, "%s", name.c_str());
-      task_file_write(b, menu.taskAnnotation);
+      menu_save_task_file(menu);
       ask_name = false;
     }
     const int result = archive_store(b, overwrite);
@@ -146,8 +166,8 @@ bool archive_current(SetupMenu& menu) {
       else return false;  // given up, or the question could not be asked
       continue;
     }
-    if (const char* text = copy_failure_text(result)) {
-      message(b, text);
+    if (const char* text = file_failure_text(result)) {
+      menu_message(b, text);
       return false;
     }
     return true;
@@ -179,34 +199,24 @@ std::string archive_mask(const ChainBlock& block) {
 int archive_store(const ChainBlock& block, bool overwrite) {
   const std::string name = block_text(block.taskName, sizeof block.taskName);
   if (!task_name_valid(name)) return dos::kPathNotFound;
-  if (const int e = ui::sys_copy_file(kElementTable, archive_file(block, name, ".db0").c_str(), overwrite ? 1 : 0))
-    return e;
-  if (const int e = ui::sys_copy_file(kWireTable, archive_file(block, name, ".db1").c_str(), 1)) return e;
-  return ui::sys_copy_file(kTaskFileName, archive_file(block, name, ".tsk").c_str(), 1);
+  // The archived task is replaced whole or not at all: never two tasks' files under one name.
+  const CopyStep steps[3] = {{kElementTable, archive_file(block, name, ".~d0"), archive_file(block, name, ".db0")},
+                             {kWireTable, archive_file(block, name, ".~d1"), archive_file(block, name, ".db1")},
+                             {kTaskFileName, archive_file(block, name, ".~ts"), archive_file(block, name, ".tsk")}};
+  if (!overwrite && exists(steps[0].target)) return -4;
+  if (const int e = copy_to_temporaries(steps)) return e;
+  return replace_targets(steps);
 }
 
 int task_read_files(const std::string& tsk_path) {
   const PathParts p = split_path(tsk_path);
   const std::string base = p.directory + p.name;
-  struct Step {
-    std::string source;
-    const char* temp;
-    const char* target;
-  };
-  const Step steps[3] = {{base + ".db0", "netshort.~d0", kElementTable},
-                         {base + ".db1", "netshort.~d1", kWireTable},
-                         {tsk_path, "netshort.~rm", kTaskFileName}};
-  int result = 0;
-  for (const Step& s : steps)
-    if ((result = ui::sys_copy_file(s.source.c_str(), s.temp, 1)) != 0) break;
-  if (result != 0) {
-    for (const Step& s : steps) dos::dos_delete(s.temp);
-    return result;
-  }
+  const CopyStep steps[3] = {{base + ".db0", "netshort.~d0", kElementTable},
+                             {base + ".db1", "netshort.~d1", kWireTable},
+                             {tsk_path, "netshort.~rm", kTaskFileName}};
+  if (const int e = copy_to_temporaries(steps)) return e;
   dos::dos_delete(kProtocol);
-  for (const Step& s : steps)
-    if (const int e = replace_file(s.temp, s.target); e != 0 && result == 0) result = e;
-  return result;
+  return replace_targets(steps);
 }
 
 int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
@@ -234,19 +244,7 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
   std::snprintf(line, sizeof line, "%5d %8s %50s\r\n", number, std::string(new_name).c_str(), annotation);
   const std::string rewritten = line + (lf == std::string::npos ? std::string() : bytes.substr(lf + 1));
 
-  const std::string temp = p.directory + p.name + ".~ts";
-  int handle = -1;
-  if (const int e = dos::dos_create(temp, 0, handle)) return e;
-  std::size_t written = 0;
-  int e = dos::dos_write(handle, rewritten.data(), rewritten.size(), written);
-  const int closed = dos::dos_close(handle);
-  if (e == 0 && written != rewritten.size()) e = dos::kDiskFull;
-  if (e == 0) e = closed;
-  if (e == 0) e = replace_file(temp, tsk_path);
-  if (e != 0) {
-    dos::dos_delete(temp);
-    return e;
-  }
+  if (const int e = write_file_whole(tsk_path, rewritten)) return e;
   for (const char* ext : extensions)
     dos::dos_rename(p.directory + p.name + ext, p.directory + std::string(new_name) + ext);
   return 0;
@@ -257,8 +255,9 @@ int task_copy_files(const std::string& tsk_path, const std::string& directory, b
   const std::string target = directory + "\\" + p.name;
   const int result = ui::sys_copy_file(tsk_path.c_str(), (target + p.extension).c_str(), overwrite ? 1 : 0);
   if (result != 0) return result;
-  ui::sys_copy_file((p.directory + p.name + ".db0").c_str(), (target + ".db0").c_str(), 1);
-  ui::sys_copy_file((p.directory + p.name + ".db1").c_str(), (target + ".db1").c_str(), 1);
+  // A copy without its tables is no copy of the task: their failures are reported too.
+  for (const char* ext : {".db0", ".db1"})
+    if (const int e = ui::sys_copy_file((p.directory + p.name + ext).c_str(), (target + ext).c_str(), 1)) return e;
   return 0;
 }
 
@@ -301,8 +300,8 @@ void read_chosen(SetupMenu& menu, const std::string& path) {
   // Archiving first that did not succeed keeps the current task.
   if (!(answer == 1 || (answer == 0 && archive_current(menu)))) return;
   if (const int result = task_read_files(path); result != 0) {
-    const char* text = copy_failure_text(result);
-    message(b, text != nullptr ? text : "Ошибка DOS!"_cp.c_str());
+    const char* text = file_failure_text(result);
+    menu_message(b, text != nullptr ? text : "Ошибка DOS!"_cp.c_str());
     return;
   }
   TaskFileInput in;
@@ -324,7 +323,7 @@ void copy_chosen(const ChainBlock& b, const std::string& path) {
     if (dialog_show_box(kAskCopyExists) != 0) return;
     result = task_copy_files(path, target, true);
   }
-  if (const char* text = copy_failure_text(result)) message(b, text);
+  if (const char* text = file_failure_text(result)) menu_message(b, text);
   else dos::dos_delete(kProtocol);
 }
 

@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "setupmenu/task_file.h"
 #include "setupmenu/test_files.h"
@@ -87,6 +91,41 @@ TEST_F(ArchiveTest, StoringCopiesThreeFilesAndRefusesAnExistingTable) {
   EXPECT_FALSE(fs::exists("..db0"));
 }
 
+// Runs step in a child process whose files cannot grow beyond limit bytes (a full disk);
+// the child's exit status.
+template <typename Step>
+int with_full_disk(rlim_t limit, Step step) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit r{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    ::_exit(step());
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ArchiveTest, AStoreThatFailsLeavesTheArchivedTaskWhole) {
+  ASSERT_EQ(archive_store(block_, false), 0);
+  const std::string tsk = text("TASKS/sample.tsk");
+  // The new wire table is too large for the disk; the element table fits.
+  put("netshort.db0", "new elements");
+  put("netshort.db1", std::string(40000, 'w'));
+  EXPECT_EQ(with_full_disk(20000, [this] { return archive_store(block_, true) != 0 ? 0 : 1; }), 0)
+      << "the failure is reported";
+  EXPECT_EQ(text("TASKS/sample.db0"), "elements") << "no new table beside the old ones";
+  EXPECT_TRUE(text("TASKS/sample.db1") == "wires") << "the old wire table whole";
+  EXPECT_EQ(text("TASKS/sample.tsk"), tsk);
+  // The disk fills up in the table's last block.
+  put("netshort.db1", std::string(18000, 'w'));
+  EXPECT_EQ(with_full_disk(17000, [this] { return archive_store(block_, true) == -3 ? 0 : 1; }), 0);
+  EXPECT_TRUE(text("TASKS/sample.db1") == "wires") << "the old wire table whole";
+  for (const auto& e : fs::directory_iterator("TASKS"))
+    EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << "temporary file left: " << e.path();
+}
+
 TEST_F(ArchiveTest, ReadingReplacesTheCurrentTaskOnlyWhole) {
   archived("other", "    0 other another task\r\n", "other elements", "other wires");
   EXPECT_EQ(task_read_files("TASKS\\other.tsk"), 0);
@@ -153,6 +192,10 @@ TEST_F(ArchiveTest, CopyingRefusesTheSameFilesUnderAnotherSpelling) {
   EXPECT_EQ(text("TASKS/task.tsk"), "    0 task t\r\n");
   EXPECT_EQ(text("TASKS/task.db0"), "E");
   EXPECT_NE(task_copy_files("TASKS\\task.tsk", "NOWHERE", false), 0);
+
+  // A table that cannot be written makes the copy fail, not succeed without it.
+  fs::create_directories("HALF/task.db1");
+  EXPECT_NE(task_copy_files("TASKS\\task.tsk", "HALF", false), 0);
 }
 
 TEST_F(ArchiveTest, ErasingDeletesTheTaskAndEmptiesTheAuxiliaryTree) {

@@ -58,7 +58,7 @@ void run_colour_form(SetupMenu& menu, ColourForm which, const char* file) {
     if (std::sscanf(form_value(form, i), "%d", &value) == 1)
       b.colours[entry_of(which, i)] = static_cast<std::int16_t>(value);
   }
-  task_file_write(b, menu.taskAnnotation);
+  menu_save_task_file(menu);
   menu_restore_screen();
 }
 

@@ -132,7 +132,7 @@ void menu_run(ChainBlock& block) {
       ui::ui_flush_keys();
       menu.startupPass = true;
       menu_task_description(menu);
-      task_file_write(block, menu.taskAnnotation);
+      menu_save_task_file(menu);
       menu_directories(menu);
       menu.startupPass = false;
     }

@@ -198,6 +198,17 @@ TEST(SetupModule, TaskFormKeepsTheOldNameForBlanksAndTheAnnotationAsStored) {
   EXPECT_EQ(lines[0], "    0 sample note" + std::string(46, ' ')) << "blanks keep the name";
 }
 
+TEST(SetupModule, ATaskFileThatCannotBeWrittenStaysAndTheUserIsTold) {
+  Installation in;
+  ASSERT_EQ(in.run_menu(kLeave), 0);
+  const std::string before = in.text("netshort.rem");
+  fs::permissions(in.file("netshort.rem"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string keys = bar_item(0) + kSettle + "text zz\nkey Enter\nkey Enter\n" + kSettle + "dump told.txt\nkey Enter\n";
+  ASSERT_EQ(in.run_menu(keys + kLeave), 0);
+  EXPECT_NE(in.text("told.txt").find("Ошибка DOS!"), std::string::npos) << in.text("told.txt");
+  EXPECT_EQ(in.text("netshort.rem"), before);
+}
+
 TEST(SetupModule, TheRightButtonActsAsEnterInAForm) {
   Installation in;
   ASSERT_EQ(in.run_menu(bar_item(0) + kSettle + "text zz\nclick 300 100 right\nmove 9 9\nclick 300 100 right\n" + kLeave), 0);

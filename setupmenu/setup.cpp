@@ -1,5 +1,8 @@
 #include "setupmenu/setup.h"
 
+#include "platform/common/cp866.h"
+#include "platform/dos/dos.h"
+#include "setupmenu/task_file.h"
 #include "uilib/uilib.h"
 
 void menu_save_screen() {
@@ -9,3 +12,25 @@ void menu_save_screen() {
 }
 
 void menu_restore_screen() { ui::scr_copy_page(1, 0); }
+
+void menu_message(const ChainBlock& b, const char* text) {
+  ui::hw_set_cursor(23, 0);
+  ui::scr_text_centered(text, b.colours[clr_status_fg], b.colours[clr_status_bg]);
+  ui::ui_flush_keys();
+  ui::ui_get_key(ui::kFilterNone);
+}
+
+const char* file_failure_text(int result) {
+  switch (result) {
+    case 0: case -4: return nullptr;
+    case -3: case dos::kDiskFull: return "Недостаточно места на диске!"_cp.c_str();
+    case -2: return "Недостаточно памяти!"_cp.c_str();
+    case -1: return "Нельзя копировать задачу саму в себя!"_cp.c_str();
+    default: return "Ошибка DOS!"_cp.c_str();
+  }
+}
+
+void menu_save_task_file(SetupMenu& menu) {
+  const int result = task_file_write(menu.block, menu.taskAnnotation);
+  if (const char* text = file_failure_text(result)) menu_message(menu.block, text);
+}

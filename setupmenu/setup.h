@@ -22,3 +22,11 @@ void menu_restore_screen();
 // A task name names files in the archive directory: 1 to 8 characters, none of them a blank, a
 // path separator, a drive colon, a wildcard or a dot, so that no name leads out of the archive.
 bool task_name_valid(std::string_view name);
+
+// A message on row 23, centred, in the status colours; one key.
+void menu_message(const ChainBlock& b, const char* text);
+// The message of a copy's or a write's result (sys_copy_file's codes or a DOS error code), or
+// null for success and for an existing target.
+const char* file_failure_text(int result);
+// Writes the task file; a failure is shown as a message, the old file staying as it was.
+void menu_save_task_file(SetupMenu& menu);

@@ -1,8 +1,13 @@
 #include "setupmenu/task_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/common/cp866.h"
 #include "platform/dos/dos.h"
@@ -171,13 +176,29 @@ int task_file_write(const ChainBlock& block, std::string_view annotation) {
   for (const std::int16_t t : block.toolCodes) out += std::to_string(t) + ' ';
   out += "\r\n";
 
-  int handle = -1;
-  if (const int e = dos::dos_create(kTaskFileName, 0, handle); e != dos::kOk) return e;
-  std::size_t written = 0;
-  int e = dos::dos_write(handle, out.data(), out.size(), written);
-  if (e == dos::kOk && written != out.size()) e = dos::kDiskFull;
-  const int closed = dos::dos_close(handle);
-  return e != dos::kOk ? e : closed;
+  return write_file_whole(kTaskFileName, out);
+}
+
+int write_file_whole(std::string_view dos_name, std::string_view bytes) {
+  std::string host;
+  if (const int e = dos::resolve_path(dos_name, host, dos::Lookup::parent)) return e;
+  struct stat st{};
+  if (::stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) return dos::kAccessDenied;
+  const std::string temp = host + "~";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return dos::error_from_errno(errno);
+  int e = dos::kOk;
+  for (std::size_t done = 0; done < bytes.size() && e == dos::kOk;) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else e = n < 0 && errno != ENOSPC && errno != EFBIG ? dos::error_from_errno(errno) : dos::kDiskFull;
+  }
+  if (e == dos::kOk && ::fsync(fd) != 0) e = dos::error_from_errno(errno);
+  if (::close(fd) != 0 && e == dos::kOk) e = dos::error_from_errno(errno);
+  if (e == dos::kOk && ::rename(temp.c_str(), host.c_str()) != 0) e = dos::error_from_errno(errno);
+  if (e != dos::kOk) ::unlink(temp.c_str());
+  return e;
 }
 
 void task_file_defaults(ChainBlock& block, std::string& annotation) {

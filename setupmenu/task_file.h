@@ -61,6 +61,11 @@ int task_file_read(TaskFileInput& file, ChainBlock& block, std::string& annotati
 // annotation (cut to 50 characters). Returns 0 or the DOS error code.
 int task_file_write(const ChainBlock& block, std::string_view annotation);
 
+// Writes a file whole or not at all: into a file beside it first, then in its place in one
+// step, so that a full disk or a crash leaves the old file as it was. A read-only file or a
+// directory of that name is refused. Returns 0 or the DOS error code.
+int write_file_whole(std::string_view dos_name, std::string_view bytes);
+
 // The task that a missing or bad task file is replaced with: "sample", "пробная задача",
 // TASKS, BASE, TMP, the default colours and palette values.
 void task_file_defaults(ChainBlock& block, std::string& annotation);

@@ -8,9 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include "platform/common/cp866.h"
+#include "platform/dos/dos.h"
 #include "setupmenu/test_files.h"
 
 namespace {
@@ -209,6 +214,44 @@ TEST_F(TaskFileTest, ShippedTaskFileIsTheDefaultTask) {
   const char* home = std::getenv("NETSHORT_HOME");
   ASSERT_NE(home, nullptr);
   EXPECT_EQ(slurp(fs::path(home) / "netshort.rem"), defaults_file());
+}
+
+TEST_F(TaskFileTest, AWriteThatFailsLeavesTheOldFileWhole) {
+  ChainBlock b{};
+  std::string annotation;
+  task_file_defaults(b, annotation);
+  ASSERT_EQ(task_file_write(b, annotation), 0);
+  const std::string old = file();
+  std::snprintf(b.taskName, sizeof b.taskName, "other");
+
+  // A full disk: the file size limit falls in the middle of the new file.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(task_file_write(b, annotation) == dos::kDiskFull ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure is reported";
+  EXPECT_EQ(file(), old);
+
+  // A read-only task file stays as it is.
+  fs::permissions(dir_ / "netshort.rem", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(task_file_write(b, annotation), dos::kAccessDenied);
+  EXPECT_EQ(file(), old);
+  fs::permissions(dir_ / "netshort.rem", fs::perms::owner_write, fs::perm_options::add);
+
+  // A directory in the way: refused, nothing written.
+  fs::remove(dir_ / "netshort.rem");
+  fs::create_directory(dir_ / "netshort.rem");
+  EXPECT_NE(task_file_write(b, annotation), 0);
+  EXPECT_TRUE(fs::is_directory(dir_ / "netshort.rem"));
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << "temporary file left: " << e.path();
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ void menu_task_description(SetupMenu& menu) {
     menu.taskAnnotation = form_value(form, 1);
     if (menu.taskAnnotation.size() > kTaskAnnotationMax) menu.taskAnnotation.resize(kTaskAnnotationMax);
     menu.startupPass = false;
-    task_file_write(b, menu.taskAnnotation);
+    menu_save_task_file(menu);
   }
   menu_restore_screen();
   b.flag = 0x06;

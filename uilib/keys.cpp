@@ -112,8 +112,10 @@ class LineEditor {
     if (empty) text_.clear();
     else text_.assign(buffer_, strnlen(buffer_, static_cast<std::size_t>(max_)));
     store();
-    cursor_ = empty ? 0 : std::min(behind_end(), width_ - 1);
-    view_ = 0;
+    // A text longer than the field shows its start with the cursor on the last column; one
+    // just as wide keeps the cursor behind it, the view one character on.
+    cursor_ = empty ? 0 : (length() > width_ ? width_ - 1 : behind_end());
+    view_ = cursor_ >= width_ ? cursor_ - width_ + 1 : 0;
     draw();
   }
 

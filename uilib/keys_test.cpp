@@ -199,6 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                  13, "abcdefg", B(16, false), "bcdef"},
         EditCase{"long_text_shows_its_start", "abcdefghij", 12, 4, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
                  K{'X', kEnterKey}, 13, "abcXefghij", B(2, false), "bcXe"},
+        EditCase{"text_as_wide_as_the_field_is_continued", "abcdefgh", 10, 8, exit_key::kEnter, 0, kDeleteBoth, 1,
+                 0, K{'X', kEnterKey}, 13, "abcdefghX", B(2, false), "cdefghX "},
         EditCase{"full_text_starts_on_its_last_character", "abcdefgh", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1,
                  0, K{'X', kEnterKey}, 13, "abcdefgX", B{true, false}, "abcdefgX"}),
     [](const ::testing::TestParamInfo<EditCase>& p) { return std::string(p.param.name); });

@@ -79,7 +79,8 @@ int copy_file(const char* source, const char* target, int overwrite, const CopyI
       sys_close(out);
       return e;
     }
-    if (put == 0) {
+    // A short write is a full disk too: the target must never pass for a whole copy.
+    if (put != got) {
       sys_close(in);
       sys_close(out);
       return -3;

@@ -149,6 +149,14 @@ TEST_F(SysTest, CopyReportsShortMemoryAndAFullDisk) {
   EXPECT_EQ(detail::copy_file(dos("src.bin").c_str(), dos("dst.bin").c_str(), 1, io), -3);
   EXPECT_EQ(read("dst.bin"), std::string(1024, 'x')) << "the part written stays";
 
+  // The disk fills within the last piece: part of it is written, and that is no copy either.
+  writes = 0;
+  io.write = [&writes](int handle, int count, const void* buffer, int& bytes) {
+    return sys_write(handle, ++writes == 3 ? count / 2 : count, buffer, bytes);
+  };
+  EXPECT_EQ(detail::copy_file(dos("src.bin").c_str(), dos("dst.bin").c_str(), 1, io), -3);
+  EXPECT_EQ(read("dst.bin").size(), 2048u + 476u);
+
   io.write = [](int, int, const void*, int& bytes) {
     bytes = 0;
     return static_cast<int>(dos::kAccessDenied);
