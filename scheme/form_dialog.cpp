@@ -226,7 +226,9 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
             break;
           }
           case 75: cursor_ = std::max(start, cursor_ - 1); break;
-          case 77: cursor_ = std::min(width - 1, cursor_ + 1); break;
+          case 77:  // not beyond width - 1, nor off a field of width 0
+            cursor_ = std::max(start, std::min(width - 1, cursor_ + 1));
+            break;
           case 83: {
             const int len = static_cast<int>(strnlen(r.text, kTextSize));
             if (cursor_ >= 0 && cursor_ < len) {

@@ -91,6 +91,17 @@ TEST_F(FormDialog, PickListReturnsTheRowAtOnce) {
   EXPECT_EQ(sch_form_dialog(h, rows.data()), 1);
 }
 
+TEST_F(FormDialog, ArrowsKeepThePickListCaptionsUntouched) {
+  // Right on a field of width 0 leaves the cursor on the field start: typing beeps and the
+  // caption keeps its last character.
+  const std::string full = "catalogue entry 0001";
+  std::vector<ParameterEntry> rows = {row("%0s", "", "", full)};
+  DialogHeader h = header(1, 1);
+  mouse_.play({ext(77), chr('x'), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 0);
+  EXPECT_EQ(std::string(rows[0].text), full);
+}
+
 TEST_F(FormDialog, CaptionsOnlyWaitAndReturnTheCount) {
   std::vector<ParameterEntry> rows = {row("", "", "", "I = 12.5 kA"), row("", "", "", "U = 0.4 kV")};
   DialogHeader h = header(2, 2);

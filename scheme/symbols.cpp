@@ -139,6 +139,7 @@ void draw_symbol(double x, double y, std::int16_t kc, std::int16_t dc, int colou
       // a transformer drawn over itself loses its old glyphs.
       const GrPoint c = gr_world_to_view(x + 10, y + 10);
       gr_set_colour(gr_get_pixel(c.x, c.y));
+      gr_set_fill_mask(kGrMaskSolid);
       s.centred_rectangle({2.5, 2.5}, {17.5, 17.5}, true);
       gr_set_colour(colour);
       s.line({{10, 0}, {10, 2.5}});

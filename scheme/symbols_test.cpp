@@ -94,6 +94,20 @@ TEST_F(Symbols, DrawingAgainErasesTheOldGlyphs) {
   EXPECT_EQ(fresh, redrawn);
 }
 
+TEST_F(Symbols, TheEraseIsSolidWhateverMaskTheCallerLeft) {
+  const auto fresh = picture([] {
+    sch_draw_element(0, 0, 0x0307, 1, kLine, " ");
+    gr_set_fill_mask(kGrMaskCross);
+  });
+  const auto redrawn = picture([] {
+    sch_draw_element(0, 0, 0x030F, 1, kLine, " ");
+    gr_set_fill_mask(kGrMaskCross);
+    sch_draw_element(0, 0, 0x0307, 1, kLine, " ");
+  });
+  EXPECT_EQ(fresh, redrawn);
+  gr_set_fill_mask(kGrMaskSolid);
+}
+
 TEST_F(Symbols, AutotransformerInOrientationTwo) {
   const auto drawn = picture([] { sch_draw_element(0, 0, 0x0600, 2, kLine, " "); });
   const auto expected = picture([] {
