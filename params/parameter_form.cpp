@@ -28,12 +28,7 @@ constexpr int kFormWidthMax = sizeof(ParameterEntry::text) - 1;
 
 // The number after '%' and an optional '-'; 0 for a caption row.
 int field_width(std::string_view format) {
-  if (format.empty() || format[0] != '%') return 0;
-  std::size_t i = 1;
-  if (i < format.size() && format[i] == '-') ++i;
-  int n = 0;
-  for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i) n = n * 10 + (format[i] - '0');
-  return n;
+  return format.empty() || format[0] != '%' ? 0 : sch_field_width(format);
 }
 
 void copy_word(char (&to)[9], std::string_view from) {

@@ -16,6 +16,14 @@
 #include "uilib/keys.h"
 #include "uilib/mouse.h"
 
+int sch_field_width(std::string_view format) {
+  std::size_t i = 1;
+  if (i < format.size() && format[i] == '-') ++i;
+  int n = 0;
+  for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i) n = n * 10 + (format[i] - '0');
+  return n;
+}
+
 namespace {
 
 constexpr int kTextSize = sizeof(ParameterEntry::text);
@@ -24,12 +32,7 @@ bool is_field(const ParameterEntry& r) { return r.format[0] == '%'; }
 
 // The number after '%' and an optional '-'.
 int field_width(const ParameterEntry& r) {
-  const std::string_view f(r.format, strnlen(r.format, sizeof r.format));
-  std::size_t i = 1;
-  if (i < f.size() && f[i] == '-') ++i;
-  int n = 0;
-  for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) n = n * 10 + (f[i] - '0');
-  return n;
+  return sch_field_width(std::string_view(r.format, strnlen(r.format, sizeof r.format)));
 }
 
 bool is_numeric(const ParameterEntry& r) {

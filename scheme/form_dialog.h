@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 struct DialogHeader {
   std::int16_t flags;    // bit 0: save the background and put it back; bit 1: draw only
@@ -33,6 +34,9 @@ static_assert(sizeof(ParameterEntry) == 108);
 // the background; -2 the dialog would leave the scheme area (header x and/or y the overflow).
 // Draws in pixels of the viewport in force, in font "n2" and the block's dialog colours.
 std::int16_t sch_form_dialog(DialogHeader& header, ParameterEntry* rows);
+
+// The field width of a row's format: the number after '%' and an optional '-' ("%-8s" → 8).
+int sch_field_width(std::string_view format);
 
 // One line: its rectangle (x, y)-(right, y + character height) filled in clr_dialog_fill
 // (highlight: clr_dialog_current_fill), the row's text at (x, y) in clr_dialog_text
