@@ -118,7 +118,7 @@ std::string edit_task_name(const char* prompt, std::string_view start) {
   char buffer[kTaskNameMax + 1] = {};
   std::snprintf(buffer, sizeof buffer, "%.*s", static_cast<int>(start.size()), start.data());
   for (;;) {
-    edit_text(prompt, 5, 22, buffer, static_cast<int>(kTaskNameMax), static_cast<int>(kTaskNameMax));
+    edit_text(prompt, 6, 23, buffer, static_cast<int>(kTaskNameMax), static_cast<int>(kTaskNameMax));
     std::string name = buffer;
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (task_name_valid(name)) return name;
@@ -310,7 +310,7 @@ void read_chosen(SetupMenu& menu, const std::string& path) {
 
 void copy_chosen(const ChainBlock& b, const std::string& path) {
   char directory[81] = "b:\\tsk->names";
-  edit_text(" Адрес для копии [диск:][\\][директорий\\]): "_cp.c_str(), 5, 0, directory, 80, 35);
+  edit_text(" Адрес для копии [диск:][\\][директорий\\]): "_cp.c_str(), 6, 1, directory, 80, 35);
   std::string target = directory;
   while (!target.empty() && target.back() == ' ') target.pop_back();
   if (!exists(target)) {

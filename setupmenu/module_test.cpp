@@ -310,6 +310,28 @@ TEST(SetupModule, RenamingCopyingAndErasingArchivedTasks) {
   EXPECT_TRUE(fs::exists(in.file("netshort.db0")));
 }
 
+// The column of text on row r of a text dump, or npos.
+std::size_t column_on_row(const std::string& dump, int r, const std::string& text) {
+  std::istringstream in(dump);
+  std::string line;
+  for (int i = 0; i <= r && std::getline(in, line); ++i) {
+  }
+  return cp866::from_utf8(line).find(text);
+}
+
+TEST(SetupModule, NamePromptsStandAtTheirPlaces) {
+  Installation in;
+  in.put("TASKS/other.tsk", "   12 other the annotation\r\nTASKS\r\n");
+  in.put("TASKS/other.db0", "E");
+  in.put("TASKS/other.db1", "W");
+  ASSERT_EQ(in.run_menu(menu_entry(2, 2) + kSettle + "key Enter\n" + kSettle + "dump rename.txt\nkey Enter\n" +
+                        menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + "dump copy.txt\nkey Esc\nkey Enter\n" +
+                        kSettle + "key N\n" + kLeave),
+            0);
+  EXPECT_EQ(column_on_row(in.text("rename.txt"), 6, " Новое имя задачи: "_cp.c_str()), 23u);
+  EXPECT_EQ(column_on_row(in.text("copy.txt"), 6, " Адрес для копии [диск:][\\][директорий\\]): "_cp.c_str()), 1u);
+}
+
 TEST(SetupModule, ColourFormsStoreTheirEntries) {
   Installation in;
   // The scheme form: field 8 is entry 9; entry 8 stays.
