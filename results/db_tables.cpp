@@ -86,30 +86,3 @@ double DbResultTables::element_number(std::int32_t record, int row) {
   const dbase::Field f = element_field(record, row);
   return f.valid() ? f.as_double() : 0.0;
 }
-
-std::int32_t DbSchemeTables::select_elements() {
-  if (elements_ == nullptr) return 0;
-  db_.select(elements_);
-  return elements_->count();
-}
-
-std::int32_t DbSchemeTables::select_wires() {
-  if (wires_ == nullptr) return 0;
-  db_.select(wires_);
-  return wires_->count();
-}
-
-bool DbSchemeTables::element(std::int32_t record, SchemeElement& out) {
-  elements_->go(record);
-  name_ = elements_->field("PRM0").text();
-  out = {elements_->field("XUL").as_double(), elements_->field("YUL").as_double(), elements_->field("KC").as_int(),
-         elements_->field("DC").as_int(), name_};
-  return !elements_->deleted();
-}
-
-bool DbSchemeTables::wire(std::int32_t record, SchemeWire& out) {
-  wires_->go(record);
-  out = {wires_->field("XB").as_double(), wires_->field("YB").as_double(), wires_->field("XE").as_double(),
-         wires_->field("YE").as_double()};
-  return !wires_->deleted();
-}

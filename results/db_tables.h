@@ -1,11 +1,9 @@
 // The results viewer's tables on disk: the branch table with its index, the node result table
-// and the element table as the element results read them, and the element and wire tables as
-// the scheme redraw reads them.
+// and the element table as the element results read them.
 #pragma once
 
 #include "platform/dbase/dbase.h"
 #include "results/element_results.h"
-#include "scheme/redraw.h"
 
 class DbResultTables final : public ResultTables {
  public:
@@ -33,18 +31,3 @@ class DbResultTables final : public ResultTables {
   dbase::Table& nodes_;
 };
 
-// The element and wire tables for the scheme redraw.
-class DbSchemeTables final : public SchemeTables {
- public:
-  DbSchemeTables(dbase::Library& db, dbase::Table* elements, dbase::Table* wires) : db_(db), elements_(elements), wires_(wires) {}
-  std::int32_t select_elements() override;
-  std::int32_t select_wires() override;
-  bool element(std::int32_t record, SchemeElement& out) override;
-  bool wire(std::int32_t record, SchemeWire& out) override;
-
- private:
-  dbase::Library& db_;
-  dbase::Table* elements_;
-  dbase::Table* wires_;
-  std::string name_;
-};

@@ -16,10 +16,11 @@
 #include "results/db_tables.h"
 #include "results/results_panel.h"
 #include "results/show_results.h"
-#include "scheme/message_box.h"
+#include "faultcalc/calc_message.h"
 #include "scheme/pointer.h"
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
+#include "scheme/scheme_tables.h"
 #include "uilib/uilib.h"
 
 namespace {
@@ -39,7 +40,7 @@ struct ViewState {
 
 // A question in the scheme area answered by one key: 'Y' or 'y' means yes.
 bool ask(std::string_view question) {
-  sch_message_box(kQuestionFlags, -1, -1, question);
+  calc_message_box(kQuestionFlags, -1, -1, question);
   ui::KeyEvent key{};
   ui::sys_read_key(key);
   return key.extended == 0 && (key.code == 'Y' || key.code == 'y');
@@ -105,14 +106,14 @@ void ResultsView::run() {
   const bool indexed = branches != nullptr && branches->open_index("netshort.in2") == dbase::Result::ok;
   dbase::Table* nodes = db.open("netshort.db3", dbase::Access::exclusive);
   if (elements == nullptr || branches == nullptr || !indexed || nodes == nullptr) {
-    sch_message_box(kDataMessageFlags, -1, -1, "Невозможно инициировать базу данных!"_cp.view());
+    calc_message_box(kDataMessageFlags, -1, -1, "Невозможно инициировать базу данных!"_cp.view());
     ui::KeyEvent key{};
     ui::sys_read_key(key);
     b_.flag = chain_flag::kProtocolRead;
     return;
   }
   DbResultTables tables(db, *elements, *branches, *nodes);
-  DbSchemeTables scheme(db, elements, wires);
+  SchemeDataTables scheme(db, elements, wires);
   sch_use_tables(scheme);
 
   const std::int32_t marker = tables.last_branch();

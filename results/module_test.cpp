@@ -90,7 +90,7 @@ TEST(ResultsViewer, FaultPointAtStartAndALineClickedAppendTheirLines) {
   ASSERT_EQ(run.view("move 300 300\n" + shot("results_start.png") + key("Enter") + click(298, 160) +
                      "move 300 300\n" + shot("results_line.png") + key("Enter") + kExit),
             0)
-      << run.in.messages();
+      << run.in.errors();
   EXPECT_EQ(run.in.block().flag, chain_flag::kBackToEditor);
   EXPECT_EQ(chain::module_path(run.in.block()), "netshort.002");
   for (int i = 0; i < kToolCount; ++i) EXPECT_EQ(run.in.block().toolCodes[i], kDefaultToolCodes[i]);
@@ -116,7 +116,7 @@ TEST(ResultsViewer, VoltagesUnderSinglePhaseFaultWithoutAppendingThenProtocolToT
   ASSERT_EQ(run.view(key("Enter") + click(620, 220, "right") + click(620, 180) + click(400, 460) + click(298, 220) +
                      "move 300 300\n" + shot("results_voltages.png") + key("Enter") + click(620, 340)),
             0)
-      << run.in.messages();
+      << run.in.errors();
   EXPECT_EQ(run.in.block().flag, chain_flag::kProtocolRead);
   EXPECT_EQ(chain::module_path(run.in.block()), "netshort.010");
   const std::string appended = run.appended();
@@ -137,7 +137,7 @@ TEST(ResultsViewer, TransformerWindingsChosenInThePopup) {
   ASSERT_EQ(run.view(key("Enter") + click(298, 200) + "text НН\n" + key("Enter") + key("Enter") + "move 300 300\n" +
                      shot("results_transformer.png") + key("Enter") + kExit),
             0)
-      << run.in.messages();
+      << run.in.errors();
   const std::string appended = run.appended();
   auto fault_current = [&appended](std::size_t from) {
     const std::size_t at = appended.find("Iк =", from);
@@ -170,7 +170,7 @@ TEST(ResultsViewer, CableShowsItsEndTemperature) {
   ASSERT_EQ(run.view(key("Enter") + click(298, 200) + "move 300 300\n" + shot("results_cable.png") + key("Enter") +
                      kExit),
             0)
-      << run.in.messages();
+      << run.in.errors();
   const std::string appended = run.appended();
   const std::size_t at = appended.find("KL1");
   ASSERT_NE(at, std::string::npos) << appended;
@@ -187,7 +187,7 @@ TEST(ResultsViewer, ProtocolArchivedAndDeleted) {
   std::strcpy(run.in.block().taskName, "TASK1");
   const std::string before = run.protocol_before;
   ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + click(620, 380, "right") + key("n") + kExit), 0)
-      << run.in.messages();
+      << run.in.errors();
   EXPECT_FALSE(std::filesystem::exists(run.in.file("netshort.prt")));
   const std::string archived = run.in.read_text("ARCH/TASK1.prt");
   EXPECT_TRUE(archived.starts_with(before));
@@ -196,14 +196,16 @@ TEST(ResultsViewer, ProtocolArchivedAndDeleted) {
   // Deleting with 'Y' also stops appending: the next popup writes only its empty line.
   ViewerRun again(radial_scheme());
   ASSERT_EQ(again.view(key("Enter") + click(620, 380, "right") + key("Y") + click(298, 220) + key("Enter") + kExit), 0)
-      << again.in.messages();
+      << again.in.errors();
   EXPECT_EQ(again.in.read_text("netshort.prt"), "\r\n");
 }
 
 TEST(ResultsViewer, MissingTablesSendTheRunBackToTheEditor) {
   ViewerRun run(radial_scheme());
   std::filesystem::remove(run.in.file("netshort.db3"));
-  ASSERT_EQ(run.view(key("Enter")), 0) << run.in.messages();
+  ASSERT_EQ(run.view(key("Enter")), 0) << run.in.errors();
   EXPECT_EQ(run.in.block().flag, chain_flag::kProtocolRead);
   EXPECT_EQ(chain::module_path(run.in.block()), "netshort.002");
+  EXPECT_NE(run.in.messages().find("message 0x1a (-1,-1): Невозможно инициировать базу данных!"), std::string::npos)
+      << run.in.messages();
 }

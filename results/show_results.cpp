@@ -9,7 +9,7 @@
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "scheme/form_dialog.h"
-#include "scheme/message_box.h"
+#include "faultcalc/calc_message.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
 
   ElementResults results = compute_element_results(tables, record, fault_kind);
   if (results.error != 0) {
-    sch_message_box(kMessageFlags, -1, -1, "Нет результатов расчета для нулевой последовательности!"_cp.view());
+    calc_message_box(kMessageFlags, -1, -1, "Нет результатов расчета для нулевой последовательности!"_cp.view());
     return static_cast<std::int16_t>(results.error);
   }
   const BranchRow& element = results.element;
@@ -117,7 +117,7 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     }
     const Popup popup = build_popup(results, request);
     for (std::size_t i = 0; i < popup.messages.size(); ++i)
-      sch_message_box(static_cast<std::uint16_t>(popup.message_flags[i]), -1, -1, popup.messages[i]);
+      calc_message_box(popup.message_flags[i], -1, -1, popup.messages[i]);
 
     gr_set_viewport(0, 0, b.viewWidth, b.viewHeight);
     gr_set_window(0, 0, b.windowWidth, b.windowHeight);
