@@ -209,3 +209,32 @@ TEST(ResultsViewer, MissingTablesSendTheRunBackToTheEditor) {
   EXPECT_NE(run.in.messages().find("message 0x1a (-1,-1): Невозможно инициировать базу данных!"), std::string::npos)
       << run.in.messages();
 }
+
+TEST(ResultsViewer, ZoomStaysWithinItsLevelsAroundTheWindowCentreAndPanMovesByTheZoom) {
+  ViewerRun run(radial_scheme());
+  std::string script = key("Enter");
+  for (int i = 0; i < 8; ++i) script += click(620, 60, "right");  // zoom out past level 8
+  script += click(620, 100) + click(620, 140, "right");            // pan: x + 160, y - 160
+  ASSERT_EQ(run.view(script + "move 300 300\n" + shot("results_zoom8.png") + kExit), 0) << run.in.errors();
+  const ChainBlock& b = run.in.block();
+  EXPECT_EQ(b.zoom, 8);
+  EXPECT_EQ(b.windowWidth, 2240);
+  EXPECT_EQ(b.windowHeight, 1760);
+  // Centred on the marker (110, 160): origin (-30, 50), then 7 steps of (140, 110) outward.
+  EXPECT_EQ(b.originX, -30 - 7 * 140 + 160);
+  EXPECT_EQ(b.originY, 50 - 7 * 110 - 160);
+}
+
+TEST(ResultsViewer, EscapeInTheWindingRowLeavesThePopupWithoutProtocolLines) {
+  MemoryBuilderTables t;
+  t.add(1, 100, 100, 1, kSource);
+  t.add(2, 100, 120, 1, kLine);
+  t.add(3, 100, 140, 1, {{0, "T1"}, {1, "ТДН"}, {2, "10"}, {3, "115"}, {4, "11"}, {6, "10.5"}, {7, "60"},
+                         {8, "Y0/D"}, {13, "0"}, {14, "0"}});
+  t.add(63, 100, 150, 0, kMarker);
+  ViewerRun run(t);
+  ASSERT_EQ(run.view(key("Enter") + click(298, 200) + key("Esc") + kExit), 0) << run.in.errors();
+  const std::string appended = run.appended();
+  EXPECT_TRUE(appended.ends_with("kA2*c \r\n\r\n")) << appended;
+  EXPECT_EQ(appended.find("T1"), std::string::npos);
+}
