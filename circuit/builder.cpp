@@ -150,7 +150,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
   const std::span<std::int32_t> b1(nb1.data(), m), e1(ne1.data(), m), b0(nb0.data(), m), e0(ne0.data(), m);
   if (!number_nodes(rows, grid.min_x, grid.min_y, wires, b1, e1) ||
       !number_nodes(rows, grid.min_x, grid.min_y, wires, b0, e0)) {
-    io.console("Out of memory!");
+    message(kWaitKeyOrRight, "Out of memory!");
     return BuilderOutcome::editor_error;
   }
   for (std::size_t k = 0; k < m; ++k)

@@ -57,7 +57,6 @@ enum class BuilderOutcome {
 struct BuilderIo {
   std::function<void(int flags, int row, int col, std::string_view text)> message;
   std::function<void(std::string_view text)> protocol;  // appended as it stands (CR LF inside)
-  std::function<void(std::string_view text)> console;   // plain text on the screen, then a key
 };
 
 // From the first pass over the element table (the tables are packed and the branch table empty)

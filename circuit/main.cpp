@@ -64,7 +64,6 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
   io.protocol = [&](std::string_view text) {
     if (protocol) std::fwrite(text.data(), 1, text.size(), protocol.get());
   };
-  io.console = [](std::string_view text) { std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data()); };
   switch (build_circuit(tables, *parameters, print_all, io)) {
     case BuilderOutcome::fault_calculation:
       block.flag = chain_flag::kToFaultCalc;

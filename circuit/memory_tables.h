@@ -94,12 +94,11 @@ struct RecordedIo {
   std::vector<std::string> messages;  // CP866
   std::vector<int> flags;
   std::string protocol;
-  std::string console;
   BuilderIo io() {
     return {[this](int f, int, int, std::string_view t) {
               flags.push_back(f);
               messages.emplace_back(t);
             },
-            [this](std::string_view t) { protocol += t; }, [this](std::string_view t) { console += t; }};
+            [this](std::string_view t) { protocol += t; }};
   }
 };

@@ -44,7 +44,8 @@ class NodeResultStore {
   virtual bool open() = 0;
   // Removes every record and appends the header record holding the node count.
   virtual void reset(int node_count) = 0;
-  // Selects the table for appending; false when it cannot be selected.
+  // Selects the table for appending; false when it cannot be selected (the caller shows
+  // "Error select netshort.db3!").
   virtual bool select() = 0;
   // NODE of record 1.
   virtual int header_count() = 0;

@@ -87,9 +87,7 @@ void DbNodeResultStore::reset(int node_count) {
 }
 
 bool DbNodeResultStore::select() {
-  if (table_ != nullptr && db_.select(table_) == dbase::Result::ok) return true;
-  std::fputs("\nError select netshort.db3!", stderr);
-  return false;
+  return table_ != nullptr && db_.select(table_) == dbase::Result::ok;
 }
 
 int DbNodeResultStore::header_count() {

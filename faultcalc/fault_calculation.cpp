@@ -366,7 +366,10 @@ int FaultCalculation::store_node_voltages(int fault_kind, int sequence) {
   else if (sequence == kZero && fault_kind == kSinglePhase)
     written = branches_.write(fb_, {{BranchField::R0, z0_.re}, {BranchField::X0, z0_.im}});
   if (!written) return kValueTooLarge;
-  if (!results_.select()) return -1;
+  if (!results_.select()) {
+    messages_.show(kBoxFlags, -1, -1, "Error select netshort.db3!");
+    return -1;
+  }
   const int n = results_.header_count();
   char key[16];
   std::snprintf(key, sizeof key, "%dM%d", sequence, fault_kind);

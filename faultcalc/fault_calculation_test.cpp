@@ -188,6 +188,20 @@ TEST(FaultCalculation, MissingNodeResultTableStopsTheChain) {
   EXPECT_EQ(f.messages.texts, std::vector<std::string>{std::string(" Нет файла netshort.db3!"_cp)});
 }
 
+// A node result table that cannot be selected: every store shows the message and waits, the
+// calculation goes on through all ten passes and still writes Z1, Z2 and Z0 onto the marker.
+TEST(FaultCalculation, UnselectableNodeResultTableIsReportedAtEveryStore) {
+  Fixture f = two_lines(3);
+  f.results.selectable = false;
+  EXPECT_EQ(f.run(), FaultOutcome::results);
+  EXPECT_EQ(f.messages.texts, std::vector<std::string>(10, "Error select netshort.db3!"));
+  EXPECT_EQ(f.results.records.size(), 1u);
+  const BranchValues marker = f.branches.rows.back().v;
+  EXPECT_NE(marker.x1, 0.0);
+  EXPECT_NE(marker.x2, 0.0);
+  EXPECT_NE(marker.x0, 0.0);
+}
+
 TEST(FaultCalculation, MotorsFeedingTheFaultDecay) {
   const Complex zm{2.0, 20.0};
   const Complex em{3.4641, 2.0};

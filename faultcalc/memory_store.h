@@ -58,6 +58,7 @@ class MemoryNodeResultStore : public NodeResultStore {
  public:
   bool present = true;
   bool opened = false;
+  bool selectable = true;
   std::vector<MemoryNodeResult> records;  // record 1 is the header
 
   bool open() override { return opened = present; }
@@ -65,7 +66,7 @@ class MemoryNodeResultStore : public NodeResultStore {
     records.clear();
     records.push_back({"", node_count, {0, 0}});
   }
-  bool select() override { return opened; }
+  bool select() override { return opened && selectable; }
   int header_count() override { return records.empty() ? 0 : records.front().node; }
   bool append(std::string_view key, int node, Complex v) override {
     records.push_back({std::string(key), node, v});

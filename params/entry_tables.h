@@ -1,0 +1,44 @@
+// The element and wire tables as the parameter entry reads and writes them: whole element
+// records (position, KC, DC, the 15 parameter fields, IND), the write-back of the parameters,
+// and the emptying of both tables for a new task.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/dbase/dbase.h"
+
+// PRM0 … PRM9, PRMA … PRME: 15 consecutive fields, row i the i-th after PRM0.
+inline constexpr int kParameterFields = 15;
+
+struct EntryElement {
+  double xul = 0;
+  double yul = 0;
+  std::int16_t kc = 0;
+  std::int16_t dc = 0;
+  std::int32_t ind = 0;
+  std::array<std::string, kParameterFields> prm;  // full field width, blank-padded
+};
+
+class EntryTables {
+ public:
+  // Both tables open in db; the field references are taken once.
+  EntryTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires);
+
+  // Selects the element table; its record count.
+  std::int32_t select_elements();
+  // Record r (1 .. count) into out; false when it is marked deleted or cannot be read.
+  bool read(std::int32_t record, EntryElement& out);
+  // KC, the 15 parameter fields and IND of record r, written to the file at once.
+  void write_parameters(std::int32_t record, const EntryElement& element);
+  // Removes every record of both tables.
+  void empty();
+
+ private:
+  dbase::Library& db_;
+  dbase::Table& elements_;
+  dbase::Table& wires_;
+  dbase::Field xul_, yul_, kc_, dc_, ind_;
+  std::array<dbase::Field, kParameterFields> prm_;
+};

@@ -1,0 +1,268 @@
+// netshort.003 runs alone on a block file in a copy of the installation tree with an input
+// script; the element table, the block and the screenshots tell what the user's clicks did.
+//
+// Every wait of the module first empties the key buffer, and that can take the script's next
+// event: each interaction's events begin with a throwaway pointer move.
+#include <gtest/gtest.h>
+
+#include "params/module_run.h"
+#include "platform/common/cp866.h"
+
+namespace {
+
+using params_test::at;
+using params_test::Element;
+using params_test::palette;
+using params_test::panel;
+using params_test::ParamsRun;
+
+std::string click(const std::string& where, const char* button = "left") {
+  return "move " + where + "\nclick " + where + " " + button + "\n";
+}
+// Events inside a form, after the throwaway move its start takes.
+std::string in_form(const std::string& events) { return "move 1 1\n" + events; }
+// The task name box: its own throwaway move, then the movement that ends it.
+const std::string kDismissName = "move 5 5\nmove 6 6\n";
+const std::string kAccept = "click 300 300 right\n";
+const std::string kEnd = click(panel(10));
+
+std::string cp(std::string_view utf8) { return cp866::from_utf8(utf8); }
+
+Element element(double x, double y, int kc, long ind = 0, std::string name = "") {
+  Element e;
+  e.x = x;
+  e.y = y;
+  e.kc = kc;
+  e.dc = kc == 0x3F00 ? 0 : 1;
+  e.ind = ind;
+  e.prm[0] = std::move(name);
+  return e;
+}
+
+TEST(ParameterEntry, EntersACableAndATransformerByHand) {
+  ParamsRun run;
+  run.write_elements({element(100, 100, 0x0A00), element(160, 100, 0x0300, 0x8001, "OLD")});
+  const std::string script =
+      kDismissName +
+      click(at(110, 110)) +                                            // the cable's form
+      in_form("text K1\nkey Enter\nkey Down\ntext ASB\n" + kAccept) +  // a Latin mark is refused
+      "shot refused.png\n" + in_form(kAccept) +                        // the message
+      in_form("key Down\ntext АСБ3x95\nshot form.png\n" + kAccept) +
+      "shot cable.png\n" +
+      click(at(170, 110)) +                                            // the transformer's form
+      in_form("click 450 360 left\ntext y0/d\n" + kAccept) +            // its scheme row
+      "shot transformer.png\n" + kEnd;
+  ASSERT_EQ(run.run(script), 0) << run.errors();
+  const std::vector<Element> el = run.elements();
+  ASSERT_EQ(el.size(), 2u);
+  EXPECT_EQ(el[0].prm[0], "K1");
+  EXPECT_EQ(el[0].prm[1], cp("АСБ3x95"));
+  EXPECT_EQ(el[0].prm[2], "");
+  EXPECT_EQ(el[0].prm[7], "0");  // not in the mask: as it was
+  EXPECT_EQ(el[0].ind, 15999);
+  EXPECT_EQ(el[0].kc, 0x0A00);
+  // The stored name was shown and kept; bit 15 is cleared; the scheme gives the winding code.
+  EXPECT_EQ(el[1].prm[0], "OLD");
+  EXPECT_EQ(el[1].prm[8], "y0/d");
+  EXPECT_EQ(el[1].kc, 0x0307);
+  EXPECT_EQ(el[1].ind, 25055);
+  EXPECT_EQ(run.block().flag, 0);
+  for (const char* shot : {"form.png", "refused.png", "cable.png"}) run.keep_shot(shot);
+  run.keep_shot("transformer.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParameterEntry, BatchPassEndsAtEscOrGoesOnToTheCalculation) {
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* successor;
+    std::array<long, 4> ind;
+  };
+  const Case cases[] = {
+      // The second form left with Esc: the first keeps its values, the third is not visited.
+      {"esc", kDismissName + in_form(kAccept) + in_form("key Esc\n"), "netshort.002", {31, 0, 0, 31}},
+      {"complete", kDismissName + in_form(kAccept) + in_form(kAccept) + in_form(kAccept), "netshort.004",
+       {31, 5, 31, 31}},
+  };
+  for (const Case& c : cases) {
+    ParamsRun run;
+    run.write_elements({element(40, 40, 0x0800), element(100, 40, 0x3F00), element(160, 40, 0x0800),
+                        element(40, 100, 0x0800, 31, "R9")});
+    run.block().flag = chain_flag::kBatchEntry;
+    run.block().panelRow = 6;
+    ASSERT_EQ(run.run(c.script), 0) << c.name << run.errors();
+    const std::vector<Element> el = run.elements();
+    ASSERT_EQ(el.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(el[i].ind, c.ind[i]) << c.name << " element " << i;
+    EXPECT_EQ(el[3].prm[0], "R9") << c.name;
+    EXPECT_STREQ(run.block().modulePath, c.successor) << c.name;
+    EXPECT_EQ(run.block().flag, chain_flag::kBatchEntry) << c.name;
+  }
+}
+
+TEST(ParameterEntry, FormThatDoesNotFitMovesTheView) {
+  ParamsRun run;
+  // The cable's form (17 characters, 12 rows) would end right of and below the scheme area.
+  run.write_elements({element(240, 200, 0x0A00)});
+  ASSERT_EQ(run.run(kDismissName + click(at(250, 210)) +
+                    in_form("key Down\ntext АСБ\nshot moved.png\n" + kAccept) + kEnd),
+            0)
+      << run.errors();
+  // Overflows of 110 and 192 pixels: 2 and 4 steps of 20 units, and one more each way.
+  EXPECT_EQ(run.block().originX, 60);
+  EXPECT_EQ(run.block().originY, 100);
+  const std::vector<Element> el = run.elements();
+  EXPECT_EQ(el[0].prm[1], cp("АСБ"));
+  EXPECT_EQ(el[0].ind, 15999);
+  run.keep_shot("moved.png");
+}
+
+TEST(ParameterEntry, ClickRoundsToTheGridPointOfAnElement) {
+  ParamsRun run;
+  run.write_elements({element(100, 100, 0x0800), element(160, 100, 0x0800)});
+  // 4 units right of the first one's centre still opens its form; 6 right of the second's does not.
+  ASSERT_EQ(run.run(kDismissName + click(at(114, 110)) + in_form(kAccept) + click(at(176, 110)) + kEnd), 0)
+      << run.errors();
+  const std::vector<Element> el = run.elements();
+  EXPECT_EQ(el[0].ind, 31);
+  EXPECT_EQ(el[1].ind, 0);
+}
+
+TEST(ParameterEntry, SidePanelAndPaletteHandOver) {
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* successor;
+    std::uint8_t flag;
+  };
+  const Case cases[] = {
+      {"palette 0 right", click(palette(0), "right"), "netshort.002", 0x80},
+      {"palette 14 right", click(palette(14), "right"), "netshort.002", 0x80},
+      {"row 0", click(panel(0)), "netshort.009", 0x80},
+      {"row 5 right", click(panel(5), "right"), "netshort.003", 0x80},
+      {"row 6", click(panel(6)), "netshort.004", 0x80},
+      {"row 9 left", click(panel(9)), "netshort.008", 0x80},
+      {"row 9 right", click(panel(9), "right"), "netshort.007", 0x80},
+      {"row 1 right at zoom 8", click(panel(1), "right") + kEnd, "netshort.003", 0},
+      {"row 4 left", click(panel(4)) + kEnd, "netshort.003", 0},
+      {"row 10 right, no", click(panel(10), "right") + "move 1 1\nkey n\n" + kEnd, "netshort.003", 0},
+      {"row 10 right, yes", click(panel(10), "right") + "move 1 1\nkey y\nshot emptied.png\n" + kEnd,
+       "netshort.003", 0},
+  };
+  for (const Case& c : cases) {
+    ParamsRun run;
+    run.write_elements({element(100, 100, 0x0800)});
+    run.write_wire(60, 110, 100, 110);
+    ChainBlock& b = run.block();
+    b.toolCodes[0] = -17;
+    b.toolIndex = 14;
+    b.toolCodes[14] = -(63 + 64);
+    if (std::string(c.name).find("zoom 8") != std::string::npos) {
+      b.zoom = 8;
+      b.windowWidth = 280 * 8;
+      b.windowHeight = 220 * 8;
+    }
+    ASSERT_EQ(run.run(kDismissName + c.script), 0) << c.name << run.errors();
+    EXPECT_STREQ(b.modulePath, c.successor) << c.name;
+    EXPECT_EQ(b.flag, c.flag) << c.name;
+    const std::string name = c.name;
+    if (name == "palette 0 right") {
+      EXPECT_EQ(b.toolIndex, 0);
+      EXPECT_EQ(b.toolCodes[0], 1 + 64);  // 17 steps on to 1, selected
+      EXPECT_EQ(b.toolCodes[14], 63);     // deselected, to be drawn
+    } else if (name == "palette 14 right") {
+      EXPECT_EQ(b.toolCodes[14], 61 + 64);
+    } else if (name == "row 5 right") {
+      EXPECT_EQ(b.panelStates[5], 4);
+      EXPECT_EQ(b.toolCodes[14], -(63 + 64));  // drawn again, still selected
+    } else if (name == "row 6") {
+      EXPECT_EQ(b.panelStates[6], 2);
+      EXPECT_EQ(b.panelRow, 6);
+    } else if (name == "row 1 right at zoom 8") {
+      EXPECT_EQ(b.zoom, 8);
+      EXPECT_EQ(b.originX, 0);
+    } else if (name == "row 4 left") {
+      EXPECT_EQ(b.orientation, 4);
+      for (int i = 1; i < 14; ++i) EXPECT_LT(b.toolCodes[i], 0) << i;  // all drawn anew
+    }
+    const bool emptied = name == "row 10 right, yes";
+    EXPECT_EQ(run.elements().size(), emptied ? 0u : 1u) << c.name;
+    EXPECT_EQ(run.wire_count(), emptied ? 0 : 1) << c.name;
+    if (emptied) run.keep_shot("emptied.png");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A cable section with a catalogue: rows 0-2 shown, row 3 filled from the catalogue only.
+std::string catalogue_parameter_file() {
+  std::string t;
+  for (const char* line : {"box 10 7 15 0 0 0 KL", "Имя              ", "%9s", "Марка            ", "%8s|0 0 MARK",
+                           "F,мм2            ", "%8.1f|1 3000 F", "r1,Ом/км         ", "%8.4f|0 99 R1"})
+    t += cp(line) + "\r\n";
+  return t;
+}
+
+// The query reads the last w columns of a row for a field of width w: the fields are as wide as
+// the values typed into the form.
+void write_cable_catalogue(const ParamsRun& run) {
+  std::filesystem::create_directories(run.file("BASE"));
+  dbase::Library db;
+  dbase::Table* t = db.create(run.file("BASE/KL.dbf").string(), {{"MARK", dbase::Type::character, 8, 0},
+                                                                 {"F", dbase::Type::numeric, 8, 1},
+                                                                 {"R1", dbase::Type::numeric, 8, 4}});
+  struct Row {
+    const char* mark;
+    double f, r1;
+    bool deleted;
+  };
+  for (const Row& r : {Row{"АСБ", 95, 0.32, false}, Row{"ААБ", 120, 0.253, false}, Row{"АСБ", 130, 0.24, false},
+                       Row{"АСБ", 100, 0.3, true}}) {
+    t->blank();
+    t->field("MARK").assign(cp(r.mark));
+    t->field("F").assign_double(r.f);
+    t->field("R1").assign_double(r.r1);
+    t->append();
+    if (r.deleted) t->remove();
+  }
+}
+
+TEST(ParameterEntry, CatalogueLookupFillsTheChosenRecordsValues) {
+  ParamsRun run;
+  run.write_file("netshort.tbl", catalogue_parameter_file());
+  write_cable_catalogue(run);
+  Element b = element(160, 40, 0x0A00, 7, "B");
+  b.prm[1] = cp("АСБ");
+  b.prm[2] = "95";
+  run.write_elements({element(100, 100, 0x0A00), b});
+  run.block().flag = chain_flag::kHandOver | chain_flag::kCatalogueLookup;
+  const std::string script =
+      kDismissName + click(at(110, 110)) +
+      in_form("text K1\nkey Enter\nkey Down\ntext ПВХ\nkey Enter\nkey Down\ntext 100\nkey Enter\n" + kAccept) +
+      "shot notfound.png\n" + in_form(kAccept) +        // nothing within 1.6: the form again
+      in_form("key Down\ntext АСБ\n" + kAccept) +        // 95 lies within 0.2 of 100, 130 does not
+      in_form("shot pick.png\nkey Enter\n") +            // the one hit taken
+      click(at(170, 50)) + in_form(kAccept) +            // the second cable's stored query
+      in_form("key Esc\n") +                             // the pick list left: nothing changes
+      kEnd;
+  ASSERT_EQ(run.run(script), 0) << run.errors();
+  const std::vector<Element> el = run.elements();
+  ASSERT_EQ(el.size(), 2u);
+  EXPECT_EQ(el[0].prm[0], "K1");
+  EXPECT_EQ(el[0].prm[1], cp("АСБ"));
+  EXPECT_EQ(el[0].prm[2], "95.0");
+  EXPECT_EQ(el[0].prm[3], "0.3200");
+  EXPECT_EQ(el[0].ind, 15);
+  EXPECT_EQ(el[1].ind, 7);
+  EXPECT_EQ(el[1].prm[2], "95");
+  EXPECT_EQ(el[1].prm[3], "0");
+  for (const char* shot : {"notfound.png", "pick.png"}) run.keep_shot(shot);
+}
+
+}  // namespace

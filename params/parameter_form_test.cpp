@@ -1,0 +1,29 @@
+#include "params/parameter_form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(WindingCode, EverySubstringFoundAddsItsBits) {
+  struct Case {
+    const char* scheme;
+    int code;
+  };
+  const Case cases[] = {
+      {"Y0/D", 3 | 4}, {"y/y0", 2 | 8 | 12}, {"D/Y0", 1 | 8 | 12}, {"Y/D", 2 | 4},
+      {"D/D", 1 | 4},  {"", 0},              {"  Y0/D   ", 3 | 4}, {"Д/У", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(winding_code_of(c.scheme), c.code) << c.scheme;
+}
+
+TEST(TextRemoveBlanks, RemovesEveryBlankInPlace) {
+  std::string s = " A B  C ";
+  EXPECT_EQ(text_remove_blanks(s.data()), s.data());
+  EXPECT_STREQ(s.c_str(), "ABC");
+  std::string blank = "   ";
+  EXPECT_STREQ(text_remove_blanks(blank.data()), "");
+}
+
+}  // namespace
