@@ -29,6 +29,18 @@ MemoryBuilderTables radial_scheme() {
   return t;
 }
 
+// A source, a line, a 115/11 kV transformer and the fault marker on its low-voltage side; the
+// transformer's centre (110, 150) lies at pixel (298, 200).
+MemoryBuilderTables transformer_scheme() {
+  MemoryBuilderTables t;
+  t.add(1, 100, 100, 1, kSource);
+  t.add(2, 100, 120, 1, kLine);
+  t.add(3, 100, 140, 1, {{0, "T1"}, {1, "ТДН"}, {2, "10"}, {3, "115"}, {4, "11"}, {6, "10.5"}, {7, "60"},
+                         {8, "Y0/D"}, {13, "0"}, {14, "0"}});
+  t.add(63, 100, 150, 0, kMarker);
+  return t;
+}
+
 // The viewer's installation: the calculation's modules run first; the viewer is copied in.
 class ViewerRun {
  public:
@@ -126,14 +138,7 @@ TEST(ResultsViewer, VoltagesUnderSinglePhaseFaultWithoutAppendingThenProtocolToT
 }
 
 TEST(ResultsViewer, TransformerWindingsChosenInThePopup) {
-  MemoryBuilderTables t;
-  t.add(1, 100, 100, 1, kSource);
-  t.add(2, 100, 120, 1, kLine);
-  t.add(3, 100, 140, 1, {{0, "T1"}, {1, "ТДН"}, {2, "10"}, {3, "115"}, {4, "11"}, {6, "10.5"}, {7, "60"},
-                         {8, "Y0/D"}, {13, "0"}, {14, "0"}});
-  t.add(63, 100, 150, 0, kMarker);
-  ViewerRun run(t);
-  // The transformer's centre (110, 150) lies at pixel (298, 200).
+  ViewerRun run(transformer_scheme());
   ASSERT_EQ(run.view(key("Enter") + click(298, 200) + "text НН\n" + key("Enter") + key("Enter") + "move 300 300\n" +
                      shot("results_transformer.png") + key("Enter") + kExit),
             0)
@@ -226,13 +231,7 @@ TEST(ResultsViewer, ZoomStaysWithinItsLevelsAroundTheWindowCentreAndPanMovesByTh
 }
 
 TEST(ResultsViewer, EscapeInTheWindingRowLeavesThePopupWithoutProtocolLines) {
-  MemoryBuilderTables t;
-  t.add(1, 100, 100, 1, kSource);
-  t.add(2, 100, 120, 1, kLine);
-  t.add(3, 100, 140, 1, {{0, "T1"}, {1, "ТДН"}, {2, "10"}, {3, "115"}, {4, "11"}, {6, "10.5"}, {7, "60"},
-                         {8, "Y0/D"}, {13, "0"}, {14, "0"}});
-  t.add(63, 100, 150, 0, kMarker);
-  ViewerRun run(t);
+  ViewerRun run(transformer_scheme());
   ASSERT_EQ(run.view(key("Enter") + click(298, 200) + key("Esc") + kExit), 0) << run.in.errors();
   const std::string appended = run.appended();
   EXPECT_TRUE(appended.ends_with("kA2*c \r\n\r\n")) << appended;
