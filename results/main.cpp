@@ -111,7 +111,7 @@ void ResultsView::run() {
   const bool indexed = branches != nullptr && branches->open_index("netshort.in2") == dbase::Result::ok;
   dbase::Table* nodes = db.open("netshort.db3", dbase::Access::exclusive);
   if (elements == nullptr || branches == nullptr || !indexed || nodes == nullptr) {
-    sch_message_box(kDataMessageFlags, -1, -1, "Невозможно инициировать базу данных!"_cp.view());
+    sch_module_message(kDataMessageFlags, -1, -1, "Невозможно инициировать базу данных!"_cp.view());
     ui::KeyEvent key{};
     ui::sys_read_key(key);
     b_.flag = chain_flag::kProtocolRead;

@@ -29,6 +29,18 @@ MemoryBuilderTables radial_scheme() {
   return t;
 }
 
+// A source, a line, a 115/11 kV transformer and the fault marker on its low-voltage side; the
+// transformer's centre (110, 150) lies at pixel (298, 200).
+MemoryBuilderTables transformer_scheme() {
+  MemoryBuilderTables t;
+  t.add(1, 100, 100, 1, kSource);
+  t.add(2, 100, 120, 1, kLine);
+  t.add(3, 100, 140, 1, {{0, "T1"}, {1, "ТДН"}, {2, "10"}, {3, "115"}, {4, "11"}, {6, "10.5"}, {7, "60"},
+                         {8, "Y0/D"}, {13, "0"}, {14, "0"}});
+  t.add(63, 100, 150, 0, kMarker);
+  return t;
+}
+
 // The viewer's installation: the calculation's modules run first; the viewer is copied in.
 class ViewerRun {
  public:
@@ -84,7 +96,7 @@ TEST(ResultsViewer, FaultPointAtStartAndALineClickedAppendTheirLines) {
   ASSERT_EQ(run.view("move 300 300\n" + shot("results_start.png") + key("Enter") + click(298, 160) +
                      "move 300 300\n" + shot("results_line.png") + key("Enter") + kExit),
             0)
-      << run.in.messages();
+      << run.in.errors();
   EXPECT_EQ(run.in.block().flag, chain_flag::kBackToEditor);
   EXPECT_EQ(chain::module_path(run.in.block()), "netshort.002");
   for (int i = 0; i < kToolCount; ++i) EXPECT_EQ(run.in.block().toolCodes[i], kDefaultToolCodes[i]);
@@ -110,7 +122,7 @@ TEST(ResultsViewer, VoltagesUnderSinglePhaseFaultWithoutAppendingThenProtocolToT
   ASSERT_EQ(run.view(key("Enter") + click(620, 220, "right") + click(620, 180) + click(400, 460) + click(298, 220) +
                      "move 300 300\n" + shot("results_voltages.png") + key("Enter") + click(620, 340)),
             0)
-      << run.in.messages();
+      << run.in.errors();
   EXPECT_EQ(run.in.block().flag, chain_flag::kProtocolRead);
   EXPECT_EQ(chain::module_path(run.in.block()), "netshort.010");
   const std::string appended = run.appended();
@@ -120,18 +132,11 @@ TEST(ResultsViewer, VoltagesUnderSinglePhaseFaultWithoutAppendingThenProtocolToT
 }
 
 TEST(ResultsViewer, TransformerWindingsChosenInThePopup) {
-  MemoryBuilderTables t;
-  t.add(1, 100, 100, 1, kSource);
-  t.add(2, 100, 120, 1, kLine);
-  t.add(3, 100, 140, 1, {{0, "T1"}, {1, "ТДН"}, {2, "10"}, {3, "115"}, {4, "11"}, {6, "10.5"}, {7, "60"},
-                         {8, "Y0/D"}, {13, "0"}, {14, "0"}});
-  t.add(63, 100, 150, 0, kMarker);
-  ViewerRun run(t);
-  // The transformer's centre (110, 150) lies at pixel (298, 200).
+  ViewerRun run(transformer_scheme());
   ASSERT_EQ(run.view(key("Enter") + click(298, 200) + "text НН\n" + key("Enter") + key("Enter") + "move 300 300\n" +
                      shot("results_transformer.png") + key("Enter") + kExit),
             0)
-      << run.in.messages();
+      << run.in.errors();
   const std::string appended = run.appended();
   auto fault_current = [&appended](std::size_t from) {
     const std::size_t at = appended.find("Iк =", from);
@@ -164,7 +169,7 @@ TEST(ResultsViewer, CableShowsItsEndTemperature) {
   ASSERT_EQ(run.view(key("Enter") + click(298, 200) + "move 300 300\n" + shot("results_cable.png") + key("Enter") +
                      kExit),
             0)
-      << run.in.messages();
+      << run.in.errors();
   const std::string appended = run.appended();
   const std::size_t at = appended.find("KL1");
   ASSERT_NE(at, std::string::npos) << appended;
@@ -181,7 +186,7 @@ TEST(ResultsViewer, ProtocolArchivedAndDeleted) {
   std::strcpy(run.in.block().taskName, "TASK1");
   const std::string before = run.protocol_before;
   ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + click(620, 380, "right") + key("n") + kExit), 0)
-      << run.in.messages();
+      << run.in.errors();
   EXPECT_FALSE(std::filesystem::exists(run.in.file("netshort.prt")));
   const std::string archived = run.in.read_text("ARCH/TASK1.prt");
   EXPECT_TRUE(archived.starts_with(before));
@@ -190,7 +195,7 @@ TEST(ResultsViewer, ProtocolArchivedAndDeleted) {
   // Deleting with 'Y' also stops appending: the next popup writes only its empty line.
   ViewerRun again(radial_scheme());
   ASSERT_EQ(again.view(key("Enter") + click(620, 380, "right") + key("Y") + click(298, 220) + key("Enter") + kExit), 0)
-      << again.in.messages();
+      << again.in.errors();
   EXPECT_EQ(again.in.read_text("netshort.prt"), "\r\n");
 }
 
@@ -206,7 +211,32 @@ TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
 TEST(ResultsViewer, MissingTablesSendTheRunBackToTheEditor) {
   ViewerRun run(radial_scheme());
   std::filesystem::remove(run.in.file("netshort.db3"));
-  ASSERT_EQ(run.view(key("Enter")), 0) << run.in.messages();
+  ASSERT_EQ(run.view(key("Enter")), 0) << run.in.errors();
   EXPECT_EQ(run.in.block().flag, chain_flag::kProtocolRead);
   EXPECT_EQ(chain::module_path(run.in.block()), "netshort.002");
+  EXPECT_NE(run.in.messages().find("message 0x1a (-1,-1): Невозможно инициировать базу данных!"), std::string::npos)
+      << run.in.messages();
+}
+
+TEST(ResultsViewer, ZoomStaysWithinItsLevelsAroundTheWindowCentreAndPanMovesByTheZoom) {
+  ViewerRun run(radial_scheme());
+  std::string script = key("Enter");
+  for (int i = 0; i < 8; ++i) script += click(620, 60, "right");  // zoom out past level 8
+  script += click(620, 100) + click(620, 140, "right");            // pan: x + 160, y - 160
+  ASSERT_EQ(run.view(script + "move 300 300\n" + shot("results_zoom8.png") + kExit), 0) << run.in.errors();
+  const ChainBlock& b = run.in.block();
+  EXPECT_EQ(b.zoom, 8);
+  EXPECT_EQ(b.windowWidth, 2240);
+  EXPECT_EQ(b.windowHeight, 1760);
+  // Centred on the marker (110, 160): origin (-30, 50), then 7 steps of (140, 110) outward.
+  EXPECT_EQ(b.originX, -30 - 7 * 140 + 160);
+  EXPECT_EQ(b.originY, 50 - 7 * 110 - 160);
+}
+
+TEST(ResultsViewer, EscapeInTheWindingRowLeavesThePopupWithoutProtocolLines) {
+  ViewerRun run(transformer_scheme());
+  ASSERT_EQ(run.view(key("Enter") + click(298, 200) + key("Esc") + kExit), 0) << run.in.errors();
+  const std::string appended = run.appended();
+  EXPECT_TRUE(appended.ends_with("kA2*c \r\n\r\n")) << appended;
+  EXPECT_EQ(appended.find("T1"), std::string::npos);
 }
