@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "launcher/chain.h"
 #include "platform/common/cp866.h"
 #include "scheme/scheme_block.h"
+#include "tests/support/module_tree.h"
 
 namespace {
 
@@ -53,24 +53,10 @@ class Installation {
   // Runs a program of the installation with the arguments in its directory, headless, with
   // the given environment settings; returns the exit status (-1 for a signal).
   int run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-      ::unsetenv("NETSHORT_MACHINE");
-      ::unsetenv("NETSHORT_INPUT");
-      ::unsetenv("NETSHORT_ADAPTER");
-      ::setenv("NETSHORT_SCREEN", "headless", 1);
-      ::setenv("NETSHORT_BLOCK_DUMP", (dir_ / "blocks.bin").c_str(), 1);
-      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> argv;
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(("./" + args[0]).c_str(), argv.data());
-      ::_exit(127);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ns_test::Command c = ns_test::installation_command(args, env);
+    c.cleared.push_back("NETSHORT_INPUT");
+    c.environment.insert(c.environment.begin(), {"NETSHORT_BLOCK_DUMP", (dir_ / "blocks.bin").string()});
+    return ns_test::ModuleTree::exit_code(ns_test::spawn_in(dir_, c));
   }
   int run_block_file(const std::vector<std::string>& env = {}) const { return run({"netshort.001", "netshort.blk"}, env); }
 

@@ -132,12 +132,17 @@ void ModuleTree::write_text(const std::string& name, const std::string& bytes) c
   std::ofstream(file(name), std::ios::binary) << bytes;
 }
 
-int ModuleTree::spawn(const Command& c) const {
+int ModuleTree::spawn(const Command& c) const { return spawn_in(dir_, c); }
+
+int spawn_in(const fs::path& dir, const Command& c) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-    const int fd = ::open(c.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) ::dup2(fd, 2);
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    if (!c.error_file.empty()) {
+      const int fd = ::open(c.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) ::dup2(fd, 2);
+    }
+    for (const std::string& name : c.cleared) ::unsetenv(name.c_str());
     if (!c.input.empty()) ::setenv("NETSHORT_INPUT", c.input.c_str(), 1);
     if (!c.message_log.empty()) ::setenv("NETSHORT_MESSAGE_LOG", c.message_log.c_str(), 1);
     if (c.headless) ::setenv("NETSHORT_SCREEN", "headless", 1);
@@ -153,6 +158,20 @@ int ModuleTree::spawn(const Command& c) const {
   int status = -1;
   if (pid > 0) ::waitpid(pid, &status, 0);
   return status;
+}
+
+Command installation_command(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  Command c;
+  c.program = args[0];
+  c.args.assign(args.begin() + 1, args.end());
+  c.error_file.clear();
+  c.own_machine = true;
+  c.cleared = {"NETSHORT_ADAPTER"};
+  for (const std::string& e : env) {
+    const auto eq = e.find('=');
+    c.environment.emplace_back(e.substr(0, eq), eq == std::string::npos ? "" : e.substr(eq + 1));
+  }
+  return c;
 }
 
 int ModuleTree::exit_code(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }

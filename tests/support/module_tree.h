@@ -62,12 +62,19 @@ struct Command {
   std::string program;                 // a file of the tree: "netshort.003", "netshort"
   std::vector<std::string> args;       // after the program's name
   std::string input;                   // NETSHORT_INPUT (empty: left as it is)
-  std::string error_file = "errors.txt";
+  std::string error_file = "errors.txt";  // standard error (empty: left as it is)
   std::string message_log;             // NETSHORT_MESSAGE_LOG (empty: left as it is)
   bool headless = true;                // NETSHORT_SCREEN=headless
   bool own_machine = false;            // NETSHORT_MACHINE unset: the program makes its own
   std::vector<std::pair<std::string, std::string>> environment;
+  std::vector<std::string> cleared;    // variables removed
 };
+
+// Runs the command in the directory; the wait status.
+int spawn_in(const std::filesystem::path& dir, const Command& c);
+// args[0] with the rest of args, headless, on a machine of its own, with the adapter setting
+// removed, standard error left as it is and "NAME=VALUE" settings.
+Command installation_command(const std::vector<std::string>& args, const std::vector<std::string>& env);
 
 class ModuleTree {
  public:
