@@ -1,16 +1,24 @@
-# make run   installs what is missing, builds the installation tree build/netshort/ and starts it
+# make run   installs what is missing, builds the installation tree build/netshort/ (its programs
+#            and data files only) and starts it
 # make test  the same set-up, then every test, in the plain and in the sanitizer build
+# make screenshots  the user's guide's pictures (doc/) made again by a headless replay
 
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps build build-asan bench fuzz clean
+.PHONY: run test deps configure tree build build-asan bench screenshots fuzz clean
 
 deps:
 	bash tools/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+# The installation tree alone: what `make run` starts.
+tree: configure
+	cmake --build build -j $(JOBS) --target netshort_tree
+
+build: configure
 	cmake --build build -j $(JOBS)
 
 build-asan: deps
@@ -18,7 +26,7 @@ build-asan: deps
 	  -DNETSHORT_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 
-run: build
+run: tree
 	cd build/netshort && ./netshort
 
 test: build build-asan
@@ -27,6 +35,9 @@ test: build build-asan
 
 bench: build
 	bash tools/run-benchmarks.sh build
+
+screenshots: tree
+	bash doc/screenshots.sh build
 
 # Fuzzes the data library's readers for a few minutes (FUZZ_SECONDS each); not part of test.
 fuzz: deps

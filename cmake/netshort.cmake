@@ -38,7 +38,14 @@ function(ns_program name)
   if(ARG_OUTPUT)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT}
                           RUNTIME_OUTPUT_DIRECTORY ${NETSHORT_INSTALL_DIR})
+    ns_tree_part(${name})
   endif()
+endfunction()
+
+# ns_tree_part(target ...): targets that make files of the installation tree; the target
+# netshort_tree builds them and nothing else (no tests, no benchmarks).
+function(ns_tree_part)
+  add_dependencies(netshort_tree ${ARGN})
 endfunction()
 
 # ns_test(name SOURCES ... [DEPS ...]): a GoogleTest program registered with CTest. Tests run

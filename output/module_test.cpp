@@ -325,6 +325,29 @@ TEST(ProtocolPrinting, NotReadyAndMissingProtocol) {
   }
 }
 
+// A Linux printer reached through "|lp": the spooler gets the protocol line for line in UTF-8;
+// a spooler that is missing or refuses the job is a printer that is not ready.
+TEST(ProtocolPrinting, ALpCommandGetsTheProtocolAsUtf8Text) {
+  ModuleRun r;
+  fs::create_directory(r.file("bin"));
+  r.write("bin/lp", "#!/bin/sh\ncat > \"$(dirname \"$0\")/../spooled.txt\"\n");
+  fs::permissions(r.file("bin/lp"), fs::perms::owner_all);
+  const std::string path = r.file("bin").string() + ":" + std::getenv("PATH");
+  r.write("netshort.prt", cp866::from_utf8("Протокол расчета\r\n  Iк(3) = 14.34 кА\r\n\r\nконец\r\n"));
+  ASSERT_EQ(r.run("netshort.008", answer("y"), {{"NETSHORT_PRINTER", "|lp"}, {"PATH", path}}), 0) << r.errors();
+  EXPECT_EQ(read_bytes(r.file("spooled.txt")), "Протокол расчета\n  Iк(3) = 14.34 кА\n\nконец\n");
+  EXPECT_EQ(r.messages().find("Принтер не готов!"), std::string::npos) << r.messages();
+
+  for (const char* printer : {"|no-such-lp", "|exit 1"}) {
+    SCOPED_TRACE(printer);
+    ModuleRun failing;
+    failing.write("netshort.prt", numbered_lines(1, 3));
+    ASSERT_EQ(failing.run("netshort.008", answer("y") + answer("y"), {{"NETSHORT_PRINTER", printer}}), 0) << failing.errors();
+    EXPECT_NE(failing.messages().find("Принтер не готов! Отменить печать? (Y/N)"), std::string::npos) << failing.messages();
+    EXPECT_EQ(chain::module_path(failing.block()), "netshort.002");
+  }
+}
+
 // ---- Editor launcher ---------------------------------------------------------------------------
 
 // A fake editor that writes its arguments, one a line, to edited.txt.

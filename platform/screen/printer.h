@@ -1,10 +1,15 @@
 // The printer port of interrupt 17h. Printer 0 writes the bytes unchanged to the device or file
 // named by NETSHORT_PRINTER (by default /dev/lp0 when it exists and is writable); without a
 // usable printer the status says not ready. The other printers are never ready.
+// NETSHORT_PRINTER "|command" (for example "|lp") pipes the printout to a shell command as
+// UTF-8 text with LF line ends, the printer's control codes (BEL, ESC and the byte after it,
+// CR) left out; the reset ESC @ ends the job. A command that is missing, or that ends before
+// the job does or with a non-zero status, makes the printer not ready.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 #include "platform/machine/machine.h"
 
@@ -26,7 +31,7 @@ class Printer {
   // The device or file from the environment; empty when there is none.
   static std::string configured_path();
 
-  explicit Printer(std::string path) : path_(std::move(path)) {}
+  explicit Printer(std::string path);
   ~Printer();
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
@@ -39,9 +44,16 @@ class Printer {
 
  private:
   bool open();
+  bool start_job();
+  bool job_alive();
+  bool end_job();  // true when the command took the whole job
+  std::uint8_t put_text(std::uint8_t byte);
 
   std::string path_;
+  std::string command_;  // the command of "|command"; empty for a device or file
   int fd_ = -1;
+  pid_t child_ = -1;
+  bool escape_ = false;  // the last byte was ESC
 };
 
 }  // namespace screen

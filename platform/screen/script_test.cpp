@@ -194,6 +194,29 @@ TEST_F(ProbeTest, PrinterWithoutADeviceIsNotReady) {
   }
 }
 
+// "|command": the command reads the printout as UTF-8 text; the reset ends its job.
+TEST_F(ProbeTest, PrinterCommandGetsUtf8TextWithoutControlCodes) {
+  const fs::path bin = dir / "bin", got = dir / "got.txt";
+  fs::create_directory(bin);
+  std::ofstream(bin / "lp") << "#!/bin/sh\ncat >> '" << got.string() << "'\n";
+  fs::permissions(bin / "lp", fs::perms::owner_all);
+  const std::string path = "PATH=" + bin.string() + ":" + std::getenv("PATH");
+  const ProbeRun r = probe("", {"pstatus", "print", "Привет\r", "print", "\x07Мир\tx\x1B@"}, {"NETSHORT_PRINTER=|lp", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "90\n90\n90\n");
+  // The line feed after the reset starts a second job.
+  EXPECT_EQ(read_file(got), "Привет\nМир\tx\n");
+}
+
+TEST_F(ProbeTest, PrinterCommandThatIsMissingOrFailsIsNotReady) {
+  for (const std::string env : {"NETSHORT_PRINTER=|no-such-printer-command", "NETSHORT_PRINTER=|exit 1",
+                                "NETSHORT_PRINTER=|", "NETSHORT_PRINTER=|true"}) {
+    const ProbeRun r = probe("", {"pstatus"}, {env});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "09\n") << env;
+  }
+}
+
 TEST_F(ProbeTest, AUsedUpScriptEndsTheRun) {
   const ProbeRun r = probe("key a\n", {"key", "key"});
   EXPECT_EQ(r.out, "1E61\n");
