@@ -75,6 +75,7 @@ class ModuleRun {
   ChainBlock& block() { return block_; }
   fs::path file(const std::string& name) const { return tree_.file(name); }
   void write(const std::string& name, const std::string& bytes) const { tree_.write_text(name, bytes); }
+  void copy_in(const std::string& name) const { tree_.copy_in(name); }
 
   void write_scheme(const std::vector<Element>& elements, const std::vector<Wire>& wires) const {
     std::vector<ns_test::ElementRow> rows;
@@ -419,6 +420,61 @@ TEST(EditorLauncher, TheFileNameIsOneArgumentAndNothingElse) {
   ASSERT_EQ(r.run((base + ".010").c_str(), {}), 0) << r.errors();
   EXPECT_EQ(read_bytes(r.file("edited.txt")), fs::canonical(r.file(base + ".prt")).string() + "\n");
   for (const char* name : {"pwned", "pwned2", "pwned3"}) EXPECT_FALSE(fs::exists(r.file(name))) << name;
+}
+
+// The shipped configuration on a Linux desktop: the wrapper it names opens the file in the
+// user's editor ($EDITOR) in a terminal window of its own, as UTF-8 text with LF line ends, and
+// writes it back in code page 866 with CR LF; text the code page cannot hold is refused and the
+// file kept byte for byte. Without a display and a terminal no editor is started.
+TEST(EditorLauncher, TheShippedEditorEditsUtf8TextOnADesktop) {
+  const std::string before = "Строка 1\nline 2\n";
+  struct Case {
+    const char* name;
+    bool display;
+    const char* added;      // the line the user's editor appends
+    std::string after;      // UTF-8 with LF; empty: the file as it was
+    const char* complaint;  // in the error output; nullptr: none
+  };
+  const Case cases[] = {
+      {"an edit", true, "Iк(3) = 14.34 кА", before + "Iк(3) = 14.34 кА\n", nullptr},
+      {"a character without CP866 form", true, "14 ✓", "", "code page 866 lacks"},
+      {"no display, no terminal", false, "x", "", "no terminal"},
+  };
+  const auto dos = [](std::string utf8) {
+    for (std::size_t at = utf8.find('\n'); at != std::string::npos; at = utf8.find('\n', at + 2)) utf8.insert(at, "\r");
+    return cp866::from_utf8(utf8);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleRun r(kGrModeText);
+    r.copy_in("netshort.cnf");
+    r.copy_in("netshort-edit");
+    fs::create_directory(r.file("bin"));
+    // The desktop's terminal runs what follows -e; the editor keeps what it was given.
+    r.write("bin/x-terminal-emulator", "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
+    r.write("bin/my-editor", "#!/bin/sh\ncp \"$1\" \"$(dirname \"$0\")/../seen.txt\"\nprintf '%s\\n' \"$ADDED\" >> \"$1\"\n");
+    for (const char* f : {"bin/x-terminal-emulator", "bin/my-editor"}) fs::permissions(r.file(f), fs::perms::owner_all);
+    r.write("netshort.prt", dos(before));
+    r.block().flag = 0x83;
+    const std::string path = r.file("bin").string() + ":" + std::getenv("PATH");
+    ASSERT_EQ(r.run("netshort.010", {}, {{"PATH", path}, {"EDITOR", "my-editor"}, {"VISUAL", ""}, {"ADDED", c.added},
+                                         {"DISPLAY", c.display ? ":7" : ""}, {"WAYLAND_DISPLAY", ""}}),
+              0)
+        << r.errors();
+    EXPECT_EQ(r.messages(), "");
+    EXPECT_EQ(chain::module_path(r.block()), "netshort.006");
+    if (c.display) {
+      EXPECT_EQ(read_bytes(r.file("seen.txt")), before);
+    } else {
+      EXPECT_FALSE(fs::exists(r.file("seen.txt")));
+    }
+    EXPECT_EQ(read_bytes(r.file("netshort.prt")), dos(c.after.empty() ? before : c.after));
+    if (c.complaint) {
+      EXPECT_NE(r.errors().find(c.complaint), std::string::npos) << r.errors();
+    } else {
+      EXPECT_EQ(r.errors(), "");
+    }
+  }
 }
 
 }  // namespace
