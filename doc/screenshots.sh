@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Makes the user's guide's pictures again: replays guide-script.txt headless on the worked
+# example in a scratch copy of the installation tree and puts its screenshots into doc/images/.
+#   doc/screenshots.sh [BUILD]      BUILD: the build tree (default: build)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:-$here/../build}")
+work=$(mktemp -d /tmp/netshort-screenshots.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp -r "$build/netshort/." "$work/"
+cp "$here/guide-script.txt" "$work/"
+(cd "$work" && NETSHORT_PRINTER= BUILD=$build "$here/../platform/screen/replay.sh" "$work/guide-script.txt" ./netshort)
+mkdir -p "$here/images"
+rm -f "$here"/images/*.png
+cp "$work"/*.png "$here/images/"
+echo "screenshots: $(ls "$here/images" | wc -l) pictures in $here/images"
