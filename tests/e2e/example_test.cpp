@@ -2,7 +2,8 @@
 // launcher, reads the archived example task in through the set-up menu, opens a parameter form,
 // runs the calculation and shows the results of the fault point, the transformer and the motor.
 // The currents in the protocol must be those of the network computed here from the example's
-// parameters alone, and the README must show the same numbers and every picture of the script.
+// parameters alone, and the README and the Russian guide netshort.doc must show the same numbers
+// (and the README every picture of the script).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,6 +116,7 @@ TEST_F(WorkedExample, ProtocolAndReadmeHoldTheCurrentsOfTheNetwork) {
   const Example n;
   const std::string protocol = cp866::to_utf8(tree_->read_text("netshort.prt"));
   const std::string readme = read_source("README.md");
+  const std::string guide = cp866::to_utf8(tree_->read_text("netshort.doc"));
   struct Row {
     const char* element;
     const char* readme_label;
@@ -134,10 +136,14 @@ TEST_F(WorkedExample, ProtocolAndReadmeHoldTheCurrentsOfTheNetwork) {
     const std::string line = std::string("| ") + r.readme_label + " | " + fixed(std::abs(r.current), 0, 2) + " kA | " +
                              fixed(degrees(r.current), 0, 0) + "° |";
     EXPECT_NE(readme.find(line), std::string::npos) << line;
+    const std::string guide_line = fixed(std::abs(r.current), 0, 2) + " кА   " + fixed(degrees(r.current), 0, 0) + "°";
+    EXPECT_NE(guide.find(guide_line), std::string::npos) << guide_line;
   }
   // The shares the README names besides: the system's on the 10 kV side, the motor's at the start.
-  for (const Complex share : {n.system_current(), n.motor_initial()})
+  for (const Complex share : {n.system_current(), n.motor_initial()}) {
     EXPECT_NE(readme.find(fixed(std::abs(share), 0, 2) + " kA"), std::string::npos) << std::abs(share);
+    EXPECT_NE(guide.find(fixed(std::abs(share), 0, 2) + " кА"), std::string::npos) << std::abs(share);
+  }
 }
 
 }  // namespace
