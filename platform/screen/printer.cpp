@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,9 +24,10 @@ constexpr auto kSettleStep = std::chrono::milliseconds(10);
 constexpr std::uint8_t kBell = 0x07;
 constexpr std::uint8_t kEscape = 0x1B;
 
-bool write_all(int fd, std::string_view bytes) {
+// A command that has ended shows as a failed send (no SIGPIPE).
+bool send_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -62,15 +63,13 @@ bool Printer::open() {
   return fd_ >= 0;
 }
 
-// The command with a pipe on its standard input; its own output is not the program's screen.
+// The command with a socket for its standard input; its own output is not the program's screen.
 bool Printer::start_job() {
   if (command_.empty()) return false;
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return false;
-  std::signal(SIGPIPE, SIG_IGN);  // a command that ends early shows as an error of the write
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
   const pid_t pid = fork();
   if (pid == 0) {
-    std::signal(SIGPIPE, SIG_DFL);
     dup2(ends[0], STDIN_FILENO);
     if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDOUT_FILENO);
     execl("/bin/sh", "sh", "-c", command_.c_str(), static_cast<char*>(nullptr));
@@ -81,6 +80,7 @@ bool Printer::start_job() {
     close(ends[1]);
     return false;
   }
+  shutdown(ends[1], SHUT_RD);
   fd_ = ends[1];
   child_ = pid;
   return true;
@@ -134,7 +134,7 @@ std::uint8_t Printer::put_text(std::uint8_t byte) {
     return printer_status::kReady;
   const std::string text = byte < 0x80 ? std::string(1, static_cast<char>(byte))
                                        : cp866::to_utf8(std::string(1, static_cast<char>(byte)));
-  if (write_all(fd_, text)) return printer_status::kReady;
+  if (send_all(fd_, text)) return printer_status::kReady;
   end_job();
   return printer_status::kNotReady;
 }
