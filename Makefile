@@ -1,7 +1,5 @@
-# make run   installs what is missing, builds the installation tree build/netshort/ (its programs
-#            and data files only) and starts it
+# make run   installs what is missing, builds the installation tree build/netshort/ and starts it
 # make test  the same set-up, then every test, in the plain and in the sanitizer build
-# make screenshots  the user's guide's pictures (doc/) made again by a headless replay
 
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -14,7 +12,7 @@ deps:
 configure: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-# The installation tree alone: what `make run` starts.
+# The installation tree alone (programs and data files, no tests or benchmarks): what `make run` starts.
 tree: configure
 	cmake --build build -j $(JOBS) --target netshort_tree
 
@@ -36,6 +34,7 @@ test: build build-asan
 bench: build
 	bash tools/run-benchmarks.sh build
 
+# The user's guide's pictures (doc/images/) made again by a headless replay of doc/guide-script.txt.
 screenshots: tree
 	bash doc/screenshots.sh build
 
