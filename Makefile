@@ -12,7 +12,7 @@ deps:
 configure: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-# The installation tree alone (programs and data files, no tests or benchmarks): what `make run` starts.
+# The installation tree alone (programs, data files; no tests, no benchmarks): what `make run` starts.
 tree: configure
 	cmake --build build -j $(JOBS) --target netshort_tree
 
