@@ -5,11 +5,15 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
-work=$(mktemp -d /tmp/netshort-screenshots.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# Drive C: is the scratch directory, so that the pictures show the same paths on every machine.
+scratch=$(mktemp -d /tmp/netshort-screenshots.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+work=$scratch/netshort
+mkdir "$work"
 cp -r "$build/netshort/." "$work/"
 cp "$here/guide-script.txt" "$work/"
-(cd "$work" && NETSHORT_PRINTER= BUILD=$build "$here/../platform/screen/replay.sh" "$work/guide-script.txt" ./netshort)
+(cd "$work" && NETSHORT_PRINTER= NETSHORT_DRIVES="C=$scratch" BUILD=$build \
+   "$here/../platform/screen/replay.sh" "$work/guide-script.txt" ./netshort)
 mkdir -p "$here/images"
 rm -f "$here"/images/*.png
 cp "$work"/*.png "$here/images/"
