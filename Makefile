@@ -1,10 +1,11 @@
 # make run   installs what is missing, builds the installation tree build/netshort/ and starts it
 # make test  the same set-up, then every test, in the plain and in the sanitizer build
+# (on a machine without make: bash setup.sh run, bash setup.sh test)
 
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps configure tree build build-asan bench screenshots fuzz clean
+.PHONY: run test deps configure tree build build-asan bench screenshots fuzz dist test-fresh clean
 
 deps:
 	bash tools/install-deps.sh
@@ -44,6 +45,14 @@ fuzz: deps
 	  -DCMAKE_CXX_COMPILER=clang++ -DNETSHORT_FUZZ=ON -DNETSHORT_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS) --target mktables fuzz_dbf fuzz_ndx
 	bash platform/dbase/fuzz/run.sh build-fuzz
+
+# The release archive of the committed tree: build-dist/netshort.tar.gz.
+dist:
+	bash tools/make-dist.sh
+
+# The README's commands on a fresh minimal Debian 12 made with debootstrap (root; not part of test).
+test-fresh:
+	bash tools/test-fresh.sh
 
 clean:
 	rm -rf build build-asan
