@@ -1,24 +1,10 @@
 #include "circuit/element_models.h"
 
-#include <charconv>
 #include <cmath>
 
-double parameter_number(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  text.remove_prefix(i);
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text[0] == '+' || text[0] == '-') return 0.0;
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  (void)end;
-  if (ec != std::errc{}) return 0.0;
-  return negative ? -value : value;
-}
+#include "platform/common/number_text.h"
+
+double parameter_number(std::string_view text) { return leading_number(text); }
 
 void read_parameter_numbers(ElementInput& in) {
   for (std::size_t n = 0; n < in.text.size(); ++n) in.p[n] = parameter_number(in.text[n]);
