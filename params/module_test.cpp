@@ -79,6 +79,39 @@ TEST(ParameterEntry, EntersACableAndATransformerByHand) {
   run.keep_shot("transformer.png");
 }
 
+TEST(ParameterEntry, WindingSchemeGivesTheCodeOrIsNotTaken) {
+  struct Case {
+    const char* typed;  // into the scheme row of a transformer whose other values are stored
+    int kc;
+    long ind;
+    const char* messages;
+  };
+  const Case cases[] = {
+      {"y/y0", 0x030E, 25055, ""},
+      {"Ун/Д", 0x0307, 25055, ""},  // the Russian notation, as a Russian keyboard gives it
+      {"abc", 0x0305, 25055 & ~0x100,  // the stored D/D stays, its bit cleared
+       "message 0x1b (-1,-1):  Не приняты значения: Схема \n"},
+  };
+  for (const Case& c : cases) {
+    ParamsRun run;
+    Element t = element(160, 100, 0x0300, 25055, "T1");
+    for (const auto& [row, value] : std::vector<std::pair<int, const char*>>{
+             {2, "40"}, {3, "115"}, {4, "10.5"}, {6, "10.5"}, {7, "170"}, {8, "D/D"}, {13, "0"}, {14, "0"}})
+      t.prm[static_cast<std::size_t>(row)] = value;
+    run.write_elements({t});
+    ASSERT_EQ(run.run(kDismissName + click(at(170, 110)) +
+                      in_form("click 450 360 left\ntext " + std::string(c.typed) + "\n" + kAccept) +
+                      (*c.messages != '\0' ? in_form(kAccept) : "") + kEnd),
+              0)
+        << c.typed << run.errors();
+    const Element e = run.elements()[0];
+    EXPECT_EQ(e.kc, c.kc) << c.typed;
+    EXPECT_EQ(e.ind, c.ind) << c.typed;
+    EXPECT_EQ(e.prm[8], *c.messages != '\0' ? "D/D" : cp(c.typed)) << c.typed;
+    EXPECT_EQ(run.messages(), c.messages) << c.typed;
+  }
+}
+
 }  // namespace
 
 namespace {
