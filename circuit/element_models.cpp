@@ -1,24 +1,11 @@
 #include "circuit/element_models.h"
 
-#include <charconv>
 #include <cmath>
 
-double parameter_number(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  text.remove_prefix(i);
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text[0] == '+' || text[0] == '-') return 0.0;
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  (void)end;
-  if (ec != std::errc{}) return 0.0;
-  return negative ? -value : value;
-}
+#include "params/parameter_file.h"
+#include "platform/common/number_text.h"
+
+double parameter_number(std::string_view text) { return leading_number(text); }
 
 void read_parameter_numbers(ElementInput& in) {
   for (std::size_t n = 0; n < in.text.size(); ++n) in.p[n] = parameter_number(in.text[n]);
@@ -31,12 +18,7 @@ void set_emf(BranchSlot& slot, double magnitude, double angle) {
   slot.ei = magnitude * std::sin(angle);
 }
 
-std::string winding_scheme(std::string_view text) {
-  std::string s(text.substr(0, 9));
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
+std::string winding_scheme(std::string_view text) { return winding_scheme_text(text.substr(0, 9)); }
 
 int branch_count(int kind) {
   if (kind == 4 || kind == 5 || kind == 6) return 6;
@@ -72,6 +54,8 @@ ModelResult power_system(const ElementInput& in, BranchSet& set) {
     case 0x70:
       b.x1 = b.x2 = u / (kSqrt3 * k * p[4]);
       b.x0 = kSqrt3 * u / (k * p[6]) - b.x1 - b.x2;
+      // I(1) above 1.5 I(3): a negative zero-sequence reactance, which no network has.
+      if (b.x0 < 0) return ModelResult::data_error;
       break;
     case 0x380:
       b.x1 = b.x2 = 1000.0 * k * p[5];

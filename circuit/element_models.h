@@ -76,5 +76,6 @@ ModelOutcome three_winding_transformer(const ElementInput& in, BranchSet& set);
 double root(double x);  // square root; 0 for a negative argument
 inline double square(double x) { return x * x; }
 void set_emf(BranchSlot& slot, double magnitude, double angle);
-// The winding scheme text: at most 9 characters, Latin letters in capitals.
+// The winding scheme text: at most 9 characters, Latin letters in capitals, the Cyrillic
+// letters of the Russian notation read as Latin ones.
 std::string winding_scheme(std::string_view text);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 
+#include "platform/common/cp866.h"
+
 namespace {
 
 // An element of the given kind with its terminal cells 1, 2, 3 (as many as it has) and the
@@ -62,6 +64,10 @@ TEST(ElementModels, PowerSystemFromShortCircuitCurrents) {
   build(element(1, 0x67, {{2, "115"}, {4, "10"}, {6, "8"}, {13, "1.8"}}), ModelResult::data_error);
   // A current left at 0 would make X infinite: refused as a data error.
   build(element(1, 0x57, {{2, "115"}, {6, "8"}, {13, "1.8"}}), ModelResult::data_error);
+  // I(1) above 1.5 I(3) gives a negative X0 (and R0): no network has it.
+  build(element(1, 0x57, {{2, "115"}, {4, "10"}, {6, "20"}, {13, "1.8"}}), ModelResult::data_error);
+  const BranchSlot at_bound = build(element(1, 0x57, {{2, "115"}, {4, "10"}, {6, "15"}, {13, "1.8"}})).slots[0];
+  EXPECT_NEAR(at_bound.x0, 0.0, 1e-9);
 }
 
 TEST(ElementModels, LinePerKilometreValues) {
@@ -190,6 +196,11 @@ TEST(TransformerModels, TwoWindingSchemes) {
   const BranchSlot small = build(transformer("y0/d")).slots[0];
   EXPECT_EQ(small.kti, y0d.kti);
   EXPECT_EQ(small.ne0, 0);
+  // The Russian notation, as a Russian keyboard types it: Ун/Д is Y0/D.
+  const BranchSlot russian = build(transformer(cp866::from_utf8("Ун/Д").c_str())).slots[0];
+  EXPECT_EQ(russian.kti, y0d.kti);
+  EXPECT_EQ(russian.nb0, 11);
+  EXPECT_EQ(russian.ne0, 0);
 
   struct Row {
     const char* scheme;

@@ -134,6 +134,12 @@ TEST(Modules, BuilderFailurePathsAndTheirSuccessors) {
          t.elements[0].prm[4] = "abc";
        },
        0x01, "netshort.002", "Ошибка  в исходных данных!", 0},
+      {"single-phase current above 1.5 times the three-phase one",
+       [](MemoryBuilderTables& t) {
+         t = source_and_lines(160);
+         t.elements[0].prm[6] = "20";
+       },
+       0x01, "netshort.002", "Ошибка  в исходных данных!", 0},
       {"unknown winding scheme",
        [](MemoryBuilderTables& t) {
          t = source_and_lines(160);

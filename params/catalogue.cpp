@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "launcher/chain_block.h"
 #include "platform/common/cp866.h"
+#include "platform/common/number_text.h"
 #include "platform/graphics/graphics.h"
 #include "scheme/form_dialog.h"
 #include "scheme/message_box.h"
@@ -24,10 +24,10 @@ std::string_view first_word(std::string_view s) {
   return s.substr(a, b - a);
 }
 
-// The number at the start of a text, blanks before it skipped; 0 when there is none.
-double leading_number(std::string_view s) {
-  const std::string text(s);
-  return std::strtod(text.c_str(), nullptr);
+std::string_view without_blanks(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
 }
 
 }  // namespace
@@ -94,10 +94,15 @@ std::vector<CatalogueHit> ElementCatalogue::scan(const std::vector<CatalogueRow>
         break;
       }
     if (!all) continue;
-    CatalogueHit hit{r, {}};
+    CatalogueHit hit{r, {}, {}};
     for (const CatalogueRow& row : rows) {
       const dbase::Field f = table_->find_field(row.field);
-      if (f.valid()) hit.line += f.raw();
+      if (f.valid()) {
+        hit.line += f.raw();
+        hit.values.emplace_back(without_blanks(f.raw()));
+      } else {
+        hit.values.emplace_back();
+      }
       hit.line += ' ';
     }
     hits.push_back(std::move(hit));
@@ -142,16 +147,6 @@ std::vector<CatalogueRow> catalogue_rows(const ParameterSection& section, std::u
   return rows;
 }
 
-std::vector<std::string> catalogue_words(std::string_view line) {
-  std::vector<std::string> words;
-  for (;;) {
-    const std::string_view w = first_word(line);
-    if (w.empty()) return words;
-    words.emplace_back(w);
-    line = line.substr(static_cast<std::size_t>(w.data() + w.size() - line.data()));
-  }
-}
-
 namespace {
 
 ParameterEntry pick_line(std::string_view format, std::string_view text) {
@@ -161,13 +156,25 @@ ParameterEntry pick_line(std::string_view format, std::string_view text) {
   return e;
 }
 
+// The pick list at its place, or, when it would leave the scheme area there, moved left and up
+// by the overflow as long as it stays inside.
+std::int16_t show_pick_list(DialogHeader& header, std::vector<ParameterEntry>& lines) {
+  const std::int16_t x = header.x, y = header.y;
+  const std::int16_t shown = sch_form_dialog(header, lines.data());
+  if (shown != -2) return shown;
+  header.x = static_cast<std::int16_t>(header.x < 0 ? x + header.x : x);
+  header.y = static_cast<std::int16_t>(header.y < 0 ? y + header.y : y);
+  if (header.x < 1 || header.y < 1) return -2;
+  return sch_form_dialog(header, lines.data());
+}
+
 }  // namespace
 
 ElementCatalogue::Outcome ElementCatalogue::lookup(const std::vector<CatalogueRow>& rows, int form_width,
-                                                   std::vector<std::string>& words) {
+                                                   std::vector<std::optional<std::string>>& values) {
   const std::vector<CatalogueHit> hits = find(rows, form_width);
   if (hits.empty()) {
-    sch_message_box(0x1B, -1, -1, " В БД не найдено! Уточните запрос. "_cp.view());
+    sch_module_message(0x1B, -1, -1, " В БД не найдено! Уточните запрос. "_cp.view());
     return Outcome::again;
   }
   std::vector<ParameterEntry> lines;
@@ -186,9 +193,15 @@ ElementCatalogue::Outcome ElementCatalogue::lookup(const std::vector<CatalogueRo
   header.y = static_cast<std::int16_t>(at.y);
   header.width = static_cast<std::int16_t>(std::max(width, 0));
   header.visible = header.count = static_cast<std::int16_t>(lines.size());
-  const std::int16_t chosen = sch_form_dialog(header, lines.data());
+  const std::int16_t chosen = show_pick_list(header, lines);
   if (chosen == -27) return Outcome::cancel;
+  if (chosen == -1 || chosen == -2) {
+    sch_module_message(0x1B, -1, -1,
+                       chosen == -1 ? " Не хватает памяти для списка из БД! "_cp.view()
+                                    : " Список из БД не помещается на экране! "_cp.view());
+    return Outcome::none;
+  }
   if (chosen < 1 || chosen > static_cast<int>(hits.size())) return Outcome::none;
-  words = catalogue_words(hits[static_cast<std::size_t>(chosen - 1)].line);
+  values = hits[static_cast<std::size_t>(chosen - 1)].values;
   return Outcome::chosen;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,13 @@ struct CatalogueRow {
   std::string text;      // query rows: the form row's text as the user left it
 };
 
-// One record that matched: its record number and its pick-list line (every catalogue row's
-// field text in full width followed by one blank).
+// One record that matched: its record number, its pick-list line (every catalogue row's field
+// text in full width followed by one blank) and per catalogue row the field's text without
+// the blanks around it (none when the catalogue lacks the field).
 struct CatalogueHit {
   std::int32_t record = 0;
   std::string line;
+  std::vector<std::optional<std::string>> values;
 };
 
 inline constexpr int kCatalogueHitsMax = 14;
@@ -56,10 +59,12 @@ class ElementCatalogue {
   int width(const CatalogueRow& row);
 
   // The lookup after the form was accepted: nothing found within 1.6 (the message; the form
-  // is shown again), Esc in the pick list, a chosen line (its words in words), or a pick list
-  // that cannot be shown (no memory, no room: the form's values stand alone).
+  // is shown again), Esc in the pick list, a chosen line (its values per catalogue row in
+  // values), or a pick list that cannot be shown even moved into the scheme area, or without
+  // memory (a message; the form's values stand alone).
   enum class Outcome { again, cancel, chosen, none };
-  Outcome lookup(const std::vector<CatalogueRow>& rows, int form_width, std::vector<std::string>& words);
+  Outcome lookup(const std::vector<CatalogueRow>& rows, int form_width,
+                 std::vector<std::optional<std::string>>& values);
 
  private:
   bool matches(const CatalogueRow& row, int form_width, double tau);
@@ -71,6 +76,3 @@ class ElementCatalogue {
 // The catalogue rows of a section: every row (of the first rows_read) that names a field;
 // query when its bit is set in mask.
 std::vector<CatalogueRow> catalogue_rows(const ParameterSection& section, std::uint16_t mask);
-
-// A chosen line split into its words at blanks and line ends.
-std::vector<std::string> catalogue_words(std::string_view line);

@@ -1,5 +1,5 @@
 // The catalogue scan on a small dBASE catalogue written by the test: tolerances, zero values,
-// the limit of 14 hits, text fields, the title and the words of a chosen line.
+// the limit of 14 hits, text fields, the title and the values of a chosen line.
 #include "params/catalogue.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ class CatalogueTest : public ::testing::Test {
   }
   static std::vector<double> values(const std::vector<CatalogueHit>& hits) {
     std::vector<double> out;
-    for (const CatalogueHit& h : hits) out.push_back(std::stod(catalogue_words(h.line).back()));
+    for (const CatalogueHit& h : hits) out.push_back(std::stod(h.values.back().value()));
     return out;
   }
 
@@ -101,10 +101,9 @@ TEST_F(CatalogueTest, TextQueryIsItsFirstWordFoundAnywhereInTheField) {
   ASSERT_EQ(hits.size(), 2u);
   EXPECT_EQ(hits[0].record, 2);
   EXPECT_EQ(hits[1].record, 3);
-  // Each field in full width and a blank: the mark's two words become two values.
+  // Each field in full width and a blank; each field one value, the mark's two words together.
   EXPECT_EQ(hits[0].line, cp866::from_utf8("АСБ 3x95  ") + " " + "   95.0 ");
-  EXPECT_EQ(catalogue_words(hits[0].line),
-            (std::vector<std::string>{cp866::from_utf8("АСБ"), "3x95", "95.0"}));
+  EXPECT_EQ(hits[0].values, (std::vector<std::optional<std::string>>{cp866::from_utf8("АСБ 3x95"), "95.0"}));
   // The caption's first word and blanks, as wide as the field and its blank.
   EXPECT_EQ(catalogue_.title(query("", "")), cp866::from_utf8("Марка      F       "));
 }

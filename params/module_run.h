@@ -84,14 +84,25 @@ class ParamsRun : public ns_test::ScriptedModule {
 
   // Runs the module on the block file with the script (one event a line), in a machine of its
   // own; the block is read back. Returns the exit status.
-  int run(const std::string& script) { return run_alone(command(script)); }
+  int run(const std::string& script) { return run_alone(logged(script)); }
 
   // Runs the module on the launcher's block in this process's machine (the two numbers of the
   // block's segment and offset), as the launcher does; the block is read back afterwards.
-  int run_in_machine(const std::string& script) { return run_on_machine(command(script)); }
+  int run_in_machine(const std::string& script) { return run_on_machine(logged(script)); }
+
+  // The messages the last run showed, one UTF-8 line each.
+  std::string messages() const { return tree_.read_text("messages.txt"); }
 
   // Keeps a screenshot the script took beside the test's other artefacts.
   std::filesystem::path keep_shot(const std::string& name) const { return tree_.keep(name, NETSHORT_ARTEFACTS); }
+
+ private:
+  ns_test::Command logged(const std::string& script) const {
+    std::filesystem::remove(file("messages.txt"));
+    ns_test::Command c = command(script);
+    c.message_log = "messages.txt";
+    return c;
+  }
 };
 
 }  // namespace params_test

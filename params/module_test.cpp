@@ -49,28 +49,67 @@ TEST(ParameterEntry, EntersACableAndATransformerByHand) {
       click(at(110, 110)) +                                            // the cable's form
       in_form("text K1\nkey Enter\nkey Down\ntext ASB\n" + kAccept) +  // a Latin mark is refused
       "shot refused.png\n" + in_form(kAccept) +                        // the message
-      in_form("key Down\ntext АСБ3x95\nshot form.png\n" + kAccept) +
-      "shot cable.png\n" +
+      // F beyond its limit and the other numbers blank, accepted unchecked by the right press:
+      // the message names the values not taken.
+      in_form("key Down\ntext АСБ3x95\nkey Down\ntext 5000\nshot form.png\n" + kAccept) +
+      "shot cable.png\n" + in_form(kAccept) +
       click(at(170, 110)) +                                            // the transformer's form
       in_form("click 450 360 left\ntext y0/d\n" + kAccept) +            // its scheme row
-      "shot transformer.png\n" + kEnd;
+      "shot transformer.png\n" + in_form(kAccept) + kEnd;
   ASSERT_EQ(run.run(script), 0) << run.errors();
   const std::vector<Element> el = run.elements();
   ASSERT_EQ(el.size(), 2u);
   EXPECT_EQ(el[0].prm[0], "K1");
   EXPECT_EQ(el[0].prm[1], cp("АСБ3x95"));
-  EXPECT_EQ(el[0].prm[2], "");
+  EXPECT_EQ(el[0].prm[2], "0");  // refused: as it was
   EXPECT_EQ(el[0].prm[7], "0");  // not in the mask: as it was
-  EXPECT_EQ(el[0].ind, 15999);
+  EXPECT_EQ(el[0].ind, 3);       // only the name and the mark count as entered
   EXPECT_EQ(el[0].kc, 0x0A00);
   // The stored name was shown and kept; bit 15 is cleared; the scheme gives the winding code.
   EXPECT_EQ(el[1].prm[0], "OLD");
   EXPECT_EQ(el[1].prm[8], "y0/d");
   EXPECT_EQ(el[1].kc, 0x0307);
-  EXPECT_EQ(el[1].ind, 25055);
+  EXPECT_EQ(el[1].ind, 0x103);
+  const std::string messages = run.messages();
+  EXPECT_NE(messages.find("Неизвестный тип кабеля"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Не приняты значения: F,мм2; Tдоп,°C;"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Не приняты значения: Sном,МВА; U1,кВ;"), std::string::npos) << messages;
   EXPECT_EQ(run.block().flag, 0);
   for (const char* shot : {"form.png", "refused.png", "cable.png"}) run.keep_shot(shot);
   run.keep_shot("transformer.png");
+}
+
+TEST(ParameterEntry, WindingSchemeGivesTheCodeOrIsNotTaken) {
+  struct Case {
+    const char* typed;  // into the scheme row of a transformer whose other values are stored
+    int kc;
+    long ind;
+    const char* messages;
+  };
+  const Case cases[] = {
+      {"y/y0", 0x030E, 25055, ""},
+      {"Ун/Д", 0x0307, 25055, ""},  // the Russian notation, as a Russian keyboard gives it
+      {"abc", 0x0305, 25055 & ~0x100,  // the stored D/D stays, its bit cleared
+       "message 0x1b (-1,-1):  Не приняты значения: Схема \n"},
+  };
+  for (const Case& c : cases) {
+    ParamsRun run;
+    Element t = element(160, 100, 0x0300, 25055, "T1");
+    for (const auto& [row, value] : std::vector<std::pair<int, const char*>>{
+             {2, "40"}, {3, "115"}, {4, "10.5"}, {6, "10.5"}, {7, "170"}, {8, "D/D"}, {13, "0"}, {14, "0"}})
+      t.prm[static_cast<std::size_t>(row)] = value;
+    run.write_elements({t});
+    ASSERT_EQ(run.run(kDismissName + click(at(170, 110)) +
+                      in_form("click 450 360 left\ntext " + std::string(c.typed) + "\n" + kAccept) +
+                      (*c.messages != '\0' ? in_form(kAccept) : "") + kEnd),
+              0)
+        << c.typed << run.errors();
+    const Element e = run.elements()[0];
+    EXPECT_EQ(e.kc, c.kc) << c.typed;
+    EXPECT_EQ(e.ind, c.ind) << c.typed;
+    EXPECT_EQ(e.prm[8], *c.messages != '\0' ? "D/D" : cp(c.typed)) << c.typed;
+    EXPECT_EQ(run.messages(), c.messages) << c.typed;
+  }
 }
 
 }  // namespace
@@ -86,9 +125,10 @@ TEST(ParameterEntry, BatchPassEndsAtEscOrGoesOnToTheCalculation) {
   };
   const Case cases[] = {
       // The second form left with Esc: the first keeps its values, the third is not visited.
-      {"esc", kDismissName + in_form(kAccept) + in_form("key Esc\n"), "netshort.002", {31, 0, 0, 31}},
-      {"complete", kDismissName + in_form(kAccept) + in_form(kAccept) + in_form(kAccept), "netshort.004",
-       {31, 5, 31, 31}},
+      // Each form is accepted blank: the numbers are not taken (the message says so).
+      {"esc", kDismissName + in_form(kAccept) + in_form(kAccept) + in_form("key Esc\n"), "netshort.002", {3, 0, 0, 31}},
+      {"complete", kDismissName + in_form(kAccept) + in_form(kAccept) + in_form(kAccept) + in_form(kAccept) +
+       in_form(kAccept) + in_form(kAccept), "netshort.004", {3, 1, 3, 31}},
   };
   for (const Case& c : cases) {
     ParamsRun run;
@@ -106,21 +146,40 @@ TEST(ParameterEntry, BatchPassEndsAtEscOrGoesOnToTheCalculation) {
   }
 }
 
-TEST(ParameterEntry, FormThatDoesNotFitMovesTheView) {
-  ParamsRun run;
-  // The cable's form (17 characters, 12 rows) would end right of and below the scheme area.
-  run.write_elements({element(240, 200, 0x0A00)});
-  ASSERT_EQ(run.run(kDismissName + click(at(250, 210)) +
-                    in_form("key Down\ntext АСБ\nshot moved.png\n" + kAccept) + kEnd),
-            0)
-      << run.errors();
-  // Overflows of 110 and 192 pixels: 2 and 4 steps of 20 units, and one more each way.
-  EXPECT_EQ(run.block().originX, 60);
-  EXPECT_EQ(run.block().originY, 100);
-  const std::vector<Element> el = run.elements();
-  EXPECT_EQ(el[0].prm[1], cp("АСБ"));
-  EXPECT_EQ(el[0].ind, 15999);
-  run.keep_shot("moved.png");
+TEST(ParameterEntry, FormOutsideTheSchemeAreaMovesTheView) {
+  struct Case {
+    const char* name;
+    Element element;
+    bool batch;
+    std::string script;
+    double origin_x, origin_y;
+    const char* shot;  // the form as the user sees it
+  };
+  const std::string dismiss = in_form(kAccept);  // the message of the numbers left blank
+  const Case cases[] = {
+      // The cable's form (17 characters, 12 rows) would end right of and below the scheme area:
+      // overflows of 110 and 192 pixels, 2 and 4 steps of 20 units, and one more each way.
+      {"right and below", element(240, 200, 0x0A00), false,
+       click(at(250, 210)) + in_form("key Down\ntext АСБ\nshot moved.png\n" + kAccept) + dismiss + kEnd, 60, 100,
+       "moved.png"},
+      // The batch pass brings an element left of or above the window into view first.
+      {"left", element(-100, 40, 0x0800), true, in_form("shot left.png\n" + kAccept) + dismiss, -120, 0, "left.png"},
+      {"above", element(40, -100, 0x0800), true, in_form("shot above.png\n" + kAccept) + dismiss, 0, -120,
+       "above.png"},
+  };
+  for (const Case& c : cases) {
+    ParamsRun run;
+    run.write_elements({c.element});
+    if (c.batch) {
+      run.block().flag = chain_flag::kBatchEntry;
+      run.block().panelRow = 6;
+    }
+    ASSERT_EQ(run.run(kDismissName + c.script), 0) << c.name << run.errors();
+    EXPECT_EQ(run.block().originX, c.origin_x) << c.name;
+    EXPECT_EQ(run.block().originY, c.origin_y) << c.name;
+    EXPECT_EQ(run.elements()[0].ind, 3) << c.name;
+    run.keep_shot(c.shot);
+  }
 }
 
 TEST(ParameterEntry, ClickRoundsToTheGridPointOfAnElement) {
@@ -128,12 +187,12 @@ TEST(ParameterEntry, ClickRoundsToTheGridPointOfAnElement) {
   run.write_elements({element(100, 100, 0x0800), element(160, 100, 0x0800), element(40, 40, 0x0F00)});
   // 4 units right of the first one's centre still opens its form; 6 right of the second's does
   // not; a kind without a section in the parameter file has no form.
-  ASSERT_EQ(run.run(kDismissName + click(at(114, 110)) + in_form(kAccept) + click(at(176, 110)) +
-                    click(at(50, 50)) + kEnd),
+  ASSERT_EQ(run.run(kDismissName + click(at(114, 110)) + in_form(kAccept) + in_form(kAccept) +
+                    click(at(176, 110)) + click(at(50, 50)) + kEnd),
             0)
       << run.errors();
   const std::vector<Element> el = run.elements();
-  EXPECT_EQ(el[0].ind, 31);
+  EXPECT_EQ(el[0].ind, 3);
   EXPECT_EQ(el[1].ind, 0);
   EXPECT_EQ(el[2].ind, 0);
   EXPECT_EQ(el[2].prm[0], "0");
@@ -216,28 +275,36 @@ std::string catalogue_parameter_file() {
   return t;
 }
 
-// The query reads the last w columns of a row for a field of width w: the fields are as wide as
-// the values typed into the form.
-void write_cable_catalogue(const ParamsRun& run) {
+// A catalogue in BASE: its fields, and per record the texts of its fields (numbers as text)
+// and whether it is deleted.
+struct CatalogueRecord {
+  std::vector<std::string> values;
+  bool deleted = false;
+};
+void write_catalogue(const ParamsRun& run, const std::string& name, const std::vector<dbase::FieldSpec>& fields,
+                     const std::vector<CatalogueRecord>& records) {
   std::filesystem::create_directories(run.file("BASE"));
   dbase::Library db;
-  dbase::Table* t = db.create(run.file("BASE/KL.dbf").string(), {{"MARK", dbase::Type::character, 8, 0},
-                                                                 {"F", dbase::Type::numeric, 8, 1},
-                                                                 {"R1", dbase::Type::numeric, 8, 4}});
-  struct Row {
-    const char* mark;
-    double f, r1;
-    bool deleted;
-  };
-  for (const Row& r : {Row{"АСБ", 95, 0.32, false}, Row{"ААБ", 120, 0.253, false}, Row{"АСБ", 130, 0.24, false},
-                       Row{"АСБ", 100, 0.3, true}}) {
+  dbase::Table* t = db.create(run.file("BASE/" + name + ".dbf").string(), fields);
+  for (const CatalogueRecord& r : records) {
     t->blank();
-    t->field("MARK").assign(cp(r.mark));
-    t->field("F").assign_double(r.f);
-    t->field("R1").assign_double(r.r1);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].type == dbase::Type::character) t->field(fields[i].name).assign(cp(r.values[i]));
+      else t->field(fields[i].name).assign_double(std::stod(r.values[i]));
+    }
     t->append();
     if (r.deleted) t->remove();
   }
+}
+
+// The query reads the last w columns of a row for a field of width w: the fields are as wide as
+// the values typed into the form.
+void write_cable_catalogue(const ParamsRun& run) {
+  write_catalogue(run, "KL",
+                  {{"MARK", dbase::Type::character, 8, 0}, {"F", dbase::Type::numeric, 8, 1},
+                   {"R1", dbase::Type::numeric, 8, 4}},
+                  {{{"АСБ", "95", "0.32"}}, {{"ААБ", "120", "0.253"}}, {{"АСБ", "130", "0.24"}},
+                   {{"АСБ", "100", "0.3"}, true}});
 }
 
 TEST(ParameterEntry, CatalogueLookupFillsTheChosenRecordsValues) {
@@ -276,6 +343,100 @@ TEST(ParameterEntry, CatalogueLookupFillsTheChosenRecordsValues) {
 
 namespace {
 
+TEST(ParameterEntry, CatalogueFieldsGoWholeIntoTheirRowsWithinTheirLimits) {
+  ParamsRun run;
+  // The shipped reactor section: MARK, I, X and P fill rows 1 to 4.
+  write_catalogue(run, "REAKT",
+                  {{"MARK", dbase::Type::character, 10, 0}, {"I", dbase::Type::numeric, 8, 0},
+                   {"X", dbase::Type::numeric, 8, 3}, {"P", dbase::Type::numeric, 8, 3}},
+                  {{{"РБГ 10", "1600", "0.35", "5.2"}}, {{"РБА 6", "1000", "150", "3"}}});
+  run.write_elements({element(100, 100, 0x0800), element(160, 100, 0x0800)});
+  run.block().flag = chain_flag::kHandOver | chain_flag::kCatalogueLookup;
+  auto query = [](const char* mark, const char* i, const char* x, const char* p) {
+    return in_form(std::string("text R\nkey Enter\nkey Down\ntext ") + mark + "\nkey Enter\nkey Down\ntext " + i +
+                   "\nkey Enter\nkey Down\ntext " + x + "\nkey Enter\nkey Down\ntext " + p + "\nkey Enter\n" +
+                   kAccept);
+  };
+  const std::string script = kDismissName + click(at(110, 110)) + query("РБГ", "1600", "0.35", "5") +
+                             in_form("shot pick_reactor.png\nkey Enter\n") +
+                             // The second record's X of 150 ohm lies beyond the file's 99.
+                             click(at(170, 110)) + query("РБА", "1000", "90", "3") + in_form("key Enter\n") +
+                             in_form(kAccept) + kEnd;
+  ASSERT_EQ(run.run(script), 0) << run.errors();
+  const std::vector<Element> el = run.elements();
+  ASSERT_EQ(el.size(), 2u);
+  EXPECT_EQ(el[0].prm[1], cp("РБГ 10"));
+  EXPECT_EQ(el[0].prm[2], "1600");
+  EXPECT_EQ(el[0].prm[3], "0.350");
+  EXPECT_EQ(el[0].prm[4], "5.200");
+  EXPECT_EQ(el[0].ind, 31);
+  EXPECT_EQ(el[1].prm[1], cp("РБА 6"));
+  EXPECT_EQ(el[1].prm[3], "0");
+  EXPECT_EQ(el[1].ind, 31 & ~8);
+  EXPECT_EQ(run.messages(), "message 0x1b (-1,-1):  Не приняты значения: X,Ом \n");
+  run.keep_shot("pick_reactor.png");
+}
+
+TEST(ParameterEntry, PickListTooWideForItsPlaceIsMovedOrTheUserIsTold) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> section;  // the parameter file
+    std::vector<dbase::FieldSpec> fields;
+    std::vector<std::string> record;
+    std::string script;
+    std::array<const char*, 8> prm;
+    long ind;
+    const char* messages;
+    const char* shot;
+  };
+  std::vector<dbase::FieldSpec> seven = {{"MARK", dbase::Type::character, 10, 0}, {"F", dbase::Type::numeric, 8, 1},
+                                         {"L", dbase::Type::numeric, 8, 3}};
+  for (const char* f : {"R1", "X1", "R0", "X0"}) seven.push_back({f, dbase::Type::numeric, 8, 4});
+  // Sections of a kind without a cable mark check.
+  const Case cases[] = {
+      // Only the mark is asked; seven catalogue fields, 64 characters, would end right of the
+      // scheme area: the list moves left.
+      {"seven fields",
+       {"box 8 3 3 0 0 0 KL", "Имя              ", "%9s", "Марка            ", "%8s|0 0 MARK", "F,мм2            ",
+        "%8.1f|1 3000 F", "L,км             ", "%8.3f|0.001 9999 L", "r1,Ом/км         ", "%8.4f|0 99 R1",
+        "x1,Ом/км         ", "%8.4f|0.0001 99 X1", "r0,Ом/км         ", "%8.4f|0 99 R0", "x0,Ом/км         ",
+        "%8.4f|0.0001 99 X0"},
+       seven,
+       {"АСБ 3x95", "95", "1.5", "0.32", "0.08", "1.28", "0.32"},
+       in_form("text K1\nkey Enter\nkey Down\ntext АСБ\n" + kAccept) + in_form("shot pick_wide.png\nkey Enter\n"),
+       {"K1", "АСБ 3x95", "95.0", "1.500", "0.3200", "0.0800", "1.2800", "0.3200"},
+       255,
+       "",
+       "pick_wide.png"},
+      // A list of 79 characters fits nowhere: the user is told, the form's values stand.
+      {"wider than the scheme area",
+       {"box 8 1 1 0 0 0 KL", "Имя              ", "%9s", "Марка            ", "%8s|0 0 MARK", "F,мм2            ",
+        "%8.1f|1 3000 F"},
+       {{"MARK", dbase::Type::character, 70, 0}, {"F", dbase::Type::numeric, 8, 1}},
+       {"АСБ 3x95", "95"},
+       in_form("text K1\n" + kAccept) + "shot pick_nowhere.png\n" + in_form(kAccept),
+       {"K1", "0", "0", "0", "0", "0", "0", "0"},
+       1,
+       "message 0x1b (-1,-1):  Список из БД не помещается на экране! \n",
+       "pick_nowhere.png"},
+  };
+  for (const Case& c : cases) {
+    ParamsRun run;
+    std::string t;
+    for (const char* line : c.section) t += cp(line) + "\r\n";
+    run.write_file("netshort.tbl", t);
+    write_catalogue(run, "KL", c.fields, {{c.record}});
+    run.write_elements({element(100, 100, 0x0800)});
+    run.block().flag = chain_flag::kHandOver | chain_flag::kCatalogueLookup;
+    ASSERT_EQ(run.run(kDismissName + click(at(110, 110)) + c.script + kEnd), 0) << c.name << run.errors();
+    const Element e = run.elements()[0];
+    for (std::size_t i = 0; i < c.prm.size(); ++i) EXPECT_EQ(e.prm[i], cp(c.prm[i])) << c.name << " row " << i;
+    EXPECT_EQ(e.ind, c.ind) << c.name;
+    EXPECT_EQ(run.messages(), c.messages) << c.name;
+    run.keep_shot(c.shot);
+  }
+}
+
 TEST(ParameterEntry, LauncherStartKeepsTheScreenAndRunsTheBatchPassAtOnce) {
   ParamsRun run;
   run.write_elements({element(100, 100, 0x0800)});
@@ -287,8 +448,8 @@ TEST(ParameterEntry, LauncherStartKeepsTheScreenAndRunsTheBatchPassAtOnce) {
   gr_set_mode(kGrModeVga);
   gr_put_pixel(300, 100, 12);
   // No task name box, no click: the first form is the first thing that waits.
-  ASSERT_EQ(run.run_in_machine(in_form(kAccept)), 0) << run.errors();
-  EXPECT_EQ(run.elements()[0].ind, 31);
+  ASSERT_EQ(run.run_in_machine(in_form(kAccept) + in_form(kAccept)), 0) << run.errors();
+  EXPECT_EQ(run.elements()[0].ind, 3);
   EXPECT_STREQ(b.modulePath, "netshort.004");
   EXPECT_EQ(b.flag, chain_flag::kBatchEntry);
   EXPECT_EQ(gr_get_pixel(300, 100), 12);

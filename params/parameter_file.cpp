@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/common/cp866.h"
+
 namespace {
 
 // The blanks of a C scanf in the "C" locale; CP866 letters (0x80 and above) are never blanks.
@@ -137,4 +139,16 @@ std::optional<ParameterSection> ParameterFile::find_section(int kind, int max_ro
     section.rows.push_back(std::move(row));
   }
   return section;
+}
+
+std::string winding_scheme_text(std::string_view text) {
+  static constexpr std::string_view kCyrillic = "УуДдНн"_cp.view();
+  static constexpr std::string_view kLatin = "YYDD00";
+  std::string s(text);
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::size_t i = kCyrillic.find(c);
+    if (i != std::string_view::npos) c = kLatin[i];
+  }
+  return s;
 }

@@ -81,3 +81,8 @@ bool is_section_line(std::string_view line);
 ElementTypeBlock parse_section_line(std::string_view line);
 // Fills format, min, max and field of row from a value line.
 void parse_value_line(std::string_view line, ParameterRow& row);
+
+// A winding scheme text (Y0/D, D/Y0, Y/Y0/D, ...) as the models and the winding code read it:
+// Latin letters in capitals, and the Cyrillic letters of the Russian notation read as the Latin
+// ones they stand for: У as Y, Д as D, н (the star's neutral, Ун) as the 0 of Y0.
+std::string winding_scheme_text(std::string_view text);

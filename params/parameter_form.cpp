@@ -1,6 +1,7 @@
 #include "params/parameter_form.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,44 @@ bool cable_mark_known(const ElementForm& form) {
   return mark[0] != '\0' && letters.find(mark[0]) != std::string_view::npos;
 }
 
+// A value may be stored unless its row is a numeric field: then it must be one finite number
+// within the row's limits; a blank number counts as not entered.
+bool value_storable(const ParameterRow& p, std::string_view value) {
+  if (p.format.empty() || p.format[0] != '%' || !sch_numeric_format(p.format)) return true;
+  return value.find_first_not_of(' ') != std::string_view::npos && sch_value_allowed(value, p.min, p.max);
+}
+
+// The rows whose values were not taken, by their captions, as long as the line allows: a
+// centred message of 56 characters still ends inside the scheme area.
+std::string refused_message(const std::vector<std::string>& captions) {
+  constexpr std::size_t kMessageMax = 56;
+  std::string text(" Не приняты значения: "_cp.view());
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    const std::string part = (i == 0 ? "" : "; ") + captions[i];
+    if (text.size() + part.size() + 5 > kMessageMax) {
+      text += " ...";
+      break;
+    }
+    text += part;
+  }
+  return text + ' ';
+}
+
+std::string caption_of(const ParameterRow& p) {
+  const std::size_t end = p.caption.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : p.caption.substr(0, end + 1);
+}
+
+// An element left of or above the window comes into view: the view moves by whole 20-unit
+// steps, one more than the distance. True when it moved.
+bool bring_into_view(double& position, double& origin) {
+  if (position >= 0) return false;
+  const double d = 20.0 * (static_cast<int>(-position / 20.0) + 1);
+  origin -= d;
+  position += d;
+  return true;
+}
+
 class ElementSession {
  public:
   explicit ElementSession(const ChainBlock& b) : b_(b) {}
@@ -126,9 +165,7 @@ char* text_remove_blanks(char* text) {
 }
 
 std::uint8_t winding_code_of(std::string_view scheme) {
-  std::string s(scheme);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string s = winding_scheme_text(scheme);
   struct Part {
     const char* text;
     std::uint8_t bits;
@@ -173,8 +210,10 @@ std::int16_t ParameterForm::edit_element_parameters(NodeGrid& grid, double x, do
     ElementForm form = build_form(*section, mask, e);
     if (form.rows.empty()) continue;
 
-    std::vector<std::string> words;
+    std::vector<std::optional<std::string>> catalogue_values;
     std::vector<CatalogueRow> catalogue_rows_of_kind;
+    const bool moved_x = bring_into_view(ex, b_.originX);
+    if (bring_into_view(ey, b_.originY) || moved_x) sch_redraw(grid);
     for (;;) {
       session.draw(ex, ey, e, b_.colours[clr_element_edited]);
       const GrPoint corner = gr_world_to_view(ex + 20, ey + 20);
@@ -207,7 +246,7 @@ std::int16_t ParameterForm::edit_element_parameters(NodeGrid& grid, double x, do
         continue;
       }
       if (kind == kind_number(ElementKind::CableLine) && !cable_mark_known(form)) {
-        sch_message_box(kErrorMessage, -1, -1, "Неизвестный тип кабеля: первая буква не А,В,С,П"_cp.view());
+        sch_module_message(kErrorMessage, -1, -1, "Неизвестный тип кабеля: первая буква не А,В,С,П"_cp.view());
         continue;
       }
       if (catalogue.is_open()) {
@@ -215,7 +254,7 @@ std::int16_t ParameterForm::edit_element_parameters(NodeGrid& grid, double x, do
         for (CatalogueRow& row : catalogue_rows_of_kind)
           for (std::size_t k = 0; k < form.rows.size(); ++k)
             if (form.file_row[k] == row.row) row.text = form.rows[k].text;
-        const ElementCatalogue::Outcome outcome = catalogue.lookup(catalogue_rows_of_kind, form.width, words);
+        const ElementCatalogue::Outcome outcome = catalogue.lookup(catalogue_rows_of_kind, form.width, catalogue_values);
         if (outcome == ElementCatalogue::Outcome::again) continue;
         if (outcome == ElementCatalogue::Outcome::cancel) {
           session.draw(ex, ey, e, session.normal_colour(e));
@@ -225,25 +264,34 @@ std::int16_t ParameterForm::edit_element_parameters(NodeGrid& grid, double x, do
       break;
     }
 
+    // The form's values, then the chosen catalogue line's fields over them, each whole into its
+    // row; a row counts as entered only when its value passes the row's limits.
+    std::array<std::optional<std::string>, kEntryRowsMax> entered;
+    for (std::size_t k = 0; k < form.rows.size(); ++k) entered[static_cast<std::size_t>(form.file_row[k])] = form.value(k);
+    for (std::size_t i = 0; i < catalogue_values.size() && i < catalogue_rows_of_kind.size(); ++i)
+      if (catalogue_values[i]) entered[static_cast<std::size_t>(catalogue_rows_of_kind[i].row)] = catalogue_values[i];
+    const bool transformer = kind == kind_number(ElementKind::TwoWindingTransformer);
     std::int32_t new_mask = 0;
-    for (std::size_t k = 0; k < form.rows.size(); ++k) {
-      const auto row = static_cast<std::size_t>(form.file_row[k]);
-      e.prm[row] = form.value(k);
+    std::vector<std::string> refused;
+    for (std::size_t row = 0; row < entered.size() && row < section->rows.size(); ++row) {
+      if (!entered[row]) continue;
+      // A winding scheme that names no winding is not taken either.
+      const bool no_winding = transformer && row == 8 && winding_code_of(*entered[row]) == 0;
+      if (no_winding || !value_storable(section->rows[row], *entered[row])) {
+        refused.push_back(caption_of(section->rows[row]));
+        continue;
+      }
+      e.prm[row] = *entered[row];
       new_mask |= std::int32_t{1} << row;
     }
-    // The chosen catalogue line's words go to the catalogue rows in order, over the form's values.
-    for (std::size_t i = 0; i < words.size() && i < catalogue_rows_of_kind.size(); ++i) {
-      const auto row = static_cast<std::size_t>(catalogue_rows_of_kind[i].row);
-      e.prm[row] = words[i];
-      new_mask |= std::int32_t{1} << row;
-    }
-    if (kind == kind_number(ElementKind::TwoWindingTransformer)) {
+    if (transformer) {
       e.kc = static_cast<std::int16_t>(0x0300 | winding_code_of(e.prm[8]));
       kc = e.kc;
     }
     e.ind = new_mask & ~kPrintedBit;
     tables_.write_parameters(r, e);
     session.draw(ex, ey, e, session.normal_colour(e));
+    if (!refused.empty()) sch_module_message(kErrorMessage, -1, -1, refused_message(refused));
   }
   return kFormPassDone;
 }

@@ -1,7 +1,6 @@
 #include "scheme/form_dialog.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <new>
 #include <string>
@@ -9,12 +8,22 @@
 #include <vector>
 
 #include "platform/common/cp866.h"
+#include "platform/common/number_text.h"
 #include "platform/graphics/graphics.h"
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
 #include "uilib/hw.h"
 #include "uilib/keys.h"
 #include "uilib/mouse.h"
+
+bool sch_numeric_format(std::string_view format) { return format.find_first_of("dfeEgG") != std::string_view::npos; }
+
+bool sch_value_allowed(std::string_view value, std::string_view min, std::string_view max) {
+  const bool blank = value.find_first_not_of(" \t") == std::string_view::npos;
+  if (!blank && !is_finite_number(value)) return false;
+  const double v = leading_number(value);
+  return v >= leading_number(min) && v <= leading_number(max);
+}
 
 int sch_field_width(std::string_view format) {
   std::size_t i = 1;
@@ -36,20 +45,10 @@ int field_width(const ParameterEntry& r) {
 }
 
 bool is_numeric(const ParameterEntry& r) {
-  const std::string_view f(r.format, strnlen(r.format, sizeof r.format));
-  return f.find_first_of("dfeEgG") != std::string_view::npos;
+  return sch_numeric_format(std::string_view(r.format, strnlen(r.format, sizeof r.format)));
 }
 
-// The number at the start of the text after blanks; 0 when there is none.
-double read_number(const char* text, std::size_t size) {
-  std::string_view s(text, strnlen(text, size));
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  double v = 0;
-  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v);
-  (void)end;
-  return error == std::errc() ? v : 0.0;
-}
+std::string_view text_of(const char* text, std::size_t size) { return {text, strnlen(text, size)}; }
 
 bool numeric_key(int c) {
   return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e';
@@ -70,7 +69,10 @@ class Dialog {
   void draw_all_lines();
   void draw_row(int highlight, int row);
   void cursor_line(int colour);
+  // The field start of a row: never left of the row's first column, however wide the field.
+  int field_start(const ParameterEntry& r) const { return std::max(0, h_.width - field_width(r)); }
   bool allowed(ParameterEntry& r);
+  void refuse(ParameterEntry& r);
   Edit edit(std::int16_t& result);
   void wait_no_fields();
 
@@ -122,15 +124,26 @@ void Dialog::cursor_line(int colour) {
 
 bool Dialog::allowed(ParameterEntry& r) {
   if (!is_numeric(r)) return true;
-  const int start = h_.width - field_width(r);
-  const double value = start >= 0 && start < kTextSize ? read_number(r.text + start, kTextSize - start) : 0.0;
-  const double min = read_number(r.min, sizeof r.min), max = read_number(r.max, sizeof r.max);
-  if (value >= min && value <= max) return true;
+  const int start = field_start(r);
+  const std::string_view value = start < kTextSize ? text_of(r.text + start, kTextSize - start) : std::string_view{};
+  if (sch_value_allowed(value, text_of(r.min, sizeof r.min), text_of(r.max, sizeof r.max))) return true;
+  refuse(r);
+  return false;
+}
+
+// The text as it was, the message, and the field ready for a new value: the cursor on the
+// field start and the key that dismissed the message dropped, so that an Enter does not
+// raise it again.
+void Dialog::refuse(ParameterEntry& r) {
   std::memcpy(r.text, copy_, kTextSize);
-  sch_message_box(0x1B, -1, -1, " Не разрешенное значение! См. netshort.tbl "_cp.view());
+  sch_module_message(0x1B, -1, -1, " Не разрешенное значение! См. netshort.tbl "_cp.view());
+  if (ui::hw_key_waiting() != 0) {
+    ui::KeyEvent key{};
+    ui::sys_read_key(key);
+  }
+  cursor_ = field_start(r);
   draw_row(1, current_);
   ui::ui_beep();
-  return false;
 }
 
 void Dialog::wait_no_fields() {
@@ -152,7 +165,7 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
   ChainBlock& b = block();
   ParameterEntry& r = rows_[current_];
   const int n = field_width(r);
-  const int start = h_.width - n;
+  const int start = field_start(r);
   const bool numeric = is_numeric(r);
   const int width = h_.width;
   auto leave_to = [&](int row, int step) {
@@ -358,7 +371,7 @@ std::int16_t Dialog::run() {
     ++visited_;
     const int line = b0_ + current_ - top_;
     draw_row(1, current_);
-    cursor_ = h_.width - field_width(r);
+    cursor_ = field_start(r);
     ui::ms_move_to((h_.x + right_) / 2, line_y(line + 1));
     std::memcpy(copy_, r.text, kTextSize);
     if (edit(result) == Edit::kReturn) break;

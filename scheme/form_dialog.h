@@ -35,6 +35,13 @@ static_assert(sizeof(ParameterEntry) == 108);
 // Draws in pixels of the viewport in force, in font "n2" and the block's dialog colours.
 std::int16_t sch_form_dialog(DialogHeader& header, ParameterEntry* rows);
 
+// Whether a format makes a numeric row: it holds any of "dfeEgG".
+bool sch_numeric_format(std::string_view format);
+
+// The range test of a numeric row: the value (a blank one reads 0) must be one finite number,
+// nothing after it but blanks, within the limits min and max (an empty limit reads 0).
+bool sch_value_allowed(std::string_view value, std::string_view min, std::string_view max);
+
 // The field width of a row's format: the number after '%' and an optional '-' ("%-8s" → 8).
 int sch_field_width(std::string_view format);
 

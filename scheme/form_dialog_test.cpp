@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/common/cp866.h"
@@ -50,6 +54,21 @@ class FormDialog : public Screen {
     block_.colours[clr_dialog_current_text] = kCurrentText;
     block_.colours[clr_dialog_current_fill] = kCurrentFill;
     gr_set_viewport(0, 0, block_.viewWidth, block_.viewHeight);
+    ::setenv("NETSHORT_MESSAGE_LOG", log_.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("NETSHORT_MESSAGE_LOG");
+    std::filesystem::remove(log_);
+    Screen::TearDown();
+  }
+  // Messages shown since the last call.
+  int messages() {
+    std::ifstream in(log_);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    in.close();
+    std::filesystem::remove(log_);
+    return n;
   }
   DialogHeader header(int count, int visible, int flags = 0) {
     return {static_cast<std::int16_t>(flags), 100, 100, 20, static_cast<std::int16_t>(visible),
@@ -59,6 +78,7 @@ class FormDialog : public Screen {
   int on_line(int c, int k) const { return count(c, 101, 100 + k * kH + 1, 100 + 20 * kW - 1, 100 + (k + 1) * kH - 1); }
 
   FakeMouse mouse_;
+  std::string log_ = "/tmp/netshort-form-dialog-" + std::to_string(::getpid()) + ".log";
 };
 
 }  // namespace
@@ -145,9 +165,9 @@ TEST_F(FormDialog, NumbersAreCheckedAgainstTheirLimits) {
   EXPECT_EQ(value(rows[1]), "5       ");
   EXPECT_EQ(block_.colours[clr_dialog_current_fill], kCurrentFill);
 
-  // "50": refused with the message (a blank ends it and is then refused by the numeric field),
-  // the old text back; Esc on the field start leaves.
-  mouse_.play({chr('5'), chr('0'), key(kEnter), chr(' '), key(kEsc), key(kEsc)});
+  // "50": refused with the message (a blank ends it), the old text back and the cursor on the
+  // field start: Esc leaves.
+  mouse_.play({chr('5'), chr('0'), key(kEnter), chr(' '), key(kEsc)});
   EXPECT_EQ(sch_form_dialog(h, rows.data()), -27);
   EXPECT_EQ(value(rows[1]), "5       ");
 
@@ -191,4 +211,59 @@ TEST_F(FormDialog, MouseChoosesALineAndTheBackgroundComesBack) {
   EXPECT_EQ(sch_form_dialog(h, rows.data()), 2);
   EXPECT_EQ(std::vector<std::uint8_t>(gr_target().pixels, gr_target().pixels + 640 * 480), before);
   EXPECT_NE(h.saved, nullptr);
+}
+
+TEST_F(FormDialog, OnlyAFiniteNumberWithinTheLimitsPasses) {
+  struct Case {
+    const char* name;
+    const char* before;  // the field's text when the dialog starts
+    const char* min;
+    const char* max;
+    std::vector<Action> script;
+    int result;
+    const char* after;
+    int messages;
+  };
+  // Each message is dismissed with a blank (refused by the numeric field if it came through).
+  const Case cases[] = {
+      {"in range", "", "1", "10", {chr('5'), key(kEnter), key(kEnter)}, 1, "5       ", 0},
+      {"blank reads 0", "", "0", "10", {key(kEnter)}, 1, "        ", 0},
+      // The builder would read these as 0, 1 and infinity: refused, Esc leaves.
+      {"overflow", "1e999", "0", "10", {key(kEnter), chr(' '), key(kEsc)}, -27, "1e999   ", 1},
+      {"underflow", "1e-999", "0", "10", {ext(kDown), chr(' '), key(kEsc)}, -27, "1e-999  ", 1},
+      {"trailing garbage", "1,5", "1", "10", {key(kEnter), chr(' '), key(kEsc)}, -27, "1,5     ", 1},
+      {"infinity", "inf", "0", "inf", {key(kEnter), chr(' '), key(kEsc)}, -27, "inf     ", 1},
+      // After a refused value the cursor is back on the field start.
+      {"typing after a full field", "", "0.1", "1150",
+       {chr('9'), chr('9'), chr('9'), chr('9'), chr('9'), chr('9'), chr('9'), chr('9'), ext(kDown), chr(' '),
+        chr('1'), chr('1'), chr('0'), key(kEnter), key(kEnter)},
+       1, "110     ", 1},
+      {"typing after a short value", "", "0.1", "1150",
+       {chr('5'), chr('0'), chr('0'), chr('0'), ext(kDown), chr(' '), chr('7'), key(kEnter), key(kEnter)}, 1,
+       "7       ", 1},
+      // The Enter that dismisses the message is not read again as the row's Enter.
+      {"enter dismisses", "", "1", "10", {key(kEnter), key(kEnter), key(kEsc)}, -27, "        ", 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<ParameterEntry> rows = {row("", "", "", "Caption"), number(cp866::from_utf8("Uср,кВ"), c.before, c.min, c.max)};
+    DialogHeader h = header(2, 2);
+    mouse_.script.assign(c.script.begin(), c.script.end());
+    mouse_.empty_polls = 0;
+    EXPECT_EQ(sch_form_dialog(h, rows.data()), c.result) << c.name;
+    EXPECT_EQ(value(rows[1]), c.after) << c.name;
+    EXPECT_EQ(messages(), c.messages) << c.name;
+    EXPECT_TRUE(mouse_.script.empty()) << c.name;
+    mouse_.script.clear();
+  }
+}
+
+TEST_F(FormDialog, FieldWiderThanItsRowStartsAtTheRowsFirstColumn) {
+  // "%30s" on a 20-wide row: Right then Backspace blanks column 0, never the limit texts.
+  std::vector<ParameterEntry> rows = {row("%30s", "lo", "hi", "Name        abcdef  ")};
+  DialogHeader h = header(1, 1);
+  mouse_.play({ext(77), key(kBackspace), key(kEnter), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 0);
+  EXPECT_STREQ(rows[0].min, "lo");
+  EXPECT_STREQ(rows[0].max, "hi");
+  EXPECT_STREQ(rows[0].text, " ame        abcdef  ");
 }

@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"right_stops_behind_the_text", "ab", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
                  K{kHomeKey, kRightKey, kRightKey, kRightKey, 'c', kEnterKey}, 13, "abc",
                  B{false, false, false, true, false, false}, "abc     "},
+        EditCase{"right_stops_on_the_last_column_of_a_full_text", "abcdefgh", 8, 8, exit_key::kEnter, 0,
+                 kDeleteBoth, 1, 0, K{kRightKey, 'X', kEnterKey}, 13, "abcdefgX", B{true, true, false}, "abcdefgX"},
         EditCase{"function_key_enters_its_low_byte", "", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
                  K{kF1Key, kEnterKey}, 13, "\xC5", B(2, false), "\xC5       "},
         EditCase{"view_scrolls", "", 20, 5, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
