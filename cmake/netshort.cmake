@@ -8,6 +8,8 @@ if(NETSHORT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
+
 # Applies the project's warnings to a target.
 function(ns_warnings target)
   target_compile_options(${target} PRIVATE ${NETSHORT_WARNINGS})
@@ -26,7 +28,7 @@ function(ns_library name)
 endfunction()
 
 # ns_program(name OUTPUT file SOURCES ... [DEPS ...]): a program placed in the installation tree
-# under the given file name (netshort, netshort.001, ...).
+# under the given file name (netshort, netshort.001, ...), and installed with the others.
 function(ns_program name)
   cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -38,6 +40,7 @@ function(ns_program name)
   if(ARG_OUTPUT)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT}
                           RUNTIME_OUTPUT_DIRECTORY ${NETSHORT_INSTALL_DIR})
+    ns_install_program(${name})
   endif()
 endfunction()
 
