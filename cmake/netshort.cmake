@@ -45,7 +45,8 @@ function(ns_program name)
 endfunction()
 
 # ns_test(name SOURCES ... [DEPS ...]): a GoogleTest program registered with CTest. Tests run
-# with NETSHORT_HOME pointing at the installation tree.
+# with NETSHORT_HOME pointing at the installation tree, and with a data directory of the build
+# in place of the user's own.
 function(ns_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -54,7 +55,7 @@ function(ns_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "NETSHORT_HOME=${NETSHORT_INSTALL_DIR};NETSHORT_SCREEN=headless")
+    ENVIRONMENT "NETSHORT_HOME=${NETSHORT_INSTALL_DIR};NETSHORT_SCREEN=headless;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/xdg-data")
 endfunction()
 
 # ns_benchmark(name SOURCES ... [DEPS ...]): a Google Benchmark program (not a test).

@@ -14,14 +14,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME netshort)
 set(CPACK_PACKAGE_VERSION 1.11)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "short-circuit currents of a power network drawn as a one-line scheme")
+# The lines below the summary line of the package's description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"short-circuit currents of a power network drawn as a one-line scheme
- The user draws the network, enters the elements' parameters, and reads the
- fault currents and voltages of the three-phase, two-phase, single-phase and
- two-phase-to-earth faults on the scheme and in a text protocol.
- .
- Start it with `netshort [task directory]`; each user's tasks live in a
- directory of their own (by default ~/.local/share/netshort).")
+"The user draws the network, enters the elements' parameters, and reads the
+fault currents and voltages of the three-phase, two-phase, single-phase and
+two-phase-to-earth faults on the scheme and in a text protocol.
+
+Start it with `netshort [task directory]`; each user's tasks live in a
+directory of their own (by default ~/.local/share/netshort).")
 set(CPACK_PACKAGE_CONTACT "netshort maintainers <netshort@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -135,6 +135,9 @@ std::string prepare_task_directory(const std::string& dir, const std::string& da
   if (ec) return dir + ": " + ec.message();
   if (!fs::is_directory(dir)) return dir + ": " + std::strerror(ENOTDIR);
   const bool new_task = !resolve(dir, kTaskFile).exists;
+  // A copy of the build's installation tree carries no data directory: it is a task directory
+  // of its own.
+  if (data_dir.empty()) return new_task ? "the installation's data files are missing" : std::string{};
   if (new_task)
     for (const char* sub : kTaskDirectories) {
       const Resolved d = resolve(dir, sub);
@@ -164,7 +167,6 @@ std::string enter_task_directory(const std::string& given) {
                                                 std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (dir.empty()) return "no task directory given, and neither XDG_DATA_HOME nor HOME names one";
   const std::string data_dir = shipped_data_directory(program.parent_path().string());
-  if (data_dir.empty()) return "the installation's data files are missing beside " + program.parent_path().string();
   if (std::string error = prepare_task_directory(dir, data_dir, shipped_files()); !error.empty())
     return "the task directory cannot be set up: " + error;
   if (::chdir(dir.c_str()) != 0) return failure(dir, errno);

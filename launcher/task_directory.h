@@ -30,8 +30,8 @@ std::string shipped_data_directory(const std::string& program_dir);
 // Makes dir (created when missing) a task directory. One that holds no task yet gets the
 // shipped files it lacks, the task file last, and the archive, data-base and temporary
 // directories; one that holds a task is left as it stands. In both, the installation's own
-// files are brought up to date. A file of the user is never replaced. Returns what failed,
-// empty on success.
+// files are brought up to date. A file of the user is never replaced. An empty data_dir is
+// enough for a directory that holds a task. Returns what failed, empty on success.
 std::string prepare_task_directory(const std::string& dir, const std::string& data_dir,
                                    std::span<const ShippedFile> files);
 

@@ -55,7 +55,7 @@ TEST(ChainRun, MissingModuleEndsTheRunWithTheStartError) {
 TEST(ChainRun, DottedDirectoryCutsTheNameAndTheRunStops) {
   // C:\TMP\NS.xxxxxx\netshort.002 becomes C:\TMP\NS.004 after the editor, which does not exist.
   RunDir run("/tmp", "ns.", {1, 2, 4});
-  fs::create_directory(run.dir / "elsewhere");
+  run.task_dir("elsewhere");
   run.write_script({"1 flag=0x32 startup", "2 flag=0x80 next=4", "4 flag=0"});
   const RunResult r = run.run("../netshort", run.dir / "elsewhere");
   EXPECT_EQ(r.out, "\nspawnl=2");
@@ -64,7 +64,7 @@ TEST(ChainRun, DottedDirectoryCutsTheNameAndTheRunStops) {
 
 TEST(ChainRun, LauncherOutsideTheCurrentDirectoryUsesItsFullPath) {
   RunDir run("/tmp", "ns", {1, 2, 4});
-  fs::create_directory(run.dir / "work");
+  run.task_dir("work");
   run.write_script({"1 flag=0x32 startup", "2 flag=0x80 next=4", "4 flag=0"});
   const RunResult r = run.run("../netshort", run.dir / "work");
   EXPECT_EQ(r.out, "");
@@ -79,7 +79,7 @@ TEST(ChainRun, TooLongAProgramPathIsRefusedClearly) {
   fs::create_directories(deep);
   {
     RunDir run(deep, "long", {1});
-    fs::create_directory(run.dir / "w");
+    run.task_dir("w");
     run.write_script({"1 flag=0"});
     const RunResult r = run.run("../netshort", run.dir / "w");
     EXPECT_EQ(r.exit_code, 0);
