@@ -9,6 +9,7 @@ file(RELATIVE_PATH NETSHORT_DATA_FROM_PROGRAMS /${NETSHORT_PROGRAM_DIR} /${NETSH
 # ns_install_program(target): a program of the installation tree, installed beside the others.
 function(ns_install_program target)
   install(TARGETS ${target} RUNTIME DESTINATION ${NETSHORT_PROGRAM_DIR})
+  set_property(GLOBAL APPEND PROPERTY NETSHORT_INSTALLED_TARGETS ${target})
 endfunction()
 
 # The data files as made, before any run: installed from here, and the launcher of the build
@@ -17,13 +18,14 @@ set(NETSHORT_SHIPPED_DIR ${CMAKE_BINARY_DIR}/shipped)
 file(MAKE_DIRECTORY ${NETSHORT_SHIPPED_DIR})
 file(RELATIVE_PATH NETSHORT_SHIPPED_FROM_TREE ${CMAKE_BINARY_DIR}/netshort ${NETSHORT_SHIPPED_DIR})
 
-# ns_shipped_file(name [INSTALLATION]): a data file made as NETSHORT_SHIPPED_DIR/name, copied
-# into the installation tree (a target of the calling folder depends on
-# NETSHORT_INSTALL_DIR/name), installed in the data directory and copied into every new task
+# ns_shipped_file(name TARGET target [INSTALLATION]): a data file made as
+# NETSHORT_SHIPPED_DIR/name, copied into the installation tree (the target, of the calling
+# folder, depends on NETSHORT_INSTALL_DIR/name), installed in the data directory and copied into every new task
 # directory. INSTALLATION marks a file that belongs to the installation rather than to the
 # user: the launcher keeps it up to date in every task directory.
 function(ns_shipped_file name)
-  cmake_parse_arguments(ARG "INSTALLATION" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "INSTALLATION" "TARGET" "" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY NETSHORT_INSTALLED_TARGETS ${ARG_TARGET})
   get_filename_component(dir ${name} DIRECTORY)
   add_custom_command(OUTPUT ${NETSHORT_INSTALL_DIR}/${name}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${NETSHORT_INSTALL_DIR}/${dir}

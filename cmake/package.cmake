@@ -10,6 +10,11 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/launcher/shipped_files.h CON
     ${shipped_list}
 ")
 
+# Everything `cmake --install` takes, for the tests that install.
+get_property(installed GLOBAL PROPERTY NETSHORT_INSTALLED_TARGETS)
+add_custom_target(installation)
+add_dependencies(installation ${installed})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME netshort)
 set(CPACK_PACKAGE_VERSION 1.11)
