@@ -45,8 +45,9 @@ function(ns_program name)
 endfunction()
 
 # ns_test(name SOURCES ... [DEPS ...]): a GoogleTest program registered with CTest. Tests run
-# with NETSHORT_HOME pointing at the installation tree, and with a data directory of the build
-# in place of the user's own.
+# with NETSHORT_HOME pointing at the installation tree, with a data directory of the build in
+# place of the user's own and, since they name their files by host paths, with the host's root
+# as drive C:.
 function(ns_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -55,7 +56,7 @@ function(ns_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "NETSHORT_HOME=${NETSHORT_INSTALL_DIR};NETSHORT_SCREEN=headless;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/xdg-data")
+    ENVIRONMENT "NETSHORT_HOME=${NETSHORT_INSTALL_DIR};NETSHORT_SCREEN=headless;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/xdg-data;NETSHORT_DRIVES=C=/")
 endfunction()
 
 # ns_benchmark(name SOURCES ... [DEPS ...]): a Google Benchmark program (not a test).
