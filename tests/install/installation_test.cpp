@@ -73,7 +73,7 @@ void set_writable(const fs::path& root, bool writable) {
 class Installation : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = "/tmp/ns-XXXXXX";  // short: the programs' DOS path must fit the block
+    std::string pattern = "/tmp/netshort-installation-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -214,7 +214,7 @@ TEST_F(Installation, DebianPackageHoldsTheInstallationAndRuns) {
     EXPECT_EQ(simulated.status, 0) << simulated.out;
   }
 
-  const fs::path unpacked = root_ / "u";
+  const fs::path unpacked = root_ / "unpacked";
   const Shell unpack = shell("dpkg-deb -x " + quoted(deb) + " " + quoted(unpacked));
   ASSERT_EQ(unpack.status, 0) << unpack.out;
   seal(unpacked / "usr");
