@@ -107,6 +107,17 @@ std::string copy_shipped(const fs::path& data_dir, const fs::path& dir, const Sh
   return install_file(*bytes, target.path);
 }
 
+// Creates the missing directories of path private to the user, as a data directory of the
+// user's is made.
+std::string create_private_directories(const fs::path& path) {
+  fs::path at;
+  for (const fs::path& part : path) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return failure(at, errno);
+  }
+  return {};
+}
+
 }  // namespace
 
 std::span<const ShippedFile> shipped_files() { return kShipped; }
@@ -166,6 +177,8 @@ std::string enter_task_directory(const std::string& given) {
   const std::string dir = choose_task_directory(given, ec ? std::string{} : cwd.string(),
                                                 std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (dir.empty()) return "no task directory given, and neither XDG_DATA_HOME nor HOME names one";
+  if (given.empty() && dir != cwd.string())
+    if (std::string error = create_private_directories(dir); !error.empty()) return error;
   const std::string data_dir = shipped_data_directory(program.parent_path().string());
   if (std::string error = prepare_task_directory(dir, data_dir, shipped_files()); !error.empty())
     return "the task directory cannot be set up: " + error;

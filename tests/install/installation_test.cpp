@@ -169,6 +169,9 @@ TEST_F(Installation, ReadOnlyPrefixServesTwoTaskDirectoriesOfTheirOwn) {
 
   expect_task(first, "W1", "W2");
   expect_task(second, "W2", "W1");
+  for (const fs::path& made : {second.parent_path(), second})
+    EXPECT_EQ(fs::status(made).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
+        << made << ": the user's data directory is private";
   EXPECT_EQ(read(first / "netshort.db0"), first_tables);
   EXPECT_EQ(read(first / "netshort.prt"), first_protocol);
   EXPECT_FALSE(fs::exists(home_ / ".local")) << "the data directory of the user was not asked for";
