@@ -116,7 +116,7 @@ class Installation : public ::testing::Test {
     c.error_file = name + ".errors";
     c.message_log = (home_ / (name + ".messages")).string();
     c.own_machine = true;
-    c.user = user_;
+    if (user_.first != ::geteuid()) c.user = user_;
     c.cleared = {"NETSHORT_HOME", "NETSHORT_DRIVES", "NETSHORT_ADAPTER", "XDG_DATA_HOME"};
     c.environment = {{"HOME", home_.string()}, {"NETSHORT_PRINTER", ""}};
     c.environment.insert(c.environment.end(), env.begin(), env.end());
