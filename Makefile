@@ -32,6 +32,16 @@ test: build build-asan
 	bash tools/run-tests.sh build
 	bash tools/run-tests.sh build-asan
 
+# The installed layout: `make install` into PREFIX, `make deb` the Debian package in build/.
+PREFIX ?= /usr/local
+.PHONY: install deb
+
+install: build
+	cmake --install build --prefix $(PREFIX)
+
+deb: build
+	cd build && cpack -G DEB
+
 bench: build
 	bash tools/run-benchmarks.sh build
 

@@ -8,6 +8,8 @@ if(NETSHORT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
+
 # Applies the project's warnings to a target.
 function(ns_warnings target)
   target_compile_options(${target} PRIVATE ${NETSHORT_WARNINGS})
@@ -26,7 +28,7 @@ function(ns_library name)
 endfunction()
 
 # ns_program(name OUTPUT file SOURCES ... [DEPS ...]): a program placed in the installation tree
-# under the given file name (netshort, netshort.001, ...).
+# under the given file name (netshort, netshort.001, ...), and installed with the others.
 function(ns_program name)
   cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -39,6 +41,7 @@ function(ns_program name)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT}
                           RUNTIME_OUTPUT_DIRECTORY ${NETSHORT_INSTALL_DIR})
     ns_tree_part(${name})
+    ns_install_program(${name})
   endif()
 endfunction()
 
@@ -49,7 +52,9 @@ function(ns_tree_part)
 endfunction()
 
 # ns_test(name SOURCES ... [DEPS ...]): a GoogleTest program registered with CTest. Tests run
-# with NETSHORT_HOME pointing at the installation tree.
+# with NETSHORT_HOME pointing at the installation tree, with a data directory of the build in
+# place of the user's own and, since they name their files by host paths, with the host's root
+# as drive C:.
 function(ns_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -58,7 +63,7 @@ function(ns_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "NETSHORT_HOME=${NETSHORT_INSTALL_DIR};NETSHORT_SCREEN=headless")
+    ENVIRONMENT "NETSHORT_HOME=${NETSHORT_INSTALL_DIR};NETSHORT_SCREEN=headless;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/xdg-data;NETSHORT_DRIVES=C=/")
 endfunction()
 
 # ns_benchmark(name SOURCES ... [DEPS ...]): a Google Benchmark program (not a test).

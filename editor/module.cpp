@@ -154,10 +154,7 @@ bool SchemeEditor::panel_click(int row, bool left, bool both) {
         chain::chain_name_successor(b_, Module::printing);
         return false;
       }
-      {
-        const std::string path = chain::module_path(b_);
-        chain::set_module_path(b_, path.substr(0, path.find('.')));
-      }
+      chain::set_module_path(b_, chain::module_stem(b_));
       if (!answered_yes("Сохранить схему в TASKS\\<файл>.bmp? (Y/N)"_cp)) return true;
       chain::chain_name_successor(b_, Module::picture);
       return false;

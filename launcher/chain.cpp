@@ -45,18 +45,21 @@ std::string module_suffix(Module m) {
   return text;
 }
 
-namespace {
-
-std::string cut(const ChainBlock& block, bool cut_at_blank) {
-  const std::string path = module_path(block);
-  return path.substr(0, path.find_first_of(cut_at_blank ? ". " : "."));
+std::size_t directory_length(std::string_view path) {
+  const std::size_t sep = path.find_last_of("\\/:");
+  return sep == std::string_view::npos ? 0 : sep + 1;
 }
 
-}  // namespace
+std::string module_stem(const ChainBlock& block, bool cut_at_blank) {
+  const std::string path = module_path(block);
+  const std::size_t name = directory_length(path);
+  const std::size_t cut = path.find_first_of(cut_at_blank ? ". " : ".", name);
+  return path.substr(0, cut);
+}
 
 void chain_name_successor(ChainBlock& block, Module next, bool cut_at_blank) {
   const std::string suffix = module_suffix(next);
-  std::string base = cut(block, cut_at_blank);
+  std::string base = module_stem(block, cut_at_blank);
   if (base.size() + suffix.size() > kModulePathMax) base.resize(kModulePathMax - suffix.size());
   set_module_path(block, base + suffix);
 }
@@ -68,10 +71,13 @@ void chain_name_startup_successor(ChainBlock& block) {
   set_module_path(block, path);
 }
 
-void chain_name_bare(ChainBlock& block, Module next) { set_module_path(block, "netshort" + module_suffix(next)); }
+void chain_name_bare(ChainBlock& block, Module next) {
+  const std::string path = module_path(block);
+  set_module_path(block, path.substr(0, directory_length(path)) + "netshort" + module_suffix(next));
+}
 
 void chain_name_end(ChainBlock& block) {
-  std::string base = cut(block, false);
+  std::string base = module_stem(block);
   if (base.size() + 1 > kModulePathMax) base.resize(kModulePathMax - 1);
   set_module_path(block, base + ".");
 }

@@ -29,11 +29,18 @@ std::string module_path(const ChainBlock& block);
 // Sets modulePath, cut to 53 characters.
 void set_module_path(ChainBlock& block, std::string_view path);
 
+// modulePath without its extension: up to the first '.' (or blank, when cut_at_blank) of its
+// file name; a '.' in the directory part stays.
+std::string module_stem(const ChainBlock& block, bool cut_at_blank = false);
+// The length of a path's drive and directory part (up to its last '\', '/' or ':').
+std::size_t directory_length(std::string_view path);
+
 // Successor names (the result never exceeds 53 characters):
-//   ordinary: modulePath up to its first '.' (or blank, when cut_at_blank) plus ".002" … ".010";
+//   ordinary: the stem of modulePath plus ".002" … ".010";
 //   the start-up module: '2' over the last character;
-//   the results viewer: the bare name "netshort.010";
-//   the set-up menu's exit: up to the first '.' plus ".".
+//   the results viewer: "netshort.010" in the directory of modulePath (the bare name when
+//   modulePath has none);
+//   the set-up menu's exit: the stem plus ".".
 void chain_name_successor(ChainBlock& block, Module next, bool cut_at_blank = false);
 void chain_name_startup_successor(ChainBlock& block);
 void chain_name_bare(ChainBlock& block, Module next);

@@ -92,12 +92,15 @@ TEST(ChainNaming, SuccessorTable) {
   } table[] = {
       {"C:\\X\\netshort.001", Rule::startup, Module::editor, "C:\\X\\netshort.002"},
       {"C:\\X\\netshort.002", Rule::ordinary, Module::circuit, "C:\\X\\netshort.004"},
-      {"C:\\X.Y\\netshort.002", Rule::ordinary, Module::circuit, "C:\\X.004"},
-      {"C:\\X\\netshort.006", Rule::bare, Module::texteditor, "netshort.010"},
+      {"C:\\X.Y\\netshort.002", Rule::ordinary, Module::circuit, "C:\\X.Y\\netshort.004"},
+      {"C:\\X.Y\\netshort.009", Rule::end, Module::editor, "C:\\X.Y\\netshort."},
+      {"C:\\netshort.006", Rule::bare, Module::texteditor, "C:\\netshort.010"},
+      {"netshort.006", Rule::bare, Module::texteditor, "netshort.010"},
       {"netshort.010", Rule::ordinary, Module::editor, "netshort.002"},
       {"netshort.009", Rule::end, Module::editor, "netshort."},
       {"C:\\X\\netshort", Rule::ordinary, Module::params, "C:\\X\\netshort.003"},
-      {"C:\\A B\\netshort.003", Rule::blank, Module::circuit, "C:\\A.004"},
+      {"C:\\A B\\netshort.003", Rule::blank, Module::circuit, "C:\\A B\\netshort.004"},
+      {"C:\\netshort 1.003", Rule::blank, Module::circuit, "C:\\netshort.004"},
       {"netshort.001", Rule::startup, Module::editor, "netshort.002"},
       // Never beyond 53 characters.
       {"C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", Rule::ordinary, Module::results,
@@ -119,8 +122,13 @@ TEST(ChainNaming, SuccessorTable) {
 }
 
 TEST(ChainLauncher, StartupModuleName) {
-  EXPECT_EQ(startup_module_path("/opt/ns/netshort", "/opt/ns"), "netshort.001");
-  EXPECT_EQ(startup_module_path("/opt/ns/netshort", "/home"), "C:\\opt\\ns\\netshort.001");
+  unsetenv("NETSHORT_DRIVES");
+  // The launcher's own directory is drive C:, however deep it lies on the host.
+  const std::string own = std::filesystem::canonical("/proc/self/exe").parent_path().string();
+  EXPECT_EQ(startup_module_path(own + "/netshort", own), "netshort.001");
+  EXPECT_EQ(startup_module_path(own + "/netshort", "/home"), "C:\\netshort.001");
+  EXPECT_EQ(startup_module_path(own + "/sub.d/netshort", "/home"), "C:\\sub.d\\netshort.001");
+  // A launcher on no drive has no module name.
   EXPECT_EQ(startup_module_path("/" + std::string(50, 'd') + "/netshort", "/"), "");
 }
 

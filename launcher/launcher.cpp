@@ -32,6 +32,7 @@ std::string startup_module_path(const std::string& host_path, const std::string&
   const auto slash = host_path.rfind('/');
   const std::string dir = slash == 0 ? "/" : host_path.substr(0, slash);
   std::string name = dir == cwd ? host_path.substr(slash + 1) : dos::dos_path_of(host_path);
+  if (name.empty()) return {};  // on no drive
   name += module_suffix(Module::startup);
   if (name.size() > kModulePathMax) return {};
   return name;
@@ -51,10 +52,12 @@ int run_launcher() {
   const std::string segment = word_text(kBlockSegment);
   const std::string offset = word_text(kBlockOffset);
 
+  // The modules see the drives of the launcher's start, whatever directory they run in.
+  dos::pin_drives();
   const std::string first = startup_module_path(own_program_path(), current_directory());
   if (first.empty()) {
-    std::fprintf(stderr, "netshort: the path of the program directory is too long; at most %zu characters "
-                 "fit the module name (or start netshort from its own directory)\n", kModulePathMax);
+    std::fprintf(stderr, "netshort: the program directory is on no drive of NETSHORT_DRIVES or its DOS path "
+                 "is too long; at most %zu characters fit the module name\n", kModulePathMax);
     return 0;
   }
   set_module_path(*block, first);

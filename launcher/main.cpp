@@ -1,4 +1,19 @@
-// netshort: the launcher. Command-line arguments are ignored.
-#include "launcher/launcher.h"
+// netshort [directory]: the launcher, run in the task directory given, else in the current
+// directory when it holds a task, else in the user's data directory.
+#include <cstdio>
+#include <string>
 
-int main() { return chain::run_launcher(); }
+#include "launcher/launcher.h"
+#include "launcher/task_directory.h"
+
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "usage: netshort [task directory]\n");
+    return 2;
+  }
+  if (const std::string error = chain::enter_task_directory(argc == 2 ? argv[1] : ""); !error.empty()) {
+    std::fprintf(stderr, "netshort: %s\n", error.c_str());
+    return 1;
+  }
+  return chain::run_launcher();
+}

@@ -8,8 +8,8 @@
 namespace output {
 
 std::string module_base(const ChainBlock& block, bool cut_at_blank) {
-  const std::string path = chain::module_path(block);
-  return path.substr(0, path.find_first_of(cut_at_blank ? ". " : "."));
+  const std::string stem = chain::module_stem(block, cut_at_blank);
+  return stem.substr(chain::directory_length(stem));
 }
 
 void make_palette_drawable(ChainBlock& block) {

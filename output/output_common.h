@@ -9,8 +9,9 @@
 
 namespace output {
 
-// modulePath up to its first '.' (and, with cut_at_blank, its first blank); the whole path
-// when it holds neither.
+// The file name of modulePath up to its first '.' (and, with cut_at_blank, its first blank),
+// without the directory: the module's files (protocol, documentation, parameter file) are
+// those of the current directory, where the other modules keep them.
 std::string module_base(const ChainBlock& block, bool cut_at_blank);
 
 // Every toolCodes entry made positive (its absolute value), so the scheme editor draws the

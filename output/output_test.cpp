@@ -207,16 +207,16 @@ TEST(EditorConfig, FileAndSuccessorByEditTarget) {
   }
 }
 
-TEST(ModuleBase, CutAtTheFirstDotOrBlank) {
+TEST(ModuleBase, TheFileNameCutAtItsFirstDotOrBlank) {
   ChainBlock b{};
   struct Case {
     const char* path;
     bool at_blank;
     const char* base;
   };
-  const Case cases[] = {{"C:\\X\\netshort.008", true, "C:\\X\\netshort"}, {"C:\\X.Y\\netshort.010", false, "C:\\X"},
-                        {"netshort", false, "netshort"},                 {"net short.008", true, "net"},
-                        {"net short.008", false, "net short"}};
+  const Case cases[] = {{"C:\\X\\netshort.008", true, "netshort"}, {"C:\\X.Y\\netshort.010", false, "netshort"},
+                        {"C:\\netshort.010", false, "netshort"},    {"netshort", false, "netshort"},
+                        {"net short.008", true, "net"},             {"net short.008", false, "net short"}};
   for (const Case& c : cases) {
     chain::set_module_path(b, c.path);
     EXPECT_EQ(output::module_base(b, c.at_blank), c.base) << c.path;

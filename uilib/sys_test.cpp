@@ -21,7 +21,7 @@ class SysTest : public test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    unsetenv("NETSHORT_DRIVES");
+    setenv("NETSHORT_DRIVES", "C=/", 1);  // the host paths of the test directory are DOS paths
     char tmpl[] = "/tmp/uiXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;

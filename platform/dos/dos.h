@@ -1,7 +1,9 @@
 // MS-DOS services on POSIX: files, directories, find first/next, packed date and time, drives,
 // time of day and running a program. Names are CP866 bytes on the DOS side and UTF-8 on the
 // host; '\' and '/' both separate; names match without regard to case; drive letters map to
-// host directories (C: is / unless NETSHORT_DRIVES="C=/dir;D=/other" says otherwise).
+// host directories: C: is the installation directory (that of the running program),
+// NETSHORT_DRIVES="C=/dir;E=/other" maps more drives or maps C: anew, and the current directory
+// is D: (or the next free letter) when no drive holds it.
 // Every call returns 0 or a DOS error code.
 #pragma once
 
@@ -49,8 +51,11 @@ inline constexpr std::uint8_t kArchive = 0x20;
 // Host directory of a drive letter ('A'..'Z', either case); empty when the drive is not mapped.
 std::string drive_root(char drive);
 // Current drive: 0 for A:. It is the mapped drive whose root holds the host's current directory
-// most closely.
+// most closely (C: when none does).
 int current_drive();
+// Fixes the drive table as it stands (NETSHORT_DRIVES names every drive), so that the programs
+// started after it and a later change of the current directory keep these drives.
+void pin_drives();
 
 enum class Lookup {
   existing,  // every component must exist
@@ -63,7 +68,8 @@ enum class Lookup {
 // character, an empty component) or kFileNotFound (Lookup::existing and the last component
 // missing). The text ends at its first NUL.
 int resolve_path(std::string_view dos_path, std::string& host_path, Lookup lookup = Lookup::existing);
-// The DOS form ("C:\DIR\NAME" with the host's spelling) of an absolute host path.
+// The DOS form ("C:\DIR\NAME" with the host's spelling) of an absolute host path; empty when no
+// drive holds it.
 std::string dos_path_of(std::string_view host_path);
 
 // ---- Files ----

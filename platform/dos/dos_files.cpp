@@ -187,6 +187,7 @@ int dos_chdir(std::string_view path) {
   std::string host;
   if (const int e = resolve_path(path, host, Lookup::existing)) return e == kFileNotFound ? kPathNotFound : e;
   if (!is_directory(host)) return kPathNotFound;
+  pin_drives();  // D: stays where the run started
   return ::chdir(host.c_str()) == 0 ? kOk : last_error();
 }
 
@@ -198,8 +199,8 @@ int dos_getcwd(int drive, std::string& directory) {
   if (wanted != current) return kOk;
   char buf[PATH_MAX];
   if (getcwd(buf, sizeof buf) == nullptr) return last_error();
-  const std::string dos = dos_path_of(buf);  // "C:\DIR\SUB"
-  directory = dos.substr(3);
+  const std::string dos = dos_path_of(buf);  // "C:\DIR\SUB"; empty outside every drive
+  if (dos.size() > 3) directory = dos.substr(3);
   return kOk;
 }
 

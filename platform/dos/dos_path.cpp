@@ -23,27 +23,6 @@ std::string normalised_root(std::string_view dir) {
   return d;  // "" stands for the host's root
 }
 
-// The drive table from NETSHORT_DRIVES ("C=/dir;D=/other"); C: is the host root by default.
-std::vector<std::pair<char, std::string>> drive_table() {
-  std::vector<std::pair<char, std::string>> table{{'C', ""}};
-  const char* env = std::getenv("NETSHORT_DRIVES");
-  if (env == nullptr) return table;
-  std::string_view rest(env);
-  while (!rest.empty()) {
-    const auto semi = rest.find(';');
-    const std::string_view entry = rest.substr(0, semi);
-    rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
-    if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') continue;
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
-    if (letter < 'A' || letter > 'Z') continue;
-    const std::string root = normalised_root(entry.substr(2));
-    auto it = std::find_if(table.begin(), table.end(), [letter](const auto& e) { return e.first == letter; });
-    if (it != table.end()) it->second = root;
-    else table.emplace_back(letter, root);
-  }
-  return table;
-}
-
 bool holds(const std::string& root, const std::string& path) {
   if (root.empty()) return true;
   return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
@@ -55,14 +34,54 @@ std::string host_cwd() {
   return buf;
 }
 
-// The drive letter and root that hold a host path most closely.
+// The directory of the running program: the installation, where the launcher and the modules lie.
+std::string program_directory() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  const std::string exe(path, static_cast<std::size_t>(n));
+  const auto slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string{} : exe.substr(0, slash);
+}
+
+// The drive table: C: is the installation directory; NETSHORT_DRIVES ("C=/dir;E=/other") maps
+// more drives or maps C: anew; the current directory, when no drive holds it, is D: (or the
+// first letter after it that is free).
+std::vector<std::pair<char, std::string>> drive_table() {
+  std::vector<std::pair<char, std::string>> table;
+  if (const std::string program = program_directory(); !program.empty())
+    table.emplace_back('C', normalised_root(program));
+  auto find = [&table](char letter) {
+    return std::find_if(table.begin(), table.end(), [letter](const auto& e) { return e.first == letter; });
+  };
+  const char* env = std::getenv("NETSHORT_DRIVES");
+  std::string_view rest(env != nullptr ? env : "");
+  while (!rest.empty()) {
+    const auto semi = rest.find(';');
+    const std::string_view entry = rest.substr(0, semi);
+    rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
+    if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') continue;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
+    if (letter < 'A' || letter > 'Z') continue;
+    const std::string root = normalised_root(entry.substr(2));
+    if (auto it = find(letter); it != table.end()) it->second = root;
+    else table.emplace_back(letter, root);
+  }
+  const std::string cwd = normalised_root(host_cwd());
+  if (std::none_of(table.begin(), table.end(), [&cwd](const auto& e) { return holds(e.second, cwd); })) {
+    char letter = 'D';
+    while (letter < 'Z' && find(letter) != table.end()) ++letter;
+    if (find(letter) == table.end()) table.emplace_back(letter, cwd);
+  }
+  return table;
+}
+
+// The drive letter and root that hold a host path most closely; letter 0 when no drive does.
 std::pair<char, std::string> drive_of(const std::string& path) {
-  std::pair<char, std::string> best{'C', ""};
-  bool found = false;
+  std::pair<char, std::string> best{'\0', ""};
   for (const auto& [letter, root] : drive_table()) {
     if (!holds(root, path)) continue;
-    if (!found || root.size() > best.second.size()) best = {letter, root};
-    found = true;
+    if (best.first == '\0' || root.size() > best.second.size()) best = {letter, root};
   }
   return best;
 }
@@ -169,7 +188,19 @@ std::string drive_root(char drive) {
   return {};
 }
 
-int current_drive() { return drive_of(host_cwd()).first - 'A'; }
+int current_drive() {
+  const char letter = drive_of(host_cwd()).first;
+  return (letter == '\0' ? 'C' : letter) - 'A';
+}
+
+void pin_drives() {
+  std::string text;
+  for (const auto& [letter, root] : drive_table()) {
+    if (!text.empty()) text += ';';
+    text += std::string(1, letter) + "=" + (root.empty() ? "/" : root);
+  }
+  setenv("NETSHORT_DRIVES", text.c_str(), 1);
+}
 
 int resolve_path(std::string_view dos_path, std::string& host_path, Lookup lookup) {
   const auto nul = dos_path.find('\0');
@@ -177,7 +208,7 @@ int resolve_path(std::string_view dos_path, std::string& host_path, Lookup looku
   if (dos_path.empty()) return kPathNotFound;
 
   const std::string cwd = host_cwd();
-  const auto [cur_letter, cur_root] = drive_of(cwd);
+  const char cur_letter = static_cast<char>('A' + current_drive());
   char letter = cur_letter;
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0])));
@@ -239,6 +270,7 @@ int resolve_path(std::string_view dos_path, std::string& host_path, Lookup looku
 std::string dos_path_of(std::string_view host_path) {
   const std::string path(host_path);
   const auto [letter, root] = drive_of(path);
+  if (letter == '\0') return {};
   std::string rest = path.substr(root.size());
   std::replace(rest.begin(), rest.end(), '/', '\\');
   if (rest.empty()) rest = "\\";

@@ -79,7 +79,7 @@ TEST_F(DosTest, NamesMatchWithoutRegardToCaseAndEitherSeparator) {
   // A new name keeps its own spelling inside the matched directories.
   ASSERT_EQ(resolve_path("tasks\\NEW.bmp", host, Lookup::parent), kOk);
   EXPECT_EQ(host, (dir / "Tasks/NEW.bmp").string());
-  ASSERT_EQ(resolve_path(std::string("C:") + dir.string() + "\\TASKS", host), kOk);
+  ASSERT_EQ(resolve_path("D:\\TASKS", host), kOk);
   EXPECT_EQ(host, (dir / "Tasks").string());
   EXPECT_EQ(resolve_path("tasks\\\\old", host), kPathNotFound);  // empty component
 }
@@ -97,7 +97,8 @@ TEST_F(DosTest, DriveMappingAndNoClimbingAboveTheRoot) {
   EXPECT_EQ(resolve_path("D:\\..\\outside.txt", host), kPathNotFound);
   EXPECT_EQ(resolve_path("D:\\sub\\..\\..\\outside.txt", host), kPathNotFound);
   EXPECT_EQ(drive_root('d'), (dir / "data").string());
-  EXPECT_EQ(drive_root('E'), "");
+  EXPECT_EQ(drive_root('E'), dir.string()) << "the current directory, on no other drive";
+  EXPECT_EQ(drive_root('F'), "");
   // Inside D:'s root the current drive is D:, and ".." stops at its root as well.
   fs::current_path(dir / "data" / "sub");
   EXPECT_EQ(current_drive(), 3);
@@ -110,17 +111,62 @@ TEST_F(DosTest, DriveMappingAndNoClimbingAboveTheRoot) {
   EXPECT_EQ(dos_path_of((dir / "data" / "sub").string()), "D:\\sub");
 }
 
+TEST_F(DosTest, TheProgramAndTheStartingDirectoryAreDrivesOfTheirOwn) {
+  const fs::path program = fs::canonical("/proc/self/exe").parent_path();
+  // A deep host directory with dots in its folder names: the DOS names stay short.
+  const fs::path deep = dir / std::string(60, 'a') / "ns-1.11" / std::string(60, 'b');
+  fs::create_directories(deep / "Tasks");
+  touch(deep.lexically_relative(dir) / "Tasks" / "one.tsk");
+  fs::current_path(deep);
+  EXPECT_EQ(drive_root('C'), program.string());
+  EXPECT_EQ(drive_root('D'), deep.string());
+  EXPECT_EQ(drive_root('E'), "");
+  EXPECT_EQ(current_drive(), 3);
+  EXPECT_EQ(dos_path_of((deep / "Tasks").string()), "D:\\Tasks");
+  EXPECT_EQ(dos_path_of((program / "netshort").string()), "C:\\netshort");
+  EXPECT_EQ(dos_path_of("/proc"), "") << "on no drive";
+  std::string cwd, host;
+  ASSERT_EQ(dos_getcwd(0, cwd), kOk);
+  EXPECT_EQ(cwd, "");
+  ASSERT_EQ(resolve_path("D:\\TASKS\\ONE.TSK", host), kOk);
+  EXPECT_EQ(host, (deep / "Tasks" / "one.tsk").string());
+  EXPECT_EQ(resolve_path("\\..\\x", host), kPathNotFound) << "nothing above the drive's root";
+  // Started inside the program's directory there is no D:.
+  fs::current_path(program);
+  EXPECT_EQ(drive_root('D'), "");
+  EXPECT_EQ(current_drive(), 2);
+  // NETSHORT_DRIVES maps more drives and maps C: anew; a current directory that a drive holds
+  // needs no D:.
+  setenv("NETSHORT_DRIVES", ("E=" + deep.string() + ";C=" + dir.string()).c_str(), 1);
+  EXPECT_EQ(drive_root('E'), deep.string());
+  EXPECT_EQ(drive_root('C'), dir.string());
+  EXPECT_EQ(drive_root('D'), program.string()) << "the current directory is on no drive now";
+  fs::current_path(deep);
+  EXPECT_EQ(drive_root('D'), "");
+  EXPECT_EQ(current_drive(), 4);
+  setenv("NETSHORT_DRIVES", ("D=" + deep.string()).c_str(), 1);
+  fs::current_path(dir);
+  EXPECT_EQ(drive_root('E'), dir.string()) << "D: is taken: the next free letter";
+  // Pinned, the drives stay when the current directory moves.
+  unsetenv("NETSHORT_DRIVES");
+  fs::current_path(deep);
+  pin_drives();
+  fs::current_path(dir);
+  EXPECT_EQ(drive_root('D'), deep.string());
+}
+
 TEST_F(DosTest, CurrentDirectoryAndDrive) {
   fs::create_directory(dir / "Work");
   ASSERT_EQ(dos_chdir("WORK"), kOk);
   int drive = -1;
   ASSERT_EQ(dos_get_drive(drive), kOk);
-  EXPECT_EQ(drive, 2);  // C:
+  EXPECT_EQ(drive, 3);  // D:, the directory the test started in
   std::string cwd;
   ASSERT_EQ(dos_getcwd(0, cwd), kOk);
-  std::string expected = (dir / "Work").string().substr(1);
-  std::replace(expected.begin(), expected.end(), '/', '\\');
-  EXPECT_EQ(cwd, expected);
+  EXPECT_EQ(cwd, "Work");
+  ASSERT_EQ(dos_chdir("D:\\"), kOk);
+  ASSERT_EQ(dos_getcwd(0, cwd), kOk);
+  EXPECT_EQ(cwd, "");
   EXPECT_EQ(dos_getcwd(1, cwd), kInvalidDrive);  // A: not mapped
   EXPECT_EQ(dos_rmdir("."), kCurrentDirectory);
 }
@@ -215,8 +261,9 @@ TEST_F(DosTest, FindFirstNextOverMixedCaseNames) {
   };
   EXPECT_EQ(list("*.txt", 0), (std::vector<std::string>{"Alpha.TXT", "beta.txt"}));
   EXPECT_EQ(list("*.TXT", kDirectory), (std::vector<std::string>{"Alpha.TXT", "beta.txt", "sub.txt"}));
-  EXPECT_EQ(list("*.*", kDirectory),
-            (std::vector<std::string>{".", "..", "Alpha.TXT", "GAMMA.dat", "Sub", "beta.txt", "sub.txt"}));
+  // The test's directory is D:'s root, which lists no "." and "..".
+  EXPECT_EQ(list("*.*", kDirectory), (std::vector<std::string>{"Alpha.TXT", "GAMMA.dat", "Sub", "beta.txt", "sub.txt"}));
+  EXPECT_EQ(list("SUB\\*.*", kDirectory), (std::vector<std::string>{".", ".."}));
   EXPECT_EQ(list("SUB\\..\\g*.*", 0), (std::vector<std::string>{"GAMMA.dat"}));
   EXPECT_EQ(list("alpha.txt", 0), (std::vector<std::string>{"Alpha.TXT"}));
 
@@ -232,6 +279,7 @@ TEST_F(DosTest, FindFirstNextOverMixedCaseNames) {
 }
 
 TEST_F(DosTest, SpawnWaitsAndReportsStatusAndStartErrors) {
+  setenv("NETSHORT_DRIVES", "C=/", 1);
   int status = -1;
   ASSERT_EQ(dos_spawn_wait("/bin/sh", {"sh", "-c", "exit 3"}, status), kOk);
   EXPECT_EQ(status, 3);

@@ -52,19 +52,44 @@ TEST(ChainRun, MissingModuleEndsTheRunWithTheStartError) {
   EXPECT_EQ(run.log_lines(), (Lines{"1 launcher 80 netshort.001"}));
 }
 
-TEST(ChainRun, DottedDirectoryCutsTheNameAndTheRunStops) {
-  // C:\TMP\NS.xxxxxx\netshort.002 becomes C:\TMP\NS.004 after the editor, which does not exist.
+TEST(ChainRun, ADotInTheDirectoryStaysInTheSuccessorsName) {
+  // With the host's root as C: the names carry the directory: C:\TMP\NS.xxxxxx\netshort.004.
   RunDir run("/tmp", "ns.", {1, 2, 4});
-  fs::create_directory(run.dir / "elsewhere");
+  run.task_dir("elsewhere");
   run.write_script({"1 flag=0x32 startup", "2 flag=0x80 next=4", "4 flag=0"});
   const RunResult r = run.run("../netshort", run.dir / "elsewhere");
-  EXPECT_EQ(r.out, "\nspawnl=2");
-  EXPECT_EQ(run.log_lines().size(), 2u);
+  EXPECT_EQ(r.out, "");
+  ASSERT_EQ(run.log_lines().size(), 3u);
+  EXPECT_NE(run.log_lines()[2].find("ns."), std::string::npos) << run.log_lines()[2];
+}
+
+TEST(ChainRun, TheInstallationIsDriveCHoweverDeepItLies) {
+  // 150 and more characters with dots in folder names; the modules' names stay short.
+  const fs::path deep = fs::path("/tmp") / ("ns-1.11." + std::string(70, 'd')) / ("x.y" + std::string(70, 'e'));
+  fs::create_directories(deep);
+  {
+    RunDir run(deep, "inst.", {1, 2, 3, 6, 10});
+    run.task_dir("work");
+    run.write_script({"1 flag=0x32 startup", "2 flag=0x80 next=3", "3 flag=0x80 next_blank=6", "6 flag=0x03 bare=10",
+                      "10 next=2", "2 flag=0", "1 flag=0x32 startup", "2 flag=0x80 next=6", "6 flag=0x03 bare=10",
+                      "10 flag=0"});
+    ASSERT_GE(run.dir.string().size(), 150u);
+    const RunResult other = run.run("env -u NETSHORT_DRIVES " + (run.dir / "netshort").string(), run.dir / "work");
+    EXPECT_EQ(other.out, "");
+    const RunResult own = run.run("env -u NETSHORT_DRIVES ./netshort");
+    EXPECT_EQ(own.out, "");
+    EXPECT_EQ(run.log_lines(), (Lines{"1 launcher 80 C:\\netshort.001", "2 launcher 32 C:\\netshort.002",
+                                      "3 launcher 80 C:\\netshort.003", "6 launcher 80 C:\\netshort.006",
+                                      "10 launcher 03 C:\\netshort.010", "2 launcher 03 C:\\netshort.002",
+                                      "1 launcher 80 netshort.001", "2 launcher 32 netshort.002",
+                                      "6 launcher 80 netshort.006", "10 launcher 03 netshort.010"}));
+  }
+  fs::remove_all(deep.parent_path());
 }
 
 TEST(ChainRun, LauncherOutsideTheCurrentDirectoryUsesItsFullPath) {
   RunDir run("/tmp", "ns", {1, 2, 4});
-  fs::create_directory(run.dir / "work");
+  run.task_dir("work");
   run.write_script({"1 flag=0x32 startup", "2 flag=0x80 next=4", "4 flag=0"});
   const RunResult r = run.run("../netshort", run.dir / "work");
   EXPECT_EQ(r.out, "");
@@ -79,7 +104,7 @@ TEST(ChainRun, TooLongAProgramPathIsRefusedClearly) {
   fs::create_directories(deep);
   {
     RunDir run(deep, "long", {1});
-    fs::create_directory(run.dir / "w");
+    run.task_dir("w");
     run.write_script({"1 flag=0"});
     const RunResult r = run.run("../netshort", run.dir / "w");
     EXPECT_EQ(r.exit_code, 0);

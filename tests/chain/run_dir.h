@@ -22,13 +22,15 @@ struct RunResult {
 
 class RunDir {
  public:
-  // root/<prefix>XXXXXX, with the launcher and the test module as the given module numbers.
+  // root/<prefix>XXXXXX, with the launcher and the test module as the given module numbers, and
+  // a task file, so that the launcher started there runs there.
   RunDir(const fs::path& root, const std::string& prefix, std::initializer_list<int> modules) {
     std::string tmpl = (root / (prefix + "XXXXXX")).string();
     if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
     dir = tmpl;
     place(NS_LAUNCHER, dir / "netshort");
     for (int m : modules) add_module(m);
+    std::ofstream(dir / "netshort.rem");
     script = dir / "chain.script";
     log = dir / "chain.log";
   }
@@ -38,6 +40,13 @@ class RunDir {
   }
   RunDir(const RunDir&) = delete;
   RunDir& operator=(const RunDir&) = delete;
+
+  // A directory below this one that holds a task, to start the launcher in.
+  fs::path task_dir(const std::string& name) const {
+    fs::create_directory(dir / name);
+    std::ofstream(dir / name / "netshort.rem");
+    return dir / name;
+  }
 
   void add_module(int m) {
     char name[16];

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +138,8 @@ int ModuleTree::spawn(const Command& c) const { return spawn_in(dir_, c); }
 int spawn_in(const fs::path& dir, const Command& c) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (c.user && (::setgroups(0, nullptr) != 0 || ::setgid(c.user->second) != 0 || ::setuid(c.user->first) != 0))
+      ::_exit(127);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     if (!c.error_file.empty()) {
       const int fd = ::open(c.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -148,7 +151,7 @@ int spawn_in(const fs::path& dir, const Command& c) {
     if (c.headless) ::setenv("NETSHORT_SCREEN", "headless", 1);
     if (c.own_machine) ::unsetenv("NETSHORT_MACHINE");
     for (const auto& [name, value] : c.environment) ::setenv(name.c_str(), value.c_str(), 1);
-    const std::string program = "./" + c.program;
+    const std::string program = c.program.starts_with('/') ? c.program : "./" + c.program;
     std::vector<char*> argv{const_cast<char*>(c.program.c_str())};
     for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -59,7 +59,7 @@ std::vector<WireRow> read_wires(const std::filesystem::path& db1);
 
 // How a program is started in the tree.
 struct Command {
-  std::string program;                 // a file of the tree: "netshort.003", "netshort"
+  std::string program;                 // a file of the tree: "netshort.003", "netshort"; or a full path
   std::vector<std::string> args;       // after the program's name
   std::string input;                   // NETSHORT_INPUT (empty: left as it is)
   std::string error_file = "errors.txt";  // standard error (empty: left as it is)
@@ -68,6 +68,7 @@ struct Command {
   bool own_machine = false;            // NETSHORT_MACHINE unset: the program makes its own
   std::vector<std::pair<std::string, std::string>> environment;
   std::vector<std::string> cleared;    // variables removed
+  std::optional<std::pair<unsigned, unsigned>> user;  // user and group ids to run as (when root)
 };
 
 // Runs the command in the directory; the wait status.
