@@ -197,7 +197,8 @@ TEST_F(Installation, DebianPackageHoldsTheInstallationAndRuns) {
   std::istringstream lines(listing.out);
   for (std::string l; std::getline(lines, l);)
     if (!l.ends_with("/")) files.insert(l);
-  std::set<std::string> expected = {"./usr/bin/netshort", "./usr/lib/netshort/netshort", "./usr/lib/netshort/netshort-screen"};
+  std::set<std::string> expected = {"./usr/bin/netshort", "./usr/lib/netshort/netshort", "./usr/lib/netshort/netshort-screen",
+                                     "./usr/lib/netshort/netshort-edit"};
   for (int m = 1; m <= 10; ++m) {
     char name[64];
     std::snprintf(name, sizeof name, "./usr/lib/netshort/netshort.%03d", m);
