@@ -24,7 +24,6 @@ bool three_rows(int kind) { return (kind >= kTwoWinding && kind <= kAutotransfor
 bool own_branch_per_row(int kind) {
   return kind == kSplitWinding || kind == kThreeWinding || kind == kAutotransformer || kind == kSplitReactor;
 }
-bool has_winding_row(int kind) { return kind >= kTwoWinding && kind <= kAutotransformer; }
 
 Complex times(Complex a, Complex b) { return *complex_multiply(a.re, a.im, b.re, b.im); }
 Complex plus(Complex a, Complex b) { return *complex_add(a.re, a.im, b.re, b.im); }
@@ -109,6 +108,10 @@ bool compute_row(const BranchRow& b, int k, int fault_kind, const NodeVoltages& 
   row.current[1] = i1;
   row.current[5] = times(i1, kt_conj);
   add_sums(row.current[1], row.current[5], ub, ue);
+  if (fault_kind == 3) {
+    row.restore[0] = row.restore[1] = b.restore;
+    row.restore[4] = row.restore[5] = times(b.restore, kt_conj);
+  }
   return true;
 }
 
@@ -120,6 +123,8 @@ void set_row(ParameterEntry& row, const char* format, std::string_view text) {
 }
 
 }  // namespace
+
+bool has_winding_row(int kind) { return kind >= kTwoWinding && kind <= kAutotransformer; }
 
 int fault_kind_of_tab(int fault_tab) {
   switch (fault_tab) {
@@ -168,18 +173,21 @@ ElementResults compute_element_results(ResultTables& tables, std::int32_t record
 
   if (kind == kTwoWinding) {
     ResultRow& end = r.row[2];
-    for (int j = 0; j < 4; ++j) {
-      end.current[static_cast<std::size_t>(j)] = r.row[0].current[static_cast<std::size_t>(4 + j)];
-      end.voltage[static_cast<std::size_t>(j)] = r.row[0].voltage[static_cast<std::size_t>(4 + j)];
+    for (std::size_t j = 0; j < 4; ++j) {
+      end.current[j] = r.row[0].current[4 + j];
+      end.restore[j] = r.row[0].restore[4 + j];
+      end.voltage[j] = r.row[0].voltage[4 + j];
     }
   } else if (own_branch_per_row(kind) && r.rows == 3) {
     // Terminal currents: terminal 0 through branches 0 and 2, terminal 1 through branch 1 less
     // what branch 0 delivers, terminal 2 what branches 1 and 2 deliver.
     const std::array<ResultRow, 3> before = r.row;
-    for (std::size_t j = 0; j < 4; ++j) {
-      r.row[0].current[j] = plus(before[0].current[j], before[2].current[j]);
-      r.row[1].current[j] = minus(before[1].current[j], before[0].current[4 + j]);
-      r.row[2].current[j] = plus(before[1].current[4 + j], before[2].current[4 + j]);
+    for (auto slots : {&ResultRow::current, &ResultRow::restore}) {
+      for (std::size_t j = 0; j < 4; ++j) {
+        (r.row[0].*slots)[j] = plus((before[0].*slots)[j], (before[2].*slots)[j]);
+        (r.row[1].*slots)[j] = minus((before[1].*slots)[j], (before[0].*slots)[4 + j]);
+        (r.row[2].*slots)[j] = plus((before[1].*slots)[4 + j], (before[2].*slots)[4 + j]);
+      }
     }
   }
   return r;
@@ -249,7 +257,7 @@ Popup build_popup(ElementResults& results, const PopupRequest& req) {
     in.i1 = row.current[1];
     in.i0 = row.current[0];
     in.t = req.t;
-    in.val7 = req.val7;
+    if (!c_is_zero(row.restore[0])) in.initial = c_abs(plus(i, row.restore[0]));
     in.fault_node = req.fault_node;
     in.nb1 = last.nb1;
     in.ne1 = last.ne1;

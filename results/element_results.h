@@ -25,6 +25,7 @@ struct BranchRow {
   Complex z1{0, 0}, z2{0, 0}, z0{0, 0};
   Complex kt{1, 0};        // KTR, KTI
   Complex motor_e{0, 0};   // VAL3, VAL4
+  Complex restore{0, 0};   // VAL5, VAL6: what the decay of the motors took from the current
   double val7 = 1, val8 = 0, val9 = 0;
   Complex val10_11{0, 0};  // VAL10, VAL11
   int kind() const { return kc >> 8; }
@@ -60,6 +61,9 @@ int node_group(int fault_kind, int sequence);
 // begin side, 4 sum at the end side, 5..7 the sequences at the end side.
 struct ResultRow {
   std::array<Complex, 8> current{};
+  // Fault kind (3): the current slots lack this much of the decayed motors' initial
+  // contribution.
+  std::array<Complex, 8> restore{};
   std::array<Complex, 8> voltage{};
   Complex upre{0, 0};
 };
@@ -77,6 +81,9 @@ inline constexpr int kNoZeroSequenceRecord = 3;
 
 ElementResults compute_element_results(ResultTables& tables, std::int32_t record, int fault_kind);
 
+// Kinds 3 to 6: the transformers, whose popup starts with the winding row.
+bool has_winding_row(int kind);
+
 // Kinds 3 to 6: the row a winding name selects (В/B 0, С/C 1, Н/H 2), -1 for any other.
 int winding_row(std::string_view label);
 
@@ -91,7 +98,6 @@ struct PopupRequest {
   std::string winding;           // two characters (kinds 3 to 6)
   int fault_node = 0;            // F
   double t = 0;                  // fault duration
-  double val7 = 1;               // VAL7 of the current branch record
   FaultMarkerValues marker;
   CableValues cable;
 };

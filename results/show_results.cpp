@@ -32,8 +32,6 @@ File open_protocol() {
   return f;
 }
 
-bool has_winding_row(int kind) { return kind >= 3 && kind <= 6; }
-
 // Where the leader line points: the element's terminal of the row shown, in world units from
 // the element's centre.
 void popup_offset(int dc, int kind, int k, double& dx, double& dy) {
@@ -103,8 +101,6 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     request.cable.prm4 = tables.element_number(element.rec0, 4);
     request.cable.prm5 = tables.element_number(element.rec0, 5);
   }
-  // The branch record the table stands on: on the first display the last one the rows read.
-  request.val7 = results.last.val7;
 
   bool placed = false;
   int x0 = 0, y0 = 0;
@@ -162,6 +158,5 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     const std::string label = text.size() >= 2 ? text.substr(text.size() - 2) : text;
     if (label == request.winding) return 0;
     request.winding = label;
-    request.val7 = element.val7;  // the table is back on the element's record
   }
 }
