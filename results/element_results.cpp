@@ -254,10 +254,12 @@ Popup build_popup(ElementResults& results, const PopupRequest& req) {
     in.kind = kind;
     in.current = c_abs(i);
     in.upre = row.upre;
-    in.i1 = row.current[1];
+    // With decayed motors, Ta and the peak are those of the current when the fault starts.
+    const bool restoring = !c_is_zero(row.restore[0]);
+    in.i1 = restoring ? plus(row.current[1], row.restore[1]) : row.current[1];
     in.i0 = row.current[0];
     in.t = req.t;
-    if (!c_is_zero(row.restore[0])) in.initial = c_abs(plus(i, row.restore[0]));
+    if (restoring) in.initial = c_abs(plus(i, row.restore[0]));
     in.fault_node = req.fault_node;
     in.nb1 = last.nb1;
     in.ne1 = last.ne1;
