@@ -416,3 +416,15 @@ TEST(ResultsViewer, MotorsWithoutDecayKeepTheirValues) {
   EXPECT_EQ(run.appended(), popup("      К1", "  4.16/  -72", network) + popup("      W1", "  4.16/  -72", network) +
                                 popup("      M1", "  0.30/  -73", motor) + popup("      M2", "  0.30/  -73", motor));
 }
+
+// Esc leaves a popup without its lines in the protocol, the start popup as any other; Enter
+// appends them.
+TEST(ResultsViewer, EscapeLeavesAnyPopupOutOfTheProtocol) {
+  ViewerRun run(radial_scheme());
+  ASSERT_EQ(run.view(key("Esc") + click(298, 160) + key("Esc") + click(298, 160) + key("Enter") + kExit), 0)
+      << run.in.errors();
+  const std::string appended = run.appended();
+  EXPECT_TRUE(appended.starts_with("       К1   3М        W1     Ia1=  6.17/  -81 \r\n")) << appended;
+  EXPECT_EQ(appended.find("W1", 30), std::string::npos) << appended;
+  EXPECT_TRUE(appended.ends_with("Bk =   8.4 kA2*c \r\n\r\n")) << appended;
+}

@@ -10,6 +10,9 @@
 #include "platform/graphics/graphics.h"
 #include "scheme/form_dialog.h"
 #include "scheme/message_box.h"
+#include "uilib/hw.h"
+#include "uilib/keys.h"
+#include "uilib/mouse.h"
 
 namespace {
 
@@ -30,6 +33,20 @@ File open_protocol() {
   File f(std::fopen(path.c_str(), "ab"));
   if (!f) f.reset(std::fopen(path.c_str(), "wb"));
   return f;
+}
+
+// A popup without a field row, drawn: the key or right press that closes it; true for Esc.
+bool closed_with_escape() {
+  for (;;) {
+    int presses = 0, x = 0, y = 0;
+    ui::ms_press_info(1, presses, x, y);
+    if (presses != 0) return false;
+    if (ui::hw_key_waiting() != 0) {
+      ui::KeyEvent key{};
+      ui::sys_read_key(key);
+      return key.extended == 0 && key.code == ui::key::kEsc;
+    }
+  }
 }
 
 // Where the leader line points: the element's terminal of the row shown, in world units from
@@ -136,9 +153,14 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     gr_line(cx, cy, p.x, p.y);
 
     std::array<ParameterEntry, kPopupRowsMax> rows = popup.rows;
-    DialogHeader header{0, static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0), kPopupWidthChars,
-                        static_cast<std::int16_t>(popup.count), static_cast<std::int16_t>(popup.count), nullptr};
-    if (sch_form_dialog(header, rows.data()) == kPopupEscape) return kPopupEscape;
+    // The dialog returns its row count for any key when no row is a field row; the popup is
+    // then only drawn by it and closed here, so that Esc leaves every popup out of the protocol.
+    const bool fields = rows[0].format[0] != '\0';
+    DialogHeader header{fields ? std::int16_t{0} : kDialogDrawOnly, static_cast<std::int16_t>(x0),
+                        static_cast<std::int16_t>(y0), kPopupWidthChars, static_cast<std::int16_t>(popup.count),
+                        static_cast<std::int16_t>(popup.count), nullptr};
+    const std::int16_t result = sch_form_dialog(header, rows.data());
+    if (result == kPopupEscape || (!fields && result == 0 && closed_with_escape())) return kPopupEscape;
     gr_set_viewport(0, 0, b.viewWidth, b.viewHeight);
     gr_set_colour(b.colours[clr_scheme_background]);
     gr_line(cx, cy, p.x, p.y);
