@@ -115,6 +115,16 @@ bool compute_row(const BranchRow& b, int k, int fault_kind, const NodeVoltages& 
   return true;
 }
 
+// The text of a line as the popup shows it: trailing blanks beyond its width draw nothing; a
+// line whose characters go further shows its label and asterisks.
+std::string popup_text(std::string_view line) {
+  const std::size_t last = line.find_last_not_of(' ');
+  if (last == std::string_view::npos || last < kPopupColumns) return std::string(line);
+  const std::size_t sign = line.find('=');
+  const std::size_t keep = sign < kPopupColumns - 1 ? sign + 1 : kPopupColumns - 1;
+  return std::string(line.substr(0, keep)) + std::string(kPopupColumns - keep, '*');
+}
+
 void set_row(ParameterEntry& row, const char* format, std::string_view text) {
   row = ParameterEntry{};
   std::strncpy(row.format, format, sizeof row.format - 1);
@@ -205,7 +215,8 @@ int winding_row(std::string_view label) {
 
 double angle_degrees(Complex v, double pi) {
   if (v.im == 0.0) return v.re < 0.0 ? 180.0 : 0.0;
-  return std::atan2(v.im, v.re) * 180.0 / pi;
+  const double degrees = std::atan2(v.im, v.re) * 180.0 / pi;
+  return std::fabs(degrees) <= 0.5 ? 0.0 : degrees;
 }
 
 Popup build_popup(ElementResults& results, const PopupRequest& req) {
@@ -217,7 +228,9 @@ Popup build_popup(ElementResults& results, const PopupRequest& req) {
   const bool keep = req.fault_node == last.nb1 || req.fault_node == last.ne1 || req.fault_kind == 3;
   auto add = [&](const char* format, std::string_view text, bool keep_rule) {
     if (p.count >= kPopupRowsMax) return;
-    set_row(p.rows[static_cast<std::size_t>(p.count)], format, text);
+    const auto r = static_cast<std::size_t>(p.count);
+    set_row(p.rows[r], format, popup_text(text));
+    p.lines[r] = text;
     if (!keep_rule || keep) ++p.count;
   };
   std::string text;
@@ -286,7 +299,7 @@ std::string protocol_lines(const Popup& popup, int result_mode, bool append, std
     auto put = [&](int n) {
       if (n > 0) out.append(line.data(), std::min(static_cast<std::size_t>(n), line.size() - 1));
     };
-    const char* first_text = popup.rows[1].text;
+    const char* first_text = popup.lines[1].c_str();
     // " %8s%4dМ  %8s     %s" and " %8s%4dМ  %8s\t\t\t %s", М Cyrillic.
     if (currents)
       put(std::snprintf(line.data(), line.size(), " %8s%4d\x8C  %8s     %s\r\n", marker.c_str(), fault_kind,
@@ -295,7 +308,7 @@ std::string protocol_lines(const Popup& popup, int result_mode, bool append, std
       put(std::snprintf(line.data(), line.size(), " %8s%4d\x8C  %8s\t\t\t %s\r\n", marker.c_str(), fault_kind,
                         element.c_str(), first_text));
     for (int r = 2; r < popup.count; ++r) {
-      const char* t = popup.rows[static_cast<std::size_t>(r)].text;
+      const char* t = popup.lines[static_cast<std::size_t>(r)].c_str();
       if (currents)
         put(std::snprintf(line.data(), line.size(), "\t\t\t     %s\r\n", t));
       else

@@ -102,8 +102,13 @@ struct PopupRequest {
   CableValues cable;
 };
 
+inline constexpr std::size_t kPopupColumns = 16;
+
 struct Popup {
+  // The rows as the popup shows them: a line whose characters go beyond the popup's width
+  // shows its text up to its '=' and asterisks to the popup's edge.
   std::array<ParameterEntry, kPopupRowsMax> rows{};
+  std::array<std::string, kPopupRowsMax> lines{};  // each row's whole text, as the protocol gets it
   int count = 0;
   std::vector<std::string> messages;  // CP866, shown before the popup
   std::vector<int> message_flags;
@@ -112,7 +117,8 @@ struct Popup {
 // The popup rows of row request.k (its slot 0 becomes phase B under (2) and (1,1)).
 Popup build_popup(ElementResults& results, const PopupRequest& request);
 
-// Degrees of a value's angle with the given value of pi.
+// Degrees of a value's angle with the given value of pi, as a popup line shows it: an angle
+// that rounds to 0 is 0, never -0.
 double angle_degrees(Complex v, double pi);
 
 // The protocol lines of a popup: nothing but the closing line when append is off. Lines end

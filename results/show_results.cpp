@@ -167,11 +167,10 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     gr_set_colour(b.colours[clr_dialog_frame]);
 
     if (protocol) {
-      Popup shown = popup;
-      shown.rows = rows;
+      // The winding row, the only one the user edits, is never written.
       const std::string name = tables.element_text(element.rec0, 0);
       const std::string lines =
-          protocol_lines(shown, resultMode, session.protocolAppend == 1, marker_name, fault_kind, name);
+          protocol_lines(popup, resultMode, session.protocolAppend == 1, marker_name, fault_kind, name);
       std::fwrite(lines.data(), 1, lines.size(), protocol.get());
     }
 
