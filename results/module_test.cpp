@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <zlib.h>
+
 #include "circuit/installation.h"
 #include "platform/common/cp866.h"
 
@@ -167,7 +169,7 @@ struct HandSolution {
 
 // The number after a label in the protocol lines of the element (the first popup of it).
 double protocol_value(const std::string& appended, const std::string& element, const std::string& label) {
-  const std::size_t at = appended.find("3М  " + std::string(8 - element.size(), ' ') + element);
+  const std::size_t at = appended.find("3М  " + std::string(8 - cp866::from_utf8(element).size(), ' ') + element);
   EXPECT_NE(at, std::string::npos) << element << "\n" << appended;
   if (at == std::string::npos) return NAN;
   const std::size_t end = appended.find("\r\n\r\n", at);
@@ -368,8 +370,11 @@ TEST(ResultsViewer, DecayedMotorsOnABusGiveTheirInitialContribution) {
                                       1 + std::exp(-0.01 / HandSolution::ta(motor_only)));
     const double kappa_high = std::max(1 + std::exp(-0.01 / HandSolution::ta(source_only)),
                                        1 + std::exp(-0.01 / HandSolution::ta(motor_only)));
-    EXPECT_GT(iy, std::sqrt(2.0) * std::abs(source_only) * kappa_low);
-    EXPECT_LT(iy, std::sqrt(2.0) * (std::abs(source_only) + hand.motors * std::abs(motor_only)) * kappa_high);
+    // The fault marker, with the motor sums of the calculation, within the same bounds.
+    for (const double peak : {iy, protocol_value(appended, "К1", "iy =")}) {
+      EXPECT_GT(peak, std::sqrt(2.0) * std::abs(source_only) * kappa_low);
+      EXPECT_LT(peak, std::sqrt(2.0) * (std::abs(source_only) + hand.motors * std::abs(motor_only)) * kappa_high);
+    }
     // Each motor: the peak of its initial contribution.
     for (const char* m : {"M1", "M2"}) {
       if (std::string(m) == "M2" && c.place != MotorPlace::bus_two) continue;
@@ -427,4 +432,90 @@ TEST(ResultsViewer, EscapeLeavesAnyPopupOutOfTheProtocol) {
   EXPECT_TRUE(appended.starts_with("       К1   3М        W1     Ia1=  6.17/  -81 \r\n")) << appended;
   EXPECT_EQ(appended.find("W1", 30), std::string::npos) << appended;
   EXPECT_TRUE(appended.ends_with("Bk =   8.4 kA2*c \r\n\r\n")) << appended;
+}
+
+// The pixels of a screenshot (8-bit RGB, rows unfiltered, as the shots are written).
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  explicit Shot(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string file(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(file.data(), static_cast<std::streamsize>(file.size()));
+    auto be32 = [&file](std::size_t at) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(file[at])) << 24 |
+             static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 1])) << 16 |
+             static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 2])) << 8 |
+             static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 3]));
+    };
+    std::string packed;
+    for (std::size_t at = 8; at + 8 <= file.size();) {
+      const std::uint32_t n = be32(at);
+      const std::string type = file.substr(at + 4, 4);
+      if (type == "IHDR") {
+        width = static_cast<int>(be32(at + 8));
+        height = static_cast<int>(be32(at + 12));
+      } else if (type == "IDAT") {
+        packed += file.substr(at + 8, n);
+      }
+      at += 12 + n;
+    }
+    std::vector<unsigned char> raw(static_cast<std::size_t>(height) * (1 + 3 * static_cast<std::size_t>(width)));
+    uLongf size = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()), Z_OK);
+    for (int y = 0; y < height; ++y) {
+      const auto row = raw.begin() + static_cast<std::ptrdiff_t>(y) * (1 + 3 * width) + 1;
+      rgb.insert(rgb.end(), row, row + 3 * width);
+    }
+  }
+  std::array<unsigned char, 3> at(int x, int y) const {
+    const std::size_t i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+// A fault current above 999.99 kA: the popup's lines that would run past its frame are marked
+// within it, and nothing of them is drawn right of the frame; the protocol has them whole.
+TEST(ResultsViewer, PopupLinesTooWideStayWithinTheFrame) {
+  MemoryBuilderTables t;
+  std::map<int, std::string> source = kSource, line = kLine;
+  source[4] = "2000";  // kA
+  line[6] = "0.01";    // km
+  t.add(1, 100, 100, 1, source);
+  t.add(2, 100, 120, 1, line);
+  t.add(2, 100, 140, 1, line);
+  t.add(63, 100, 150, 0, kMarker);
+  ViewerRun run(t);
+  ASSERT_EQ(run.view(key("Enter") + click(298, 160) + "move 300 300\n" + shot("results_wide_lines.png") + key("Enter") +
+                     "move 300 300\n" + shot("results_wide_lines_closed.png") + kExit),
+            0)
+      << run.in.errors();
+  const std::string appended = run.appended();
+  EXPECT_NE(appended.find("     W1     Ia1=1780.81/  -85 \r\n\t\t\t     Iк =1780.81/  -85 \r\n"), std::string::npos)
+      << appended;
+  EXPECT_NE(appended.find("\t\t\t     Bk =739728.1 kA2*c \r\n"), std::string::npos) << appended;
+  EXPECT_EQ(appended.find("**"), std::string::npos) << appended;
+
+  // The popup lies at the right of the scheme area (the line is on its left half), its leader
+  // line runs from its left edge. Its frame's right edge is the rightmost column of the frame
+  // colour; right of it the picture is the same as once the popup has gone.
+  const Shot open(std::string(NETSHORT_ARTEFACTS) + "/results_wide_lines.png");
+  const Shot closed(std::string(NETSHORT_ARTEFACTS) + "/results_wide_lines_closed.png");
+  ASSERT_EQ(open.width, closed.width);
+  ASSERT_EQ(open.height, closed.height);
+  const int view_width = run.in.block().viewWidth, view_height = run.in.block().viewHeight;
+  int frame_right = -1;
+  for (int x = view_width - 1; x > view_width / 2 && frame_right < 0; --x) {
+    int run_length = 0;
+    for (int y = 0; y < view_height; ++y) {
+      run_length = open.at(x, y) != closed.at(x, y) && open.at(x, y) == open.at(x, y + 1) ? run_length + 1 : 0;
+      if (run_length > 100) frame_right = x;
+    }
+  }
+  ASSERT_GT(frame_right, view_width / 2);
+  int drawn_beyond = 0;
+  for (int x = frame_right + 1; x < view_width; ++x)
+    for (int y = 0; y < view_height; ++y) drawn_beyond += open.at(x, y) != closed.at(x, y);
+  EXPECT_EQ(drawn_beyond, 0) << "frame at x = " << frame_right;
 }
