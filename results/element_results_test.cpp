@@ -240,6 +240,24 @@ TEST(ElementResults, LineWiderThanThePopupIsMarkedThereAndWholeInTheProtocol) {
   EXPECT_EQ(protocol.find("*****"), std::string::npos) << protocol;
 }
 
+// What the motors' decay took from a branch comes back at each side of it under (3) only: the
+// low-voltage row of a transformer through the ratio, like its current.
+TEST(ElementResults, DecayedMotorsShareFollowsTheRowsUnderThreePhaseFault) {
+  MemoryTables t;
+  BranchRow& tr = t.add(3, 1, 2, {0, 1});
+  tr.kt = {2, 0};
+  tr.restore = {0, -0.5};
+  t.set(1, {{4, 0}, {1, 0}});  // I1 = (4 - 2)/j1 = -j2 at the high-voltage side, -j4 at the low
+  const ElementResults r = compute_element_results(t, 1, 3);
+  EXPECT_DOUBLE_EQ(r.row[0].restore[0].im, -0.5);
+  EXPECT_DOUBLE_EQ(r.row[2].restore[0].im, -1.0);
+  // 2.5 and 5 kA at the start, 90° behind a pre-fault voltage of angle 0: Ta is infinite and the
+  // peak 2·√2·I.
+  EXPECT_EQ(rows(popup(t, 1, 3, kCurrents, 0, 2, "ВН"))[4], "iy =  7.07       ");
+  EXPECT_EQ(rows(popup(t, 1, 3, kCurrents, 2, 2, "НН"))[4], "iy = 14.14       ");
+  EXPECT_TRUE(c_is_zero(compute_element_results(t, 1, 2).row[0].restore[0]));
+}
+
 TEST(WindingRow, FirstLetterInEitherAlphabet) {
   struct Case {
     const char* label;

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kCable = 10;
-constexpr int kPopupWidthChars = 16;
 constexpr std::uint16_t kMessageFlags = 0x1A;
 
 struct FileCloser {
@@ -148,7 +147,7 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     }
     gr_select_font("n2");
     const GrFontMetrics fm = gr_font_metrics();
-    const int cx = x0 == 40 ? fm.average_width * kPopupWidthChars + 40 : x0;
+    const int cx = x0 == 40 ? fm.average_width * kPopupColumns + 40 : x0;
     const int cy = y0 == 40 ? fm.height * popup.count + 40 : y0;
     gr_line(cx, cy, p.x, p.y);
 
@@ -157,7 +156,7 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     // then only drawn by it and closed here, so that Esc leaves every popup out of the protocol.
     const bool fields = rows[0].format[0] != '\0';
     DialogHeader header{fields ? std::int16_t{0} : kDialogDrawOnly, static_cast<std::int16_t>(x0),
-                        static_cast<std::int16_t>(y0), kPopupWidthChars, static_cast<std::int16_t>(popup.count),
+                        static_cast<std::int16_t>(y0), kPopupColumns, static_cast<std::int16_t>(popup.count),
                         static_cast<std::int16_t>(popup.count), nullptr};
     const std::int16_t result = sch_form_dialog(header, rows.data());
     if (result == kPopupEscape || (!fields && result == 0 && closed_with_escape())) return kPopupEscape;
