@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <new>
 
-#include "faultcalc/motor_feed.h"
 #include "platform/common/cp866.h"
 
 namespace {
@@ -167,9 +166,22 @@ bool FaultCalculation::motor_pass() {
   for (int k = 0; k < m; ++k) {
     const auto ik = static_cast<std::size_t>(k);
     if (rows_[ik].kc / 256 != kMotorKind) continue;
-    const int j = motor_feed(k, m, f, [this](int c) { return int{net_.nb[static_cast<std::size_t>(c)]}; },
-                             [this](int c) { return int{net_.ne[static_cast<std::size_t>(c)]}; });
-    const bool feeds = j != kFeedsNot;
+    const int n = net_.ne[ik];
+    bool feeds = false;
+    int j = -1;
+    if (n == f) {
+      feeds = true;
+    } else {
+      for (int c = 0; c < m; ++c) {
+        const auto ic = static_cast<std::size_t>(c);
+        if (c == k || (net_.nb[ic] != n && net_.ne[ic] != n)) continue;
+        if (net_.nb[ic] == f || net_.ne[ic] == f) {
+          feeds = true;
+          j = c;
+        }
+        break;
+      }
+    }
     if (feeds && decay_on_ && decay_time_ > 0.0) {
       const Complex zk = net_.z[ik];
       const Complex zj = j >= 0 ? net_.z[static_cast<std::size_t>(j)] : Complex{0.0, 0.0};
