@@ -519,3 +519,22 @@ TEST(ResultsViewer, PopupLinesTooWideStayWithinTheFrame) {
     for (int y = 0; y < view_height; ++y) drawn_beyond += open.at(x, y) != closed.at(x, y);
   EXPECT_EQ(drawn_beyond, 0) << "frame at x = " << frame_right;
 }
+
+// Voltages under (1) and (1,1): angles that round to zero show "0", never "-0".
+TEST(ResultsViewer, AnglesThatRoundToZeroShowNoSign) {
+  struct Case {
+    int tab_x;
+    const char* line;
+  };
+  for (const Case c : {Case{400, "       К1   1М        W1\t\t\t Ua1= 53.7/    0 \r\n"},
+                       Case{560, "       К1  11М        К1\t\t\t Ua1= 27.1/    0 \r\n\t\t\t\t\t\t Ua2= 27.1/    0 \r\n"}}) {
+    ViewerRun run(radial_scheme());
+    ASSERT_EQ(run.view(key("Enter") + click(620, 220, "right") + click(c.tab_x, 460) + click(298, 200) + key("Enter") +
+                       click(298, 220) + key("Enter") + kExit),
+              0)
+        << run.in.errors();
+    const std::string appended = run.appended();
+    EXPECT_NE(appended.find(c.line), std::string::npos) << appended;
+    EXPECT_EQ(appended.find("-0 "), std::string::npos) << appended;
+  }
+}
