@@ -26,7 +26,7 @@ struct BranchRow {
   Complex kt{1, 0};        // KTR, KTI
   Complex motor_e{0, 0};   // VAL3, VAL4
   Complex restore{0, 0};   // VAL5, VAL6: what the decay of the motors took from the current
-  double val7 = 1, val8 = 0, val9 = 0;
+  double val8 = 0, val9 = 0;
   Complex val10_11{0, 0};  // VAL10, VAL11
   int kind() const { return kc >> 8; }
 };
