@@ -12,6 +12,8 @@ std::string_view branch_field_name(BranchField f) {
     case BranchField::EI: return "EI";
     case BranchField::VAL3: return "VAL3";
     case BranchField::VAL4: return "VAL4";
+    case BranchField::VAL5: return "VAL5";
+    case BranchField::VAL6: return "VAL6";
     case BranchField::VAL7: return "VAL7";
     case BranchField::VAL8: return "VAL8";
     case BranchField::VAL9: return "VAL9";

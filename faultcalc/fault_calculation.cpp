@@ -310,7 +310,46 @@ int FaultCalculation::compute_fault_kind(int fault_kind) {
       return 1;
     }
   }
+  if (fault_kind == kThreePhase && !store_motor_restoration()) {
+    data_error();
+    return 1;
+  }
   return 0;
+}
+
+// The three-phase network was solved with the decayed motor EMFs B·E. It is linear, so each
+// branch current splits into the part the other EMFs drive and the parts the motor EMFs drive:
+// I(t) = I_n + Σ B_m·I_m, I_m being the branch current per unit EMF of motor m alone. The peak
+// current and the thermal impulse need the motors' initial contribution, I(0) = I_n + Σ I_m:
+// I(0) - I(t) = Σ (1 - B_m)·I_m is what the same network carries when only the motors act,
+// with the EMFs E - B·E. That is solved here, and each branch's share (at its begin side, as
+// the results viewer forms branch currents) goes to its VAL5, VAL6. Without a decayed motor
+// nothing is solved and every record keeps the 0 of the builder.
+bool FaultCalculation::store_motor_restoration() {
+  const int m = static_cast<int>(net_.size());
+  bool decayed = false;
+  for (int k = 0; k < m; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const Complex lost = rows_[i].kc / 256 == kMotorKind ? c_sub({rows_[i].er, rows_[i].ei}, net_.e[i])
+                                                          : Complex{0.0, 0.0};
+    decayed = decayed || !c_is_zero(lost);
+    net_.e[i] = lost;
+  }
+  if (!decayed) return true;
+  if (solve_loaded(loaded_nodes_) != 0) return false;
+  for (int k = 0; k < m; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (c_is_zero(net_.z[i])) continue;
+    const Complex u1 = v(net_.nb[i]);
+    const Complex u2 = c_mul(net_.kt[i], v(net_.ne[i]));
+    const Complex e = net_.e[i];
+    const Complex z = net_.z[i];
+    const Complex share = *branch_current(u1.re, u1.im, u2.re, u2.im, e.re, e.im, z.re, z.im);
+    if (!finite(share)) return false;
+    if (c_is_zero(share)) continue;
+    if (!branches_.write(k, {{BranchField::VAL5, share.re}, {BranchField::VAL6, share.im}})) return false;
+  }
+  return true;
 }
 
 int FaultCalculation::solve_sequence(int fault_kind, int sequence) {

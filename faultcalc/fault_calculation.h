@@ -73,6 +73,7 @@ class FaultCalculation {
     int end;  // 0: the begin node is F, 1: the end node is F
   };
   bool motor_pass();
+  bool store_motor_restoration();
   void data_error();
   // Builds and solves the loaded network of n nodes: 0, or the failing column (also when a
   // voltage comes out beyond the range of a double).

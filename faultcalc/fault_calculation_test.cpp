@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 #include "faultcalc/memory_store.h"
 #include "platform/common/cp866.h"
@@ -241,6 +242,41 @@ TEST(FaultCalculation, MotorsFeedingTheFaultDecay) {
   EXPECT_NEAR(marker.val9, abs(i1) * tm + abs(i2) * tp, 1e-9);
   EXPECT_NEAR(marker.val8, abs(i1) * zm.im / (kOmega * zm.re) +
                                abs(i2) * (zm.im + kZl.im) / (kOmega * (zm.re + kZl.re)), 1e-9);
+}
+
+// What the decay took from each branch, against the network solved by hand with only the
+// motors' lost EMFs E - B·E acting and the fault node grounded (same scheme as above).
+TEST(FaultCalculation, BranchesGetTheShareOfTheMotorsInitialContributionTheDecayTook) {
+  using C = std::complex<double>;
+  const C zm{2.0, 20.0}, em{3.4641, 2.0}, zl{kZl.re, kZl.im};
+  const double t = 0.1, tm = 0.05;
+  Fixture f({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
+             {2, 1, 2, 1, 2, kZl, kZl0},
+             {11, 0, 2, 0, 0, {zm.real(), zm.imag()}, {2000, 20000}, {em.real(), em.imag()}, tm},
+             {2, 2, 3, 2, 3, kZl, kZl0},
+             {11, 0, 3, 0, 0, {zm.real(), zm.imag()}, {2000, 20000}, {em.real(), em.imag()}, tm},
+             {2, 3, 4, 3, 4, kZl, kZl0},
+             {11, 0, 4, 0, 0, {zm.real(), zm.imag()}, {2000, 20000}, {em.real(), em.imag()}, tm},
+             {63, 0, 2, 0, 2, {0, 0}, {0, 0}, {0, 0}, 0, t}});
+  ASSERT_EQ(f.run(), FaultOutcome::results);
+  const C lost_direct = em * (1 - std::exp(-t / tm));
+  const C lost_line = em * (1 - std::exp(-t / (tm * (1 + zl.real() / zm.real()))));
+  // Node 3: the line to the grounded fault node, motor 2 with its lost EMF, the line to node 4
+  // and motor 3 behind it; nodes 1 and 4 see no EMF of their own.
+  const C v3 = (lost_line / zm) / (1.0 / zl + 1.0 / zm + 1.0 / (zl + zm));
+  const C v4 = v3 * zm / (zl + zm);
+  const C expected[] = {0, 0, lost_direct / zm, -v3 / zl, (lost_line - v3) / zm, (v3 - v4) / zl, -v4 / zm, 0};
+  for (std::size_t k = 0; k < std::size(expected); ++k) {
+    SCOPED_TRACE(k);
+    const MemoryBranch& b = f.branches.rows[k];
+    EXPECT_NEAR(b.val5, expected[k].real(), 1e-12);
+    EXPECT_NEAR(b.val6, expected[k].imag(), 1e-12);
+  }
+
+  // Without a decay nothing is written.
+  Fixture none = two_lines(3);
+  ASSERT_EQ(none.run(), FaultOutcome::results);
+  for (const MemoryBranch& b : none.branches.rows) EXPECT_TRUE(b.val5 == 0 && b.val6 == 0);
 }
 
 TEST(FaultCalculation, MotorWithoutResistanceIsADataError) {

@@ -9,7 +9,7 @@
 
 struct MemoryBranch {
   BranchValues v;
-  double val3 = 0, val4 = 0, val8 = 0, val9 = 0, val10 = 0, val11 = 0;
+  double val3 = 0, val4 = 0, val5 = 0, val6 = 0, val8 = 0, val9 = 0, val10 = 0, val11 = 0;
 };
 
 class MemoryBranchStore : public BranchStore {
@@ -37,6 +37,8 @@ class MemoryBranchStore : public BranchStore {
         case BranchField::EI: r.v.ei = value; break;
         case BranchField::VAL3: r.val3 = value; break;
         case BranchField::VAL4: r.val4 = value; break;
+        case BranchField::VAL5: r.val5 = value; break;
+        case BranchField::VAL6: r.val6 = value; break;
         case BranchField::VAL7: r.v.val7 = value; break;
         case BranchField::VAL8: r.val8 = value; break;
         case BranchField::VAL9: r.val9 = value; break;

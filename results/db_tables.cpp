@@ -27,7 +27,7 @@ BranchRow DbResultTables::branch(std::int32_t record) {
   b.z0 = {number("R0"), number("X0")};
   b.kt = {number("KTR"), number("KTI")};
   b.motor_e = {number("VAL3"), number("VAL4")};
-  b.val7 = number("VAL7");
+  b.restore = {number("VAL5"), number("VAL6")};
   b.val8 = number("VAL8");
   b.val9 = number("VAL9");
   b.val10_11 = {number("VAL10"), number("VAL11")};

@@ -84,6 +84,7 @@ CheckResult element_checks(const CheckInputs& in) {
   }
   double bk = 0.0;
   double current = in.current;
+  double initial = three_phase && in.initial ? *in.initial : current;
 
   if (three_phase && in.kind == kFaultMarkerKind && t > 0.0) {
     const FaultMarkerValues& m = in.marker;
@@ -98,23 +99,25 @@ CheckResult element_checks(const CheckInputs& in) {
     if (m.tm > 0.0)
       bk += 2.0 * i_network * i_motors * decay_integral(m.tm, t) + 0.5 * i_motors * i_motors * decay_integral(m.tm, 2.0 * t);
     bk += current * current * decay_integral(ta, 2.0 * t);
+    initial = current;
   }
 
   const double root2 = std::sqrt(2.0);
-  const double correction = three_phase ? in.val7 : 1.0;
-  // The motor correction enters the aperiodic term, so that ik = ia + √2·I and Beta = ia/(√2·I).
-  const double e_t = decay_factor(t, ta) * correction;
+  // The peak, the aperiodic component it starts and the thermal impulse come from the initial
+  // current; the periodic part of the sum and the share's base are the current at t.
+  const double e_t = decay_factor(t, ta);
+  const bool restored = initial != current;
   std::string text;
-  const double peak = root2 * current * (decay_factor(kPeakInstant, ta) + 1.0) * correction;
+  const double peak = root2 * initial * (decay_factor(kPeakInstant, ta) + 1.0);
   if (format_row(text, "iy =%6.2f       ", peak)) add_line(r, true, peak, text.c_str());
-  const double aperiodic = root2 * current * e_t;
+  const double aperiodic = root2 * initial * e_t;
   if (format_row(text, "ia =%6.2f       ", aperiodic)) add_line(r, true, aperiodic, text.c_str());
-  const double sum = root2 * current * (e_t + 1.0);
+  const double sum = restored ? root2 * current + aperiodic : root2 * current * (e_t + 1.0);
   if (format_row(text, "ik =%6.2f       ", sum)) add_line(r, true, sum, text.c_str());
   r.lines.push_back({"----------------", false});
-  const double share = 100.0 * e_t;
+  const double share = restored ? 100.0 * aperiodic / (root2 * current) : 100.0 * e_t;
   if (format_row(text, "Beta = %5.0f%%   ", share)) add_line(r, false, share, text.c_str());
-  if (bk == 0.0) bk = current * current * (t + decay_integral(ta, 2.0 * t)) * correction * correction;
+  if (bk == 0.0) bk = initial * initial * (t + decay_integral(ta, 2.0 * t));
   if (format_row(text, "Bk =%6.1f kA2*c ", bk)) add_line(r, true, bk, text.c_str());
 
   if (in.kind == kCableKind && three_phase) {
@@ -143,13 +146,13 @@ CheckResult element_checks(const CheckInputs& in) {
         r.messages.push_back("Неизвестный тип кабеля: первая буква не А,В,С,П"_cp.c_str());
         r.message_flags.push_back(kCableMessageFlags);
       }
-      const double initial = (in.cable.prm3 - 25.0) * in.cable.prm5 * in.cable.prm5 + in.cable.prm4;
+      const double start = (in.cable.prm3 - 25.0) * in.cable.prm5 * in.cable.prm5 + in.cable.prm4;
       const double ex = std::exp(x);
-      double end = initial * ex + 228.0 * std::expm1(x);
+      double end = start * ex + 228.0 * std::expm1(x);
       // A cable heated far beyond any melting point still shows its line, with a bounded value.
       if (std::isinf(ex) || end > kTemperatureShownMax) end = kTemperatureShownMax;
       // "Tk,°C =%4.0f(%.0f)" with the degree sign of code page 866.
-      if (std::isfinite(end) && std::isfinite(initial) && format_row(text, "Tk,\xF8" "C =%4.0f(%.0f)", end, initial))
+      if (std::isfinite(end) && std::isfinite(start) && format_row(text, "Tk,\xF8" "C =%4.0f(%.0f)", end, start))
         r.lines.push_back({text, false});
     }
   }

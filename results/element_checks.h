@@ -3,6 +3,7 @@
 // thermal impulse and a cable's end temperature.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ struct CheckInputs {
   Complex i1{0, 0};        // positive-sequence current at the row's begin side
   Complex i0{0, 0};        // current slot 0 of the row
   double t = 0;            // fault duration, s
-  double val7 = 1;         // VAL7 of the current branch record
+  // Fault kind (3): |I| with the decayed motors' share brought back to their initial
+  // contribution (the current at the fault's start); none: the same as current.
+  std::optional<double> initial;
   int fault_node = 0;      // F
   int nb1 = 0, ne1 = 0;    // nodes of the last branch read
   FaultMarkerValues marker;

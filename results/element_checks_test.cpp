@@ -81,15 +81,14 @@ TEST(ElementChecks, PeakAperiodicSumShareAndThermalImpulse) {
   for (std::size_t i = 0; i < r.lines.size(); ++i) EXPECT_EQ(r.lines[i].keep_rule, keep[i]) << i;
 }
 
-TEST(ElementChecks, MotorCorrectionScalesPeakAperiodicTermAndImpulseUnderThreePhaseOnly) {
+TEST(ElementChecks, DecayedMotorsInitialContributionDrivesPeakAperiodicTermAndImpulseUnderThreePhaseOnly) {
   CheckInputs in = three_phase_line();
-  in.val7 = 0.8;
-  // e' = 0.8·e^(-0.1/0.05) = 0.10827 carries the correction into ia, ik and Beta:
-  // iy = √2·10·(e^-0.2 + 1)·0.8 = 20.58, ia = √2·10·e' = 1.53, ik = √2·10·(e' + 1) = 15.67 = ia + √2·10,
-  // Beta = 100·e' = 11, Bk = 100·(0.1 + 0.05·(1 - e^-4))·0.8² = 9.5.
-  EXPECT_EQ(texts(element_checks(in)), (std::vector<std::string>{"iy = 20.58       ", "ia =  1.53       ",
-                                                                 "ik = 15.67       ", "----------------",
-                                                                 "Beta =    11%   ", "Bk =   9.5 kA2*c "}));
+  in.initial = 12.5;  // 10 kA at t, 12.5 kA when the fault starts
+  // iy = √2·12.5·(e^-0.2 + 1) = 32.15, ia = √2·12.5·e^-2 = 2.39, ik = √2·10 + ia = 16.53,
+  // Beta = 100·ia/(√2·10) = 17, Bk = 12.5²·(0.1 + 0.05·(1 - e^-4)) = 23.3.
+  EXPECT_EQ(texts(element_checks(in)), (std::vector<std::string>{"iy = 32.15       ", "ia =  2.39       ",
+                                                                 "ik = 16.53       ", "----------------",
+                                                                 "Beta =    17%   ", "Bk =  23.3 kA2*c "}));
   in.fault_kind = 1;
   EXPECT_EQ(texts(element_checks(in)), (std::vector<std::string>{"iy = 25.72       ", "ia =  1.91       ",
                                                                  "ik = 16.06       ", "----------------",

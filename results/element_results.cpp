@@ -24,7 +24,6 @@ bool three_rows(int kind) { return (kind >= kTwoWinding && kind <= kAutotransfor
 bool own_branch_per_row(int kind) {
   return kind == kSplitWinding || kind == kThreeWinding || kind == kAutotransformer || kind == kSplitReactor;
 }
-bool has_winding_row(int kind) { return kind >= kTwoWinding && kind <= kAutotransformer; }
 
 Complex times(Complex a, Complex b) { return *complex_multiply(a.re, a.im, b.re, b.im); }
 Complex plus(Complex a, Complex b) { return *complex_add(a.re, a.im, b.re, b.im); }
@@ -109,7 +108,21 @@ bool compute_row(const BranchRow& b, int k, int fault_kind, const NodeVoltages& 
   row.current[1] = i1;
   row.current[5] = times(i1, kt_conj);
   add_sums(row.current[1], row.current[5], ub, ue);
+  if (fault_kind == 3) {
+    row.restore[0] = row.restore[1] = b.restore;
+    row.restore[4] = row.restore[5] = times(b.restore, kt_conj);
+  }
   return true;
+}
+
+// The text of a line as the popup shows it: trailing blanks beyond its width draw nothing; a
+// line whose characters go further shows its label and asterisks.
+std::string popup_text(std::string_view line) {
+  const std::size_t last = line.find_last_not_of(' ');
+  if (last == std::string_view::npos || last < kPopupColumns) return std::string(line);
+  const std::size_t sign = line.find('=');
+  const std::size_t keep = sign < kPopupColumns - 1 ? sign + 1 : kPopupColumns - 1;
+  return std::string(line.substr(0, keep)) + std::string(kPopupColumns - keep, '*');
 }
 
 void set_row(ParameterEntry& row, const char* format, std::string_view text) {
@@ -120,6 +133,8 @@ void set_row(ParameterEntry& row, const char* format, std::string_view text) {
 }
 
 }  // namespace
+
+bool has_winding_row(int kind) { return kind >= kTwoWinding && kind <= kAutotransformer; }
 
 int fault_kind_of_tab(int fault_tab) {
   switch (fault_tab) {
@@ -168,18 +183,21 @@ ElementResults compute_element_results(ResultTables& tables, std::int32_t record
 
   if (kind == kTwoWinding) {
     ResultRow& end = r.row[2];
-    for (int j = 0; j < 4; ++j) {
-      end.current[static_cast<std::size_t>(j)] = r.row[0].current[static_cast<std::size_t>(4 + j)];
-      end.voltage[static_cast<std::size_t>(j)] = r.row[0].voltage[static_cast<std::size_t>(4 + j)];
+    for (std::size_t j = 0; j < 4; ++j) {
+      end.current[j] = r.row[0].current[4 + j];
+      end.restore[j] = r.row[0].restore[4 + j];
+      end.voltage[j] = r.row[0].voltage[4 + j];
     }
   } else if (own_branch_per_row(kind) && r.rows == 3) {
     // Terminal currents: terminal 0 through branches 0 and 2, terminal 1 through branch 1 less
     // what branch 0 delivers, terminal 2 what branches 1 and 2 deliver.
     const std::array<ResultRow, 3> before = r.row;
-    for (std::size_t j = 0; j < 4; ++j) {
-      r.row[0].current[j] = plus(before[0].current[j], before[2].current[j]);
-      r.row[1].current[j] = minus(before[1].current[j], before[0].current[4 + j]);
-      r.row[2].current[j] = plus(before[1].current[4 + j], before[2].current[4 + j]);
+    for (auto slots : {&ResultRow::current, &ResultRow::restore}) {
+      for (std::size_t j = 0; j < 4; ++j) {
+        (r.row[0].*slots)[j] = plus((before[0].*slots)[j], (before[2].*slots)[j]);
+        (r.row[1].*slots)[j] = minus((before[1].*slots)[j], (before[0].*slots)[4 + j]);
+        (r.row[2].*slots)[j] = plus((before[1].*slots)[4 + j], (before[2].*slots)[4 + j]);
+      }
     }
   }
   return r;
@@ -197,7 +215,8 @@ int winding_row(std::string_view label) {
 
 double angle_degrees(Complex v, double pi) {
   if (v.im == 0.0) return v.re < 0.0 ? 180.0 : 0.0;
-  return std::atan2(v.im, v.re) * 180.0 / pi;
+  const double degrees = std::atan2(v.im, v.re) * 180.0 / pi;
+  return std::fabs(degrees) <= 0.5 ? 0.0 : degrees;
 }
 
 Popup build_popup(ElementResults& results, const PopupRequest& req) {
@@ -209,7 +228,9 @@ Popup build_popup(ElementResults& results, const PopupRequest& req) {
   const bool keep = req.fault_node == last.nb1 || req.fault_node == last.ne1 || req.fault_kind == 3;
   auto add = [&](const char* format, std::string_view text, bool keep_rule) {
     if (p.count >= kPopupRowsMax) return;
-    set_row(p.rows[static_cast<std::size_t>(p.count)], format, text);
+    const auto r = static_cast<std::size_t>(p.count);
+    set_row(p.rows[r], format, popup_text(text));
+    p.lines[r] = text;
     if (!keep_rule || keep) ++p.count;
   };
   std::string text;
@@ -246,10 +267,12 @@ Popup build_popup(ElementResults& results, const PopupRequest& req) {
     in.kind = kind;
     in.current = c_abs(i);
     in.upre = row.upre;
-    in.i1 = row.current[1];
+    // With decayed motors, Ta and the peak are those of the current when the fault starts.
+    const bool restoring = !c_is_zero(row.restore[0]);
+    in.i1 = restoring ? plus(row.current[1], row.restore[1]) : row.current[1];
     in.i0 = row.current[0];
     in.t = req.t;
-    in.val7 = req.val7;
+    if (restoring) in.initial = c_abs(plus(i, row.restore[0]));
     in.fault_node = req.fault_node;
     in.nb1 = last.nb1;
     in.ne1 = last.ne1;
@@ -276,7 +299,7 @@ std::string protocol_lines(const Popup& popup, int result_mode, bool append, std
     auto put = [&](int n) {
       if (n > 0) out.append(line.data(), std::min(static_cast<std::size_t>(n), line.size() - 1));
     };
-    const char* first_text = popup.rows[1].text;
+    const char* first_text = popup.lines[1].c_str();
     // " %8s%4dМ  %8s     %s" and " %8s%4dМ  %8s\t\t\t %s", М Cyrillic.
     if (currents)
       put(std::snprintf(line.data(), line.size(), " %8s%4d\x8C  %8s     %s\r\n", marker.c_str(), fault_kind,
@@ -285,7 +308,7 @@ std::string protocol_lines(const Popup& popup, int result_mode, bool append, std
       put(std::snprintf(line.data(), line.size(), " %8s%4d\x8C  %8s\t\t\t %s\r\n", marker.c_str(), fault_kind,
                         element.c_str(), first_text));
     for (int r = 2; r < popup.count; ++r) {
-      const char* t = popup.rows[static_cast<std::size_t>(r)].text;
+      const char* t = popup.lines[static_cast<std::size_t>(r)].c_str();
       if (currents)
         put(std::snprintf(line.data(), line.size(), "\t\t\t     %s\r\n", t));
       else

@@ -25,7 +25,8 @@ struct BranchRow {
   Complex z1{0, 0}, z2{0, 0}, z0{0, 0};
   Complex kt{1, 0};        // KTR, KTI
   Complex motor_e{0, 0};   // VAL3, VAL4
-  double val7 = 1, val8 = 0, val9 = 0;
+  Complex restore{0, 0};   // VAL5, VAL6: what the decay of the motors took from the current
+  double val8 = 0, val9 = 0;
   Complex val10_11{0, 0};  // VAL10, VAL11
   int kind() const { return kc >> 8; }
 };
@@ -60,6 +61,9 @@ int node_group(int fault_kind, int sequence);
 // begin side, 4 sum at the end side, 5..7 the sequences at the end side.
 struct ResultRow {
   std::array<Complex, 8> current{};
+  // Fault kind (3): the current slots lack this much of the decayed motors' initial
+  // contribution.
+  std::array<Complex, 8> restore{};
   std::array<Complex, 8> voltage{};
   Complex upre{0, 0};
 };
@@ -77,6 +81,9 @@ inline constexpr int kNoZeroSequenceRecord = 3;
 
 ElementResults compute_element_results(ResultTables& tables, std::int32_t record, int fault_kind);
 
+// Kinds 3 to 6: the transformers, whose popup starts with the winding row.
+bool has_winding_row(int kind);
+
 // Kinds 3 to 6: the row a winding name selects (В/B 0, С/C 1, Н/H 2), -1 for any other.
 int winding_row(std::string_view label);
 
@@ -91,13 +98,17 @@ struct PopupRequest {
   std::string winding;           // two characters (kinds 3 to 6)
   int fault_node = 0;            // F
   double t = 0;                  // fault duration
-  double val7 = 1;               // VAL7 of the current branch record
   FaultMarkerValues marker;
   CableValues cable;
 };
 
+inline constexpr std::size_t kPopupColumns = 16;
+
 struct Popup {
+  // The rows as the popup shows them: a line whose characters go beyond the popup's width
+  // shows its text up to its '=' and asterisks to the popup's edge.
   std::array<ParameterEntry, kPopupRowsMax> rows{};
+  std::array<std::string, kPopupRowsMax> lines{};  // each row's whole text, as the protocol gets it
   int count = 0;
   std::vector<std::string> messages;  // CP866, shown before the popup
   std::vector<int> message_flags;
@@ -106,7 +117,8 @@ struct Popup {
 // The popup rows of row request.k (its slot 0 becomes phase B under (2) and (1,1)).
 Popup build_popup(ElementResults& results, const PopupRequest& request);
 
-// Degrees of a value's angle with the given value of pi.
+// Degrees of a value's angle with the given value of pi, as a popup line shows it: an angle
+// that rounds to 0 is 0, never -0.
 double angle_degrees(Complex v, double pi);
 
 // The protocol lines of a popup: nothing but the closing line when append is off. Lines end

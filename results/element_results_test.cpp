@@ -213,6 +213,51 @@ TEST(ElementResults, MotorUsesItsDecayedEmfUnderThreePhaseFault) {
   EXPECT_EQ(rows(popup(t, 1, 1, kCurrents, 0, 1))[1], "Ia1=  6.00/  -90 ");
 }
 
+TEST(ElementResults, AngleThatRoundsToZeroShowsWithoutSign) {
+  MemoryTables t;
+  t.add(2, 1, 2, {1, 0});
+  t.set(1, {{10, 0}, {9, 0.004}});  // I1 = 1 - j0.004: -0.23 degrees
+  EXPECT_EQ(rows(popup(t, 1, 3, kCurrents, 0, 2))[1], "Ia1=  1.00/    0 ");
+  EXPECT_EQ(rows(popup(t, 1, 3, kVoltages, 0, 2))[1], "Ua1= 10.0/    0 ");
+  t.set(1, {{10, -0.087}, {9, 0.004}});  // U = 10 - j0.087: -0.5 degrees
+  EXPECT_EQ(rows(popup(t, 1, 3, kVoltages, 0, 2))[1], "Ua1= 10.0/    0 ");
+}
+
+// A line wider than the popup shows its label and asterisks there; the protocol gets it whole.
+TEST(ElementResults, LineWiderThanThePopupIsMarkedThereAndWholeInTheProtocol) {
+  MemoryTables t;
+  t.add(2, 1, 2, {0.001, 0.01});
+  t.set(0, {{10000, 0}, {10000, 0}});
+  t.set(1, {{10561, 0}, {0, 0}});  // 10561 kV at the begin node, 1050 kA through the line
+  const Popup v = popup(t, 1, 3, kVoltages, 0, 2);
+  EXPECT_EQ(rows(v)[1], "Ua1=************");
+  EXPECT_EQ(v.lines[1], "Ua1=10561.0/    0 ");
+  const Popup c = popup(t, 1, 3, kCurrents, 0, 2);
+  for (const std::string& r : rows(c)) EXPECT_LE(cp866::from_utf8(r).find_last_not_of(' '), 15u) << r;
+  EXPECT_EQ(rows(c)[8], "Bk =************");
+  const std::string protocol = protocol_lines(c, kCurrents, true, "K1", 3, "W1");
+  EXPECT_NE(protocol.find("\t\t\t     Bk =" ), std::string::npos);
+  EXPECT_EQ(protocol.find("*****"), std::string::npos) << protocol;
+}
+
+// What the motors' decay took from a branch comes back at each side of it under (3) only: the
+// low-voltage row of a transformer through the ratio, like its current.
+TEST(ElementResults, DecayedMotorsShareFollowsTheRowsUnderThreePhaseFault) {
+  MemoryTables t;
+  BranchRow& tr = t.add(3, 1, 2, {0, 1});
+  tr.kt = {2, 0};
+  tr.restore = {0, -0.5};
+  t.set(1, {{4, 0}, {1, 0}});  // I1 = (4 - 2)/j1 = -j2 at the high-voltage side, -j4 at the low
+  const ElementResults r = compute_element_results(t, 1, 3);
+  EXPECT_DOUBLE_EQ(r.row[0].restore[0].im, -0.5);
+  EXPECT_DOUBLE_EQ(r.row[2].restore[0].im, -1.0);
+  // 2.5 and 5 kA at the start, 90° behind a pre-fault voltage of angle 0: Ta is infinite and the
+  // peak 2·√2·I.
+  EXPECT_EQ(rows(popup(t, 1, 3, kCurrents, 0, 2, "ВН"))[4], "iy =  7.07       ");
+  EXPECT_EQ(rows(popup(t, 1, 3, kCurrents, 2, 2, "НН"))[4], "iy = 14.14       ");
+  EXPECT_TRUE(c_is_zero(compute_element_results(t, 1, 2).row[0].restore[0]));
+}
+
 TEST(WindingRow, FirstLetterInEitherAlphabet) {
   struct Case {
     const char* label;
@@ -226,9 +271,7 @@ TEST(WindingRow, FirstLetterInEitherAlphabet) {
 TEST(Protocol, LinesOfAPopupInBothModes) {
   Popup p;
   p.count = 3;
-  std::strcpy(p.rows[0].text, "0");
-  std::strcpy(p.rows[1].text, "Ia1=  1.41/  -45 ");
-  std::strcpy(p.rows[2].text, "Ik");
+  p.lines = {"0", "Ia1=  1.41/  -45 ", "Ik"};
   EXPECT_EQ(cp866::to_utf8(protocol_lines(p, kCurrents, true, cp866::from_utf8("К1"), 3, "W1")),
             "       К1   3М        W1     Ia1=  1.41/  -45 \r\n\t\t\t     Ik\r\n\r\n");
   EXPECT_EQ(cp866::to_utf8(protocol_lines(p, kVoltages, true, cp866::from_utf8("К1"), 11, "W1")),

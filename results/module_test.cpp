@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <zlib.h>
 
 #include "circuit/installation.h"
 #include "platform/common/cp866.h"
@@ -88,6 +91,98 @@ std::string shot(const char* name) { return std::string("shot ") + NETSHORT_ARTE
 const std::string kExit = click(620, 420);
 
 }  // namespace
+
+// A 10.5 kV source, a cable to a bus with 2000 kW motors and an overhead line on to the fault
+// marker; or the motor at the fault point itself. Centres on the screen: the line (110, 150) at
+// pixel (298, 200), the cable (110, 130) at (298, 160), the bus motors (100, 140) at (277, 180)
+// and (120, 140) at (320, 180), the motor at the fault point (100, 160) at (277, 220).
+const std::map<int, std::string> kSource10 = {{0, "С1"}, {2, "10.5"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
+const std::map<int, std::string> kCable10 = {{0, "KL1"}, {1, "ААБ"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"},
+                                             {6, "1"}, {9, "0.2"}, {10, "0.08"}, {11, "0.6"}, {12, "0.3"}, {13, "1"}};
+const std::map<int, std::string> kLine10 = {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"},
+                                            {6, "2"}, {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "1"}};
+std::map<int, std::string> motor_2000(const char* name) {
+  return {{0, name}, {1, "А"}, {2, "2000"}, {3, "10.5"}, {4, "2"}, {5, "95"}, {6, "0.9"}, {7, "5.5"}, {8, "1.2"},
+          {9, "0"}, {10, "0.05"}};
+}
+
+enum class MotorPlace { bus, bus_two, fault };
+
+MemoryBuilderTables motor_scheme(MotorPlace place, const char* t) {
+  MemoryBuilderTables s;
+  s.add(1, 100, 100, 1, kSource10);
+  s.add(10, 100, 120, 1, kCable10);
+  s.add(2, 100, 140, 1, kLine10);
+  if (place == MotorPlace::fault) {
+    s.add(11, 90, 150, 2, motor_2000("M1"));
+  } else {
+    s.add(11, 90, 130, 2, motor_2000("M1"));
+    if (place == MotorPlace::bus_two) s.add(11, 110, 130, 4, motor_2000("M2"));
+  }
+  s.add(63, 100, 150, 0, {{0, "К1"}, {2, t}});
+  return s;
+}
+
+// The same scheme worked out by hand from the element parameters: the impedances of the models,
+// the bus voltage with the fault point grounded, the currents when the fault starts (undecayed
+// motor EMFs) and at t (EMFs decayed by B = e^(-t/T'), T' raised by the line's resistance when a
+// motor feeds through it), and the popup values they give.
+struct HandSolution {
+  using C = std::complex<double>;
+  static constexpr double kPi = 3.1415926, kOmega = 314.15926;
+  C e = std::polar(10.5 / std::sqrt(3.0), 0.0);  // every EMF, angle 0: no pre-fault current
+  C zs, zc{0.2, 0.08}, zl{0.24, 0.8}, zm;
+  int motors;
+  bool at_fault;
+  double t;
+
+  HandSolution(MotorPlace place, double duration)
+      : motors(place == MotorPlace::bus_two ? 2 : 1), at_fault(place == MotorPlace::fault), t(duration) {
+    const double k = std::sqrt(std::pow(std::log(0.8) / kPi, 2) + 1);
+    const double xs = 10.5 / (std::sqrt(3.0) * k * 10);
+    zs = {-xs * std::log(0.8) / kPi, xs};
+    const double r = 0.02 + 1.0368 * 1.2 * 0.9 / (5.5 * 5.5 * 0.98);
+    const double x = std::sqrt(1 / (5.5 * 5.5) - r * r);
+    const double base = 10 * 10.5 * 10.5 * 95 * 0.9 / 2000;
+    zm = {r * base, x * base};
+  }
+  double decay() const {
+    const double tp = at_fault ? 0.05 : 0.05 * (1 + zl.real() / zm.real());
+    return std::exp(-t / tp);
+  }
+  // Bus voltage and the currents of the line and of one motor, with the motor EMFs times b.
+  C bus(double b) const {
+    const C zsc = zs + zc;
+    if (at_fault) return e * (1.0 / zsc) / (1.0 / zsc + 1.0 / zl);
+    return (e / zsc + double(motors) * b * e / zm) / (1.0 / zsc + double(motors) / zm + 1.0 / zl);
+  }
+  C line(double b) const { return bus(b) / zl; }
+  C motor(double b) const { return at_fault ? b * e / zm : (b * e - bus(b)) / zm; }
+  // Ta from the initial current's angle (the pre-fault voltage is at angle 0), then iy and Bk.
+  static double ta(C initial) { return std::fabs(std::tan(std::arg(initial)) / kOmega); }
+  static double peak(C initial) { return std::sqrt(2.0) * std::abs(initial) * (1 + std::exp(-0.01 / ta(initial))); }
+  double impulse(C initial) const {
+    const double a = ta(initial);
+    return std::norm(initial) * (t + a * (1 - std::exp(-2 * t / a)));
+  }
+};
+
+// The number after a label in the protocol lines of the element (the first popup of it).
+double protocol_value(const std::string& appended, const std::string& element, const std::string& label) {
+  const std::size_t at = appended.find("3М  " + std::string(8 - cp866::from_utf8(element).size(), ' ') + element);
+  EXPECT_NE(at, std::string::npos) << element << "\n" << appended;
+  if (at == std::string::npos) return NAN;
+  const std::size_t end = appended.find("\r\n\r\n", at);
+  const std::size_t v = appended.find(label, at);
+  EXPECT_LT(v, end) << element << " " << label << "\n" << appended;
+  if (v >= end) return NAN;
+  return std::atof(appended.c_str() + v + label.size());
+}
+
+// Each line of the appended protocol holds a finite number wherever it holds one.
+void expect_finite_lines(const std::string& appended) {
+  for (const char* bad : {"nan", "inf", "NAN", "INF"}) EXPECT_EQ(appended.find(bad), std::string::npos) << appended;
+}
 
 // Ik(3) = 66.395 kV / |0.4704 + 1.2 + j(6.6229 + 4)| = 6.174 kA at -81.06 degrees; X/R = 6.36
 // gives Ta = 0.0202 s, iy = √2·6.174·(e^(-0.01/Ta) + 1) = 14.06 kA, Bk = I²·(t + Ta) = 8.4.
@@ -239,4 +334,207 @@ TEST(ResultsViewer, EscapeInTheWindingRowLeavesThePopupWithoutProtocolLines) {
   const std::string appended = run.appended();
   EXPECT_TRUE(appended.ends_with("kA2*c \r\n\r\n")) << appended;
   EXPECT_EQ(appended.find("T1"), std::string::npos);
+}
+
+// The decayed motors' initial contribution: each element's peak current and thermal impulse
+// are those of the currents when the fault starts, the line's peak between the source's alone
+// and the source's with the motors' undecayed currents added; the sum ik takes the current at t.
+TEST(ResultsViewer, DecayedMotorsOnABusGiveTheirInitialContribution) {
+  struct Case {
+    MotorPlace place;
+    const char* t;
+  };
+  for (const Case c : {Case{MotorPlace::bus, "0.5"}, Case{MotorPlace::bus, "0.2"}, Case{MotorPlace::bus_two, "0.5"}}) {
+    SCOPED_TRACE(std::string(c.t) + (c.place == MotorPlace::bus_two ? " two motors" : " one motor"));
+    ViewerRun run(motor_scheme(c.place, c.t));
+    std::string script = key("Enter") + click(298, 200) + key("Enter") + click(277, 180) + key("Enter");
+    if (c.place == MotorPlace::bus_two) script += click(320, 180) + key("Enter");
+    ASSERT_EQ(run.view(script + kExit), 0) << run.in.errors();
+    const std::string appended = run.appended();
+    expect_finite_lines(appended);
+
+    const HandSolution hand(c.place, std::atof(c.t));
+    using C = HandSolution::C;
+    const double b = hand.decay();
+    const C line0 = hand.line(1), line_t = hand.line(b), motor0 = hand.motor(1), motor_t = hand.motor(b);
+    // The line: peak and impulse of the initial current, ik from the current at t.
+    const double iy = protocol_value(appended, "W1", "iy =");
+    EXPECT_NEAR(iy, HandSolution::peak(line0), 0.006);
+    EXPECT_NEAR(protocol_value(appended, "W1", "Bk ="), hand.impulse(line0), 0.06);
+    EXPECT_NEAR(protocol_value(appended, "W1", "Iк ="), std::abs(line_t), 0.006);
+    // Between the source alone and the source with the motors' undecayed currents added, with
+    // the peak factors of the two paths.
+    const C source_only = hand.e / (hand.zs + hand.zc + hand.zl);
+    const C motor_only = hand.e / (hand.zm + hand.zl);
+    const double kappa_low = std::min(1 + std::exp(-0.01 / HandSolution::ta(source_only)),
+                                      1 + std::exp(-0.01 / HandSolution::ta(motor_only)));
+    const double kappa_high = std::max(1 + std::exp(-0.01 / HandSolution::ta(source_only)),
+                                       1 + std::exp(-0.01 / HandSolution::ta(motor_only)));
+    // The fault marker, with the motor sums of the calculation, within the same bounds.
+    for (const double peak : {iy, protocol_value(appended, "К1", "iy =")}) {
+      EXPECT_GT(peak, std::sqrt(2.0) * std::abs(source_only) * kappa_low);
+      EXPECT_LT(peak, std::sqrt(2.0) * (std::abs(source_only) + hand.motors * std::abs(motor_only)) * kappa_high);
+    }
+    // Each motor: the peak of its initial contribution.
+    for (const char* m : {"M1", "M2"}) {
+      if (std::string(m) == "M2" && c.place != MotorPlace::bus_two) continue;
+      EXPECT_NEAR(protocol_value(appended, m, "iy ="), HandSolution::peak(motor0), 0.006) << m;
+      EXPECT_NEAR(protocol_value(appended, m, "Ia1="), std::abs(motor_t), 0.006) << m;
+    }
+  }
+}
+
+// A motor at the fault point on a long fault: its EMF has decayed to 10^-9 and 10^-18 of its
+// value, and its peak and impulse are still those of its initial current.
+TEST(ResultsViewer, MotorAtTheFaultPointKeepsItsInitialContributionOnLongFaults) {
+  for (const char* t : {"1", "2"}) {
+    SCOPED_TRACE(t);
+    ViewerRun run(motor_scheme(MotorPlace::fault, t));
+    ASSERT_EQ(run.view(key("Enter") + click(277, 220) + key("Enter") + kExit), 0) << run.in.errors();
+    const std::string appended = run.appended();
+    expect_finite_lines(appended);
+    const HandSolution hand(MotorPlace::fault, std::atof(t));
+    const HandSolution::C initial = hand.motor(1);
+    const double iy = protocol_value(appended, "M1", "iy =");
+    EXPECT_GT(iy, 1.0);
+    EXPECT_NEAR(iy, HandSolution::peak(initial), 0.006);
+    EXPECT_NEAR(protocol_value(appended, "M1", "Bk ="), hand.impulse(initial), 0.06);
+    EXPECT_GT(protocol_value(appended, "M1", "Bk ="), 0.4);
+  }
+}
+
+// Without a fault duration nothing decays: the motor scheme shows what it showed before the
+// decayed motors' initial contribution was taken into account.
+TEST(ResultsViewer, MotorsWithoutDecayKeepTheirValues) {
+  ViewerRun run(motor_scheme(MotorPlace::bus_two, "0"));
+  ASSERT_EQ(run.view(key("Enter") + click(298, 200) + key("Enter") + click(277, 180) + key("Enter") + click(320, 180) +
+                     key("Enter") + kExit),
+            0)
+      << run.in.errors();
+  auto popup = [](const char* element, const char* currents, const char* checks) {
+    return std::string("       К1   3М  ") + element + "     Ia1=" + currents + " \r\n\t\t\t     Iк =" + currents +
+           " \r\n" + checks +
+           "\t\t\t     ----------------\r\n\t\t\t     Beta =   100%   \r\n\t\t\t     Bk =   0.0 kA2*c \r\n\r\n";
+  };
+  const char* network = "\t\t\t     iy =  8.03       \r\n\t\t\t     ia =  5.89       \r\n\t\t\t     ik = 11.78       \r\n";
+  const char* motor = "\t\t\t     iy =  0.59       \r\n\t\t\t     ia =  0.43       \r\n\t\t\t     ik =  0.85       \r\n";
+  EXPECT_EQ(run.appended(), popup("      К1", "  4.16/  -72", network) + popup("      W1", "  4.16/  -72", network) +
+                                popup("      M1", "  0.30/  -73", motor) + popup("      M2", "  0.30/  -73", motor));
+}
+
+// Esc leaves a popup without its lines in the protocol, the start popup as any other; Enter
+// appends them.
+TEST(ResultsViewer, EscapeLeavesAnyPopupOutOfTheProtocol) {
+  ViewerRun run(radial_scheme());
+  ASSERT_EQ(run.view(key("Esc") + click(298, 160) + key("Esc") + click(298, 160) + key("Enter") + kExit), 0)
+      << run.in.errors();
+  const std::string appended = run.appended();
+  EXPECT_TRUE(appended.starts_with("       К1   3М        W1     Ia1=  6.17/  -81 \r\n")) << appended;
+  EXPECT_EQ(appended.find("W1", 30), std::string::npos) << appended;
+  EXPECT_TRUE(appended.ends_with("Bk =   8.4 kA2*c \r\n\r\n")) << appended;
+}
+
+// The pixels of a screenshot (8-bit RGB, rows unfiltered, as the shots are written).
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  explicit Shot(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string file(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    in.read(file.data(), static_cast<std::streamsize>(file.size()));
+    auto be32 = [&file](std::size_t at) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(file[at])) << 24 |
+             static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 1])) << 16 |
+             static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 2])) << 8 |
+             static_cast<std::uint32_t>(static_cast<unsigned char>(file[at + 3]));
+    };
+    std::string packed;
+    for (std::size_t at = 8; at + 8 <= file.size();) {
+      const std::uint32_t n = be32(at);
+      const std::string type = file.substr(at + 4, 4);
+      if (type == "IHDR") {
+        width = static_cast<int>(be32(at + 8));
+        height = static_cast<int>(be32(at + 12));
+      } else if (type == "IDAT") {
+        packed += file.substr(at + 8, n);
+      }
+      at += 12 + n;
+    }
+    std::vector<unsigned char> raw(static_cast<std::size_t>(height) * (1 + 3 * static_cast<std::size_t>(width)));
+    uLongf size = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()), Z_OK);
+    for (int y = 0; y < height; ++y) {
+      const auto row = raw.begin() + static_cast<std::ptrdiff_t>(y) * (1 + 3 * width) + 1;
+      rgb.insert(rgb.end(), row, row + 3 * width);
+    }
+  }
+  std::array<unsigned char, 3> at(int x, int y) const {
+    const std::size_t i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+// A fault current above 999.99 kA: the popup's lines that would run past its frame are marked
+// within it, and nothing of them is drawn right of the frame; the protocol has them whole.
+TEST(ResultsViewer, PopupLinesTooWideStayWithinTheFrame) {
+  MemoryBuilderTables t;
+  std::map<int, std::string> source = kSource, line = kLine;
+  source[4] = "2000";  // kA
+  line[6] = "0.01";    // km
+  t.add(1, 100, 100, 1, source);
+  t.add(2, 100, 120, 1, line);
+  t.add(2, 100, 140, 1, line);
+  t.add(63, 100, 150, 0, kMarker);
+  ViewerRun run(t);
+  ASSERT_EQ(run.view(key("Enter") + click(298, 160) + "move 300 300\n" + shot("results_wide_lines.png") + key("Enter") +
+                     "move 300 300\n" + shot("results_wide_lines_closed.png") + kExit),
+            0)
+      << run.in.errors();
+  const std::string appended = run.appended();
+  EXPECT_NE(appended.find("     W1     Ia1=1780.81/  -85 \r\n\t\t\t     Iк =1780.81/  -85 \r\n"), std::string::npos)
+      << appended;
+  EXPECT_NE(appended.find("\t\t\t     Bk =739728.1 kA2*c \r\n"), std::string::npos) << appended;
+  EXPECT_EQ(appended.find("**"), std::string::npos) << appended;
+
+  // The popup lies at the right of the scheme area (the line is on its left half), its leader
+  // line runs from its left edge. Its frame's right edge is the rightmost column of the frame
+  // colour; right of it the picture is the same as once the popup has gone.
+  const Shot open(std::string(NETSHORT_ARTEFACTS) + "/results_wide_lines.png");
+  const Shot closed(std::string(NETSHORT_ARTEFACTS) + "/results_wide_lines_closed.png");
+  ASSERT_EQ(open.width, closed.width);
+  ASSERT_EQ(open.height, closed.height);
+  const int view_width = run.in.block().viewWidth, view_height = run.in.block().viewHeight;
+  int frame_right = -1;
+  for (int x = view_width - 1; x > view_width / 2 && frame_right < 0; --x) {
+    int run_length = 0;
+    for (int y = 0; y < view_height; ++y) {
+      run_length = open.at(x, y) != closed.at(x, y) && open.at(x, y) == open.at(x, y + 1) ? run_length + 1 : 0;
+      if (run_length > 100) frame_right = x;
+    }
+  }
+  ASSERT_GT(frame_right, view_width / 2);
+  int drawn_beyond = 0;
+  for (int x = frame_right + 1; x < view_width; ++x)
+    for (int y = 0; y < view_height; ++y) drawn_beyond += open.at(x, y) != closed.at(x, y);
+  EXPECT_EQ(drawn_beyond, 0) << "frame at x = " << frame_right;
+}
+
+// Voltages under (1) and (1,1): angles that round to zero show "0", never "-0".
+TEST(ResultsViewer, AnglesThatRoundToZeroShowNoSign) {
+  struct Case {
+    int tab_x;
+    const char* line;
+  };
+  for (const Case c : {Case{400, "       К1   1М        W1\t\t\t Ua1= 53.7/    0 \r\n"},
+                       Case{560, "       К1  11М        К1\t\t\t Ua1= 27.1/    0 \r\n\t\t\t\t\t\t Ua2= 27.1/    0 \r\n"}}) {
+    ViewerRun run(radial_scheme());
+    ASSERT_EQ(run.view(key("Enter") + click(620, 220, "right") + click(c.tab_x, 460) + click(298, 200) + key("Enter") +
+                       click(298, 220) + key("Enter") + kExit),
+              0)
+        << run.in.errors();
+    const std::string appended = run.appended();
+    EXPECT_NE(appended.find(c.line), std::string::npos) << appended;
+    EXPECT_EQ(appended.find("-0 "), std::string::npos) << appended;
+  }
 }

@@ -10,11 +10,13 @@
 #include "platform/graphics/graphics.h"
 #include "scheme/form_dialog.h"
 #include "scheme/message_box.h"
+#include "uilib/hw.h"
+#include "uilib/keys.h"
+#include "uilib/mouse.h"
 
 namespace {
 
 constexpr int kCable = 10;
-constexpr int kPopupWidthChars = 16;
 constexpr std::uint16_t kMessageFlags = 0x1A;
 
 struct FileCloser {
@@ -32,7 +34,19 @@ File open_protocol() {
   return f;
 }
 
-bool has_winding_row(int kind) { return kind >= 3 && kind <= 6; }
+// A popup without a field row, drawn: the key or right press that closes it; true for Esc.
+bool closed_with_escape() {
+  for (;;) {
+    int presses = 0, x = 0, y = 0;
+    ui::ms_press_info(1, presses, x, y);
+    if (presses != 0) return false;
+    if (ui::hw_key_waiting() != 0) {
+      ui::KeyEvent key{};
+      ui::sys_read_key(key);
+      return key.extended == 0 && key.code == ui::key::kEsc;
+    }
+  }
+}
 
 // Where the leader line points: the element's terminal of the row shown, in world units from
 // the element's centre.
@@ -103,8 +117,6 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     request.cable.prm4 = tables.element_number(element.rec0, 4);
     request.cable.prm5 = tables.element_number(element.rec0, 5);
   }
-  // The branch record the table stands on: on the first display the last one the rows read.
-  request.val7 = results.last.val7;
 
   bool placed = false;
   int x0 = 0, y0 = 0;
@@ -135,25 +147,29 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     }
     gr_select_font("n2");
     const GrFontMetrics fm = gr_font_metrics();
-    const int cx = x0 == 40 ? fm.average_width * kPopupWidthChars + 40 : x0;
+    const int cx = x0 == 40 ? fm.average_width * kPopupColumns + 40 : x0;
     const int cy = y0 == 40 ? fm.height * popup.count + 40 : y0;
     gr_line(cx, cy, p.x, p.y);
 
     std::array<ParameterEntry, kPopupRowsMax> rows = popup.rows;
-    DialogHeader header{0, static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0), kPopupWidthChars,
-                        static_cast<std::int16_t>(popup.count), static_cast<std::int16_t>(popup.count), nullptr};
-    if (sch_form_dialog(header, rows.data()) == kPopupEscape) return kPopupEscape;
+    // The dialog returns its row count for any key when no row is a field row; the popup is
+    // then only drawn by it and closed here, so that Esc leaves every popup out of the protocol.
+    const bool fields = rows[0].format[0] != '\0';
+    DialogHeader header{fields ? std::int16_t{0} : kDialogDrawOnly, static_cast<std::int16_t>(x0),
+                        static_cast<std::int16_t>(y0), kPopupColumns, static_cast<std::int16_t>(popup.count),
+                        static_cast<std::int16_t>(popup.count), nullptr};
+    const std::int16_t result = sch_form_dialog(header, rows.data());
+    if (result == kPopupEscape || (!fields && result == 0 && closed_with_escape())) return kPopupEscape;
     gr_set_viewport(0, 0, b.viewWidth, b.viewHeight);
     gr_set_colour(b.colours[clr_scheme_background]);
     gr_line(cx, cy, p.x, p.y);
     gr_set_colour(b.colours[clr_dialog_frame]);
 
     if (protocol) {
-      Popup shown = popup;
-      shown.rows = rows;
+      // The winding row, the only one the user edits, is never written.
       const std::string name = tables.element_text(element.rec0, 0);
       const std::string lines =
-          protocol_lines(shown, resultMode, session.protocolAppend == 1, marker_name, fault_kind, name);
+          protocol_lines(popup, resultMode, session.protocolAppend == 1, marker_name, fault_kind, name);
       std::fwrite(lines.data(), 1, lines.size(), protocol.get());
     }
 
@@ -162,6 +178,5 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     const std::string label = text.size() >= 2 ? text.substr(text.size() - 2) : text;
     if (label == request.winding) return 0;
     request.winding = label;
-    request.val7 = element.val7;  // the table is back on the element's record
   }
 }

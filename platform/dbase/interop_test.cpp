@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/common/cp866.h"
@@ -114,6 +117,50 @@ TEST(Interop, StrictDbfReaderAcceptsTheLibrarysTables) {
     const std::string copy = dir / (std::string(name) + ".dbf");
     std::filesystem::copy_file(std::string(home) + "/" + name, copy);
     EXPECT_EQ(run(script + copy), "0 [] []\n");
+  }
+}
+
+// A branch record as the fault calculation leaves a motor decayed by 1/B = 10^18: both readers
+// take the table and give the decayed EMF with all its digits.
+TEST(Interop, ReadersTakeTheShippedBranchTableWithADecayedMotor) {
+  const bool strict = has_python_module("dbf"), lenient = has_python_module("dbfread");
+  if (!strict && !lenient) GTEST_SKIP() << "neither python3-dbf nor python3-dbfread is installed";
+  ScratchDir dir;
+  const char* home = std::getenv("NETSHORT_HOME");
+  ASSERT_NE(home, nullptr);
+  const std::string path = dir / "branches.dbf";
+  std::filesystem::copy_file(std::string(home) + "/netshort.db2", path);
+  {
+    Library db;
+    Table* t = db.open(path, Access::exclusive);
+    ASSERT_NE(t, nullptr);
+    t->blank();
+    t->field("KC").assign_long(0x0B00);
+    t->field("VAL3").assign_double(5.773502691896258e-18);
+    t->field("VAL4").assign_double(-3.3333333333333333e-18);
+    t->field("VAL7").assign_double(1e18);
+    ASSERT_EQ(t->append(), Result::ok);
+  }
+  // python3-dbf names the fields in lower case, python3-dbfread as written.
+  auto print = [](std::string (*name)(std::string)) {
+    return "print(float(r[\"" + name("VAL3") + "\"]),float(r[\"" + name("VAL4") + "\"]),float(r[\"" + name("VAL7") +
+           "\"]),r[\"" + name("KC") + "\"])";
+  };
+  auto lower = [](std::string n) {
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return n;
+  };
+  auto same = [](std::string n) { return n; };
+  const std::string expected = "5.773502691896258e-18 -3.3333333333333333e-18 1e+18 2816\n";
+  if (strict) {
+    EXPECT_EQ(run(std::string("/usr/bin/python3 -c 'import dbf,sys\nt=dbf.Table(sys.argv[1]);t.open(dbf.READ_ONLY)\n"
+                              "for r in t: ") + print(lower) + "' " + path),
+              expected);
+  }
+  if (lenient) {
+    EXPECT_EQ(run(std::string("/usr/bin/python3 -c 'import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]): ") + print(same) +
+                  "' " + path),
+              expected);
   }
 }
 

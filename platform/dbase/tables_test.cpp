@@ -1,6 +1,7 @@
 // The empty tables of the installation tree: their fields, and the ranges the modules write.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -102,6 +103,31 @@ TEST(SystemTables, WidthsHoldTheRangesWritten) {
   for (const Value& v : values)
     EXPECT_NEAR(br->field(v.field).as_double(), v.value, 5e-7) << v.field;
   EXPECT_EQ(br->field("REC0").as_long(), 999999);
+}
+
+// A motor's EMF decayed by the largest factor the calculation accepts (1/B = 10^18), and the
+// decayed currents summed on the fault marker, keep their digits.
+TEST(SystemTables, DecayedMotorValuesKeepTheirDigits) {
+  ScratchDir dir;
+  copy_tables(dir);
+  Library db;
+  Table* br = db.open(dir / "netshort.db2", Access::exclusive);
+  const double values[] = {5.773502691896258e-18, -3.3333333333333333e-18, 1.2366e-8, 0.00026213, -5.7735};
+  for (const double v : values) {
+    br->blank();
+    EXPECT_EQ(br->field("VAL3").assign_double(v), Result::ok);
+    EXPECT_EQ(br->field("VAL4").assign_double(-v), Result::ok);
+    EXPECT_EQ(br->field("VAL7").assign_double(1e18), Result::ok);
+    ASSERT_EQ(br->append(), Result::ok);
+  }
+  db.close_all();
+  br = db.open(dir / "netshort.db2");
+  for (const double v : values) {
+    EXPECT_NEAR(br->field("VAL3").as_double(), v, std::fabs(v) * 1e-12) << v;
+    EXPECT_NEAR(br->field("VAL4").as_double(), -v, std::fabs(v) * 1e-12) << v;
+    EXPECT_EQ(br->field("VAL7").as_double(), 1e18);
+    br->skip();
+  }
 }
 
 }  // namespace

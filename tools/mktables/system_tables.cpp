@@ -1,5 +1,7 @@
 #include "tools/mktables/system_tables.h"
 
+#include <string_view>
+
 namespace system_tables {
 
 using dbase::FieldSpec;
@@ -17,6 +19,12 @@ constexpr int kParameter = 20;   // one parameter row's text, as wide as its for
 constexpr int kReal = 19;        // impedances, EMFs, ratios, node voltages
 constexpr int kRealDecimals = 9;
 constexpr int kValueDecimals = 6;  // per-element values: decay factors grow large
+// The motor decay data: a decayed motor EMF and the decayed motor currents fall to 10^-18 of
+// their initial value and below, and the current a branch lacks of the motors' initial
+// contribution is as fine as the currents of the network. They are kept as the shortest text
+// that reads back as the same double ("1.2366e-08").
+constexpr int kNumberText = 24;
+bool decay_data(std::string_view name) { return name == "VAL3" || name == "VAL4" || name == "VAL5" || name == "VAL6"; }
 
 }  // namespace
 
@@ -39,8 +47,9 @@ std::vector<FieldSpec> branch_table() {
                               num("YC", kPosition), num("KC", 6), num("DC", 2)};
   for (const char* p : {"R1", "X1", "R2", "X2", "R0", "X0", "ER", "EI", "KTR", "KTI"})
     f.push_back(num(p, kReal, kRealDecimals));
-  for (const char* p : {"VAL0", "VAL1", "VAL2", "VAL3", "VAL4", "VAL5", "VAL6", "VAL7", "VAL8"})
-    f.push_back(num(p, kReal, kValueDecimals));
+  for (const char* p : {"VAL0", "VAL1", "VAL2", "VAL3", "VAL4", "VAL5", "VAL6", "VAL7", "VAL8"}) {
+    f.push_back(decay_data(p) ? chr(p, kNumberText) : num(p, kReal, kValueDecimals));
+  }
   for (const char* p : {"NB1", "NE1", "NB0", "NE0"}) f.push_back(num(p, 6));
   for (const char* p : {"VAL9", "VAL10", "VAL11"}) f.push_back(num(p, kReal, kValueDecimals));
   return f;
