@@ -3,7 +3,8 @@
 // fault marker and the wires between them), the parameter entry (their forms), the builder and
 // the fault calculation, the results viewer (the line's results into the protocol), and back
 // to the editor, which ends the run. The tables and the protocol must hold what was entered
-// and the physically right currents.
+// and the physically right currents. The same road is gone by the mouse and by the keys alone
+// without a mouse driver.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,14 +28,73 @@ using ns_test::palette;
 using ns_test::panel;
 using Complex = std::complex<double>;
 
-// A parameter form: the values of its rows from the first one down, then a right press takes
-// them (the form's start takes the throwaway move).
 std::string shot(const std::string& name) { return "shot " + name + "\n"; }
-std::string form(const std::vector<std::string>& values, const std::string& filled_shot = "") {
-  std::string s = "move 1 1\n";
-  for (std::size_t i = 0; i < values.size(); ++i) s += "text " + values[i] + "\n" + (i + 1 < values.size() ? "key Down\n" : "");
-  return s + (filled_shot.empty() ? "" : shot(filled_shot)) + "click 300 300 right\n";
-}
+
+// The mouse's road: clicks at the places, a parameter form's values from its first row down,
+// then a right press takes them (the form's start takes the throwaway move); a move out of the
+// way before a shot or a key.
+struct MouseRoad {
+  static constexpr const char* kName = "mouse";
+  static std::vector<std::string> environment() { return {}; }
+  static std::string click(const std::string& where, const char* button = "left") { return ns_test::click(where, button); }
+  static std::string wire(double x, double y0, double y1) { return click(at(x, y0)) + click(at(x, y1)); }
+  static std::string aside() { return "move 300 300\n"; }
+  static std::string start() { return "move 5 5\nmove 6 6\n"; }
+  static std::string name_box() { return ""; }  // the next move ends the task name's box
+  static std::string form(const std::vector<std::string>& values, const std::string& filled_shot = "") {
+    std::string s = "move 1 1\n";
+    for (std::size_t i = 0; i < values.size(); ++i) s += "text " + values[i] + "\n" + (i + 1 < values.size() ? "key Down\n" : "");
+    return s + (filled_shot.empty() ? "" : shot(filled_shot)) + "click 300 300 right\n";
+  }
+  static std::string setup_and_back() { return ""; }
+};
+
+// The keys' road without a mouse driver: Home and PgUp put the pointer near the upper-left
+// corner (21, 20), PgDn the bottom strip, Alt+Right and Alt+Down go 20 pixels, Right and Down 2;
+// Enter is the left click, Esc the right one. A form's last value is taken
+// with Enter twice (the first one checks it). The set-up menu is left by its last item.
+struct KeyRoad {
+  static constexpr const char* kName = "keys";
+  static std::vector<std::string> environment() { return {"NETSHORT_MOUSE=none"}; }
+  static std::string steps(int from, int to, const char* big, const char* small) {
+    std::string s;
+    for (int d = to - from; d >= 20; d -= 20) s += std::string("key ") + big + "\n";
+    for (int d = (to - from) % 20; d >= 2; d -= 2) s += std::string("key ") + small + "\n";
+    return s;
+  }
+  static std::string click(const std::string& where, const char* button = "left") {
+    int x = 0, y = 0;
+    std::sscanf(where.c_str(), "%d %d", &x, &y);
+    std::string s = y >= 460 ? "key Home\nkey PgDn\n" + steps(21, x, "Alt+Right", "Right")
+                             : "key Home\nkey PgUp\n" + steps(21, x, "Alt+Right", "Right") + steps(20, y, "Alt+Down", "Down");
+    return s + (std::string(button) == "left" ? "key Enter\n" : "key Esc\n");
+  }
+  // A wire down from its first end: the band follows the arrows from there.
+  static std::string wire(double x, double y0, double y1) {
+    return click(at(x, y0)) + steps(ns_test::py(y0), ns_test::py(y1), "Alt+Down", "Down") + "key Enter\n";
+  }
+  // Empty polls for the modules that run straight through, so that the next key waits for the
+  // screen it is meant for.
+  static std::string aside() {
+    std::string s;
+    for (int i = 0; i < 40; ++i) s += "wait\n";
+    return s;
+  }
+  // The editor's start shows the task name until a key.
+  static std::string name_box() { return aside() + "key Space\n"; }
+  static std::string start() { return name_box(); }
+  static std::string form(const std::vector<std::string>& values, const std::string& filled_shot = "") {
+    std::string s;
+    for (std::size_t i = 0; i < values.size(); ++i) s += "text " + values[i] + "\n" + (i + 1 < values.size() ? "key Down\n" : "");
+    return s + (filled_shot.empty() ? "" : shot(filled_shot)) + "key Enter\nkey Enter\n";
+  }
+  // The bar's last item "Возврат", its first entry "к схеме".
+  static std::string setup_and_back() {
+    const std::string settle = "wait\nwait\nwait\n";
+    return click(ns_test::panel(0)) + settle + "key Esc\n" + settle +
+           "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\n" + settle + shot("setup_menu.png") + "key Enter\n" + name_box();
+  }
+};
 
 // What the user enters, by form row (row n stands for field PRMn).
 const std::vector<std::string> kSource = {"С1", "115", "0", "12.5", "9", "1.85"};  // rows 0, 2, 3, 4, 6, 13
@@ -48,47 +108,51 @@ double number(const std::string& s) { return std::stod(s); }
 // The scheme drawn. Boxes: the source at (100, 40) with its terminal at (110, 60); the line at
 // (100, 80), the reactor at (100, 120), each 20 high; wires join the terminals; the marker sits
 // on the middle of the last wire (110, 140)-(110, 180).
+template <class Road>
 std::string drawing() {
-  std::string s = "move 5 5\nmove 6 6\n" + shot("start.png");
-  s += click(palette(0)) + click(at(110, 50));   // power system
-  s += click(palette(1)) + click(at(110, 90));   // overhead line
-  s += click(palette(7)) + click(at(110, 130));  // reactor
-  s += click(palette(14), "right");              // the wire tool
-  s += click(at(110, 60)) + click(at(110, 80));
-  s += click(at(110, 100)) + click(at(110, 120));
-  s += click(at(110, 140)) + click(at(110, 180));
-  s += click(palette(14), "right") + click(palette(14), "right");  // node, then fault marker
-  return s + click(at(110, 160)) + shot("drawn.png");
+  std::string s = Road::start() + shot("start.png");
+  s += Road::click(palette(0)) + Road::click(at(110, 50));   // power system
+  s += Road::click(palette(1)) + Road::click(at(110, 90));   // overhead line
+  s += Road::click(palette(7)) + Road::click(at(110, 130));  // reactor
+  s += Road::click(palette(14), "right");                    // the wire tool
+  s += Road::wire(110, 60, 80) + Road::wire(110, 100, 120) + Road::wire(110, 140, 180);
+  s += Road::click(palette(14), "right") + Road::click(palette(14), "right");  // node, then fault marker
+  return s + Road::click(at(110, 160)) + shot("drawn.png");
 }
 // The forms by hand, filled from the bottom up so that none of them moves the view before the
 // next click (the line's long form comes last).
+template <class Road>
 std::string entry(bool with_marker) {
-  std::string s = click(panel(5));
-  if (with_marker) s += click(at(110, 160)) + form(kMarker);
-  s += click(at(110, 130)) + form(kReactor);
-  s += click(at(110, 50)) + form(kSource);
-  return s + click(at(110, 90)) + form(kLine, "line_form.png") + shot("entered.png");
+  std::string s = Road::click(panel(5));
+  if (with_marker) s += Road::click(at(110, 160)) + Road::form(kMarker);
+  s += Road::click(at(110, 130)) + Road::form(kReactor);
+  s += Road::click(at(110, 50)) + Road::form(kSource);
+  return s + Road::click(at(110, 90)) + Road::form(kLine, "line_form.png") + shot("entered.png");
 }
 // The viewer centres the window on the marker (110, 160): origin (-30, 50). The fault point's
 // results come first; then the line's centre (110, 90) under the three-phase fault and under
-// the single-phase one; "Exit" goes back to the editor, which ends the run.
+// the single-phase one; "Exit" goes back to the editor, which ends the run (by keys after a
+// visit to the set-up menu).
+template <class Road>
 std::string viewing() {
-  std::string s = "move 300 300\n" + shot("fault_point.png") + "key Enter\n";
-  s += click(at(140, 40)) + "move 300 300\n" + shot("line_results.png") + "key Enter\n";
-  s += click("400 460") + click(at(140, 40)) + "move 300 300\n" + shot("line_single_phase.png") + "key Enter\n";
-  s += click(panel(10));
-  return s + "move 300 300\n" + shot("editor_again.png") + click(panel(10));
+  std::string s = Road::aside() + shot("fault_point.png") + "key Enter\n";
+  s += Road::click(at(140, 40)) + Road::aside() + shot("line_results.png") + "key Enter\n";
+  s += Road::click("400 460") + Road::click(at(140, 40)) + Road::aside() + shot("line_single_phase.png") + "key Enter\n";
+  s += Road::click(panel(10));
+  return s + Road::aside() + shot("editor_again.png") + Road::name_box() + Road::setup_and_back() + Road::click(panel(10));
 }
 
-std::string session_script() { return drawing() + entry(true) + click(panel(6)) + viewing(); }
+template <class Road>
+std::string session_script() { return drawing<Road>() + entry<Road>(true) + Road::click(panel(6)) + viewing<Road>(); }
 // The marker left without parameters: the calculation says so and sends the scheme back to the
 // parameter entry's pass over the elements without them, which goes on to the calculation.
 std::string batch_script() {
-  return drawing() + entry(false) + click(panel(6)) + "move 300 300\nkey Enter\n" + form(kMarker) + viewing();
+  return drawing<MouseRoad>() + entry<MouseRoad>(false) + MouseRoad::click(panel(6)) + "move 300 300\nkey Enter\n" +
+         MouseRoad::form(kMarker) + viewing<MouseRoad>();
 }
 
 // The launcher run in a whole installation tree with the script; the exit status.
-int run_session(const ns_test::ModuleTree& tree, const std::string& script) {
+int run_session(const ns_test::ModuleTree& tree, const std::string& script, const std::vector<std::string>& env = {}) {
   tree.write_text("script.txt", script);
   ns_test::Command c;
   c.program = "netshort";
@@ -96,6 +160,7 @@ int run_session(const ns_test::ModuleTree& tree, const std::string& script) {
   c.message_log = "messages.txt";
   c.own_machine = true;
   c.environment = {{"NETSHORT_PRINTER", ""}};
+  for (const std::string& e : env) c.environment.emplace_back(e.substr(0, e.find('=')), e.substr(e.find('=') + 1));
   return ns_test::ModuleTree::exit_code(tree.spawn(c));
 }
 
@@ -127,14 +192,16 @@ std::string fixed(double v, int width, int decimals) {
 // "3.53/  -74": a current's magnitude and its angle in degrees.
 std::string polar(double magnitude, double degrees) { return fixed(magnitude, 6, 2) + "/" + fixed(degrees, 5, 0); }
 
+template <class Road>
 class Session : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    tree_ = std::make_unique<ns_test::ModuleTree>("e2e", ns_test::ModuleTree::Whole{});
-    status_ = run_session(*tree_, session_script());
+    tree_ = std::make_unique<ns_test::ModuleTree>(std::string("e2e-") + Road::kName, ns_test::ModuleTree::Whole{});
+    status_ = run_session(*tree_, session_script<Road>(), Road::environment());
+    const std::filesystem::path artefacts = std::filesystem::path(NETSHORT_ARTEFACTS) / Road::kName;
     for (const char* name : {"start.png", "drawn.png", "line_form.png", "entered.png", "fault_point.png",
-                             "line_results.png", "line_single_phase.png", "editor_again.png"})
-      tree_->keep(name, NETSHORT_ARTEFACTS);
+                             "line_results.png", "line_single_phase.png", "editor_again.png", "setup_menu.png"})
+      if (std::filesystem::exists(tree_->file(name))) tree_->keep(name, artefacts);
   }
   static void TearDownTestSuite() { tree_.reset(); }
 
@@ -143,14 +210,23 @@ class Session : public ::testing::Test {
   static std::unique_ptr<ns_test::ModuleTree> tree_;
   static int status_;
 };
-std::unique_ptr<ns_test::ModuleTree> Session::tree_;
-int Session::status_ = -1;
+template <class Road>
+std::unique_ptr<ns_test::ModuleTree> Session<Road>::tree_;
+template <class Road>
+int Session<Road>::status_ = -1;
 
-TEST_F(Session, RunEndsCleanly) { EXPECT_EQ(status_, 0) << diagnostics(); }
+using Roads = ::testing::Types<MouseRoad, KeyRoad>;
+struct RoadName {
+  template <class Road>
+  static std::string GetName(int) { return Road::kName; }
+};
+TYPED_TEST_SUITE(Session, Roads, RoadName);
 
-TEST_F(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) {
-  const std::vector<Record> el = read_table(tree_->file("netshort.db0"));
-  ASSERT_EQ(el.size(), 4u) << diagnostics();
+TYPED_TEST(Session, RunEndsCleanly) { EXPECT_EQ(this->status_, 0) << this->diagnostics(); }
+
+TYPED_TEST(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) {
+  const std::vector<Record> el = read_table(this->tree_->file("netshort.db0"));
+  ASSERT_EQ(el.size(), 4u) << this->diagnostics();
   struct Expected {
     double x, y;
     int kc, dc;
@@ -178,7 +254,7 @@ TEST_F(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) {
     EXPECT_EQ(static_cast<long>(r.value("IND")) & 0x7FFF, e.mask);
   }
   // The wires as drawn, the last one split by the marker.
-  const std::vector<Record> wi = read_table(tree_->file("netshort.db1"));
+  const std::vector<Record> wi = read_table(this->tree_->file("netshort.db1"));
   const double wires[][4] = {{110, 60, 110, 80}, {110, 100, 110, 120}, {110, 140, 110, 160}, {110, 160, 110, 180}};
   ASSERT_EQ(wi.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
@@ -221,10 +297,10 @@ void expect_four_figures(double actual, double expected, const char* what) {
   EXPECT_NEAR(actual, expected, 5e-5 * std::abs(expected)) << what;
 }
 
-TEST_F(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
+TYPED_TEST(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
   const Network n;
-  const std::vector<Record> branches = read_table(tree_->file("netshort.db2"));
-  ASSERT_EQ(branches.size(), 4u) << diagnostics();
+  const std::vector<Record> branches = read_table(this->tree_->file("netshort.db2"));
+  ASSERT_EQ(branches.size(), 4u) << this->diagnostics();
   std::map<std::string, const Record*> by_name;
   for (const Record& b : branches) by_name[cp866::to_utf8(b.fields.at("NAME"))] = &b;
   ASSERT_TRUE(by_name.count("W1") && by_name.count("К1"));
@@ -232,10 +308,10 @@ TEST_F(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
   const int fault_node = static_cast<int>(by_name["К1"]->value("NE1"));
 
   std::map<std::pair<std::string, int>, Complex> voltage;  // (case, node) -> kV
-  for (const Record& r : read_table(tree_->file("netshort.db3")))
+  for (const Record& r : read_table(this->tree_->file("netshort.db3")))
     if (!r.fields.at("CASE").empty())
       voltage[{r.fields.at("CASE"), static_cast<int>(r.value("NODE"))}] = {r.value("FR"), r.value("FI")};
-  ASSERT_TRUE(voltage.count({"1M3", fault_node})) << diagnostics();
+  ASSERT_TRUE(voltage.count({"1M3", fault_node})) << this->diagnostics();
   // Before the fault every node is at the source's EMF; under the three-phase fault the fault node is at 0.
   for (int node = 1; node <= 3; ++node) expect_four_figures(std::abs(voltage[{"1M0", node}]), n.e, "pre-fault voltage");
   EXPECT_LT(std::abs(voltage[{"1M3", fault_node}]), 1e-9);
@@ -247,16 +323,16 @@ TEST_F(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
   expect_four_figures(std::arg(through_line), std::arg(n.fault_current()), "angle of I(3)");
   // Under the single-phase fault the zero-sequence current through the line is a third of the
   // fault current.
-  ASSERT_TRUE(voltage.count({"0M1", static_cast<int>(line.value("NB0"))})) << diagnostics();
+  ASSERT_TRUE(voltage.count({"0M1", static_cast<int>(line.value("NB0"))})) << this->diagnostics();
   const Complex zero_through_line = (voltage[{"0M1", static_cast<int>(line.value("NB0"))}] -
                                      voltage[{"0M1", static_cast<int>(line.value("NE0"))}]) / n.line0;
   expect_four_figures(std::abs(zero_through_line), std::abs(n.sequence_current()), "|I0| through the line");
   expect_four_figures(std::arg(zero_through_line), std::arg(n.sequence_current()), "angle of I0");
 }
 
-TEST_F(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) {
+TYPED_TEST(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) {
   const Network n;
-  const std::string bytes = tree_->read_text("netshort.prt");
+  const std::string bytes = this->tree_->read_text("netshort.prt");
   for (std::size_t at_lf = bytes.find('\n'); at_lf != std::string::npos; at_lf = bytes.find('\n', at_lf + 1))
     ASSERT_TRUE(at_lf > 0 && bytes[at_lf - 1] == '\r') << "a line without CR at byte " << at_lf;
   const std::string protocol = cp866::to_utf8(bytes);
