@@ -9,6 +9,7 @@
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
 #include "scheme/symbols.h"
+#include "scheme/screen_cells.h"
 #include "uilib/hw.h"
 #include "uilib/keys.h"
 #include "uilib/mouse.h"
@@ -113,7 +114,7 @@ int place_element(EditorTables& tables, double x, double y, std::int16_t kc, std
     target = r;
   }
   if (target == 0) target = n + 1;
-  sch_draw_element(x, y, kc, dc, colour(marker ? clr_fault_point : clr_scheme_line), " ");
+  sch_draw_element(x, y, kc, dc, sch_scheme_colour(colour(marker ? clr_fault_point : clr_scheme_line)), " ");
   sch_count_terminals(x, y, kc, dc, grid, +1);
   junctions_at_zoom_1(grid);
   tables.write_placed_element(target, b.originX + x, b.originY + y, kc, dc);
