@@ -130,14 +130,17 @@ TEST_P(Modes, TheEntryCellsTextsEachHaveTheirPlace) {
 }
 
 TEST_P(Modes, DialogRowsShowTheirTextAndTheMessageItsBox) {
+  // A caption, a number within 1 to 10, a text.
+  const char* const lines[3][4] = {{"", "", "", "Caption line        "},
+                                   {"%8.2f", "1", "10", "U, kV       2       "},
+                                   {"%8s", "", "", "Name        T1      "}};
   ParameterEntry rows[3] = {};
-  std::strcpy(rows[0].text, "Caption line        ");
-  std::strcpy(rows[1].format, "%8.2f");
-  std::strcpy(rows[1].min, "1");
-  std::strcpy(rows[1].max, "10");
-  std::strcpy(rows[1].text, "U, kV       2       ");
-  std::strcpy(rows[2].format, "%8s");
-  std::strcpy(rows[2].text, "Name        T1      ");
+  for (int k = 0; k < 3; ++k) {
+    std::strcpy(rows[k].format, lines[k][0]);
+    std::strcpy(rows[k].min, lines[k][1]);
+    std::strcpy(rows[k].max, lines[k][2]);
+    std::strcpy(rows[k].text, lines[k][3]);
+  }
   DialogHeader h{kDialogDrawOnly, 100, 30, 20, 3, 3, nullptr};
   gr_set_viewport(0, 0, block_.viewWidth, block_.viewHeight);
   ASSERT_EQ(sch_form_dialog(h, rows), 0);
