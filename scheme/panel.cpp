@@ -15,12 +15,7 @@ namespace {
 constexpr int kPanelCells = 11;
 constexpr int kPaletteCells = 15;
 
-struct Colours {
-  int pictogram;  // this cell's pictogram colour
-  int normal;     // entry 9
-  int cut;        // entry 10: cell background, details cut out of the pictograms
-  int active;     // entry 12
-};
+using Colours = PanelColours;
 
 void fill_polygon(double y0, std::initializer_list<GrWorldPoint> points) {
   std::array<GrWorldPoint, 16> p{};
@@ -95,34 +90,11 @@ void turn_cell(double y0, const Colours& c) {
   diagonal(y0);
 }
 
-// A cell's pixel rows and right edge in the panel's viewport.
-struct CellPixels {
-  int top, bottom, right;
-};
-CellPixels cell_pixels(double y0) {
-  const GrPoint a = gr_world_to_view(0, y0), z = gr_world_to_view(20, y0 + 20);
-  return {a.y, z.y, z.x};
-}
-
-// Font "n3" in pixels: where a capital's ink starts and where the baseline and the descenders
-// lie below a text's top.
-struct Ink {
-  int capital, small, base, descent;
-};
-Ink font_ink() {
-  const GrFontMetrics m = gr_font_metrics();
-  return {m.ascent - 8, m.ascent - 6, m.ascent - 1, m.height - 1};
-}
-
-// Cells shorter than three lines of the font take their texts in two lines, placed by the
-// font's ink so that each reads: the cell's own layout holds only where three lines fit.
-bool three_lines(const CellPixels& p) { return p.bottom - p.top >= 3 * gr_font_metrics().height + 2; }
-
 void entry_cell(double y0, int state, const Colours& c) {
-  const CellPixels p = cell_pixels(y0);
-  const Ink ink = font_ink();
+  const PanelCellPixels p = sch_panel_cell_pixels(y0);
+  const FontInk ink = sch_font_ink();
   const int w = gr_font_metrics().average_width;
-  const bool three = three_lines(p);
+  const bool three = sch_panel_three_lines(p);
   // Two lines: "ручн" above on the left; "ВВОД" below on the left, "БД" on the right.
   const int room = p.bottom - p.top - 1;
   const int margin = std::max(0, (room - (ink.descent - ink.small + 1) - (ink.descent - ink.capital)) / 3);
@@ -139,7 +111,7 @@ void entry_cell(double y0, int state, const Colours& c) {
     text(y0, 9.5, 13, "БД"_cp.view());
     line(y0, 2, 18, 6, 14);
   } else {
-    gr_out_text_at(p.right - 2 - 2 * w, lower, "БД"_cp.view());
+    gr_out_text_at(p.right - 1 - 2 * w, lower, "БД"_cp.view());
   }
   line(y0, 14, 6, 18, 2);
 }
@@ -152,15 +124,15 @@ void print_cell(double y0, const Colours& c) {
     box(y0, 4.5, y, 5, y + 1);
     box(y0, 15, y, 15.5, y + 1);
   }
-  const CellPixels p = cell_pixels(y0);
-  if (three_lines(p)) {
+  const PanelCellPixels p = sch_panel_cell_pixels(y0);
+  if (sch_panel_three_lines(p)) {
     text(y0, 5.5, 2, "Пр"_cp.view());
     text(y0, 6.5, 13, "Сх"_cp.view());
   } else {
     // Between the holes: "Пр" from the strip's top on the left, "Сх" down to its bottom on the
     // right; the short diagonal only where the two lines lie apart.
     const GrPoint a = gr_world_to_view(5, y0 + 1), z = gr_world_to_view(15, y0 + 19);
-    const Ink ink = font_ink();
+    const FontInk ink = sch_font_ink();
     const int w = gr_font_metrics().average_width;
     const int lines = 2 * (ink.descent - ink.capital + 1);
     const int margin = std::max(0, (z.y - a.y - lines) / 3);
@@ -176,22 +148,6 @@ void end_cell(double y0) {
   diagonal(y0);
   fill_polygon(y0, {{11, 11}, {13, 11}, {15, 14}, {18, 11}, {20, 11}, {16, 15}, {20, 19}, {18, 19}, {15, 16},
                     {13, 19}, {11, 19}, {14, 15}});
-}
-
-// The colours of a cell in its state. The two-colour screen shows an active cell reversed, its
-// inactive pieces in the fill (so only the active choice shows), and every piece apart from
-// the fill.
-Colours panel_colours(const ChainBlock& b, int state) {
-  const int cell = b.colours[clr_panel_cell];
-  if (state == 1) {
-    const int normal = sch_visible_on(b.colours[clr_panel_pictogram], cell);
-    return {normal, normal, cell, sch_visible_on(b.colours[clr_panel_active], cell)};
-  }
-  if (!sch_two_colours())
-    return {b.colours[clr_panel_active], b.colours[clr_panel_pictogram], cell, b.colours[clr_panel_active]};
-  const int fill = sch_marked_fill(cell, cell);
-  const int active = sch_visible_on(b.colours[clr_panel_active], fill);
-  return {active, fill, fill, active};
 }
 
 void draw_pictogram(int cell, int state, const Colours& c) {
@@ -213,6 +169,35 @@ void draw_pictogram(int cell, int state, const Colours& c) {
 
 }  // namespace
 
+PanelColours sch_panel_colours(int state) {
+  const ChainBlock& b = sch_block();
+  const int cell = b.colours[clr_panel_cell];
+  if (state == 1) {
+    const int normal = sch_visible_on(b.colours[clr_panel_pictogram], cell);
+    return {normal, normal, cell, sch_visible_on(b.colours[clr_panel_active], cell)};
+  }
+  if (!sch_two_colours())
+    return {b.colours[clr_panel_active], b.colours[clr_panel_pictogram], cell, b.colours[clr_panel_active]};
+  const int fill = sch_marked_fill(cell, cell);
+  const int active = sch_visible_on(b.colours[clr_panel_active], fill);
+  return {active, fill, fill, active};
+}
+
+PanelCellPixels sch_panel_cell_pixels(double y0) {
+  const GrPoint a = gr_world_to_view(0, y0), z = gr_world_to_view(20, y0 + 20);
+  return {a.y, z.y, z.x};
+}
+
+bool sch_panel_three_lines(const PanelCellPixels& cell) {
+  return cell.bottom - cell.top >= 3 * gr_font_metrics().height + 2;
+}
+
+FontInk sch_font_ink() {
+  const GrFontMetrics m = gr_font_metrics();
+  // Capitals take four fifths of the ascent, small letters three.
+  return {m.ascent - (4 * m.ascent + 2) / 5, m.ascent - (3 * m.ascent + 2) / 5, m.ascent - 1, m.height - 1};
+}
+
 void sch_draw_side_panel() {
   ChainBlock& b = sch_block();
   const GrVideoConfig vc = gr_video_config();
@@ -226,7 +211,7 @@ void sch_draw_side_panel() {
     std::int16_t& state = b.panelStates[k];
     if (state > 0) {
       const int drawn_state = state;
-      Colours c = panel_colours(b, state);
+      Colours c = sch_panel_colours(state);
       if (state == 1) state = 0;
       gr_set_colour(c.cut);
       gr_wfill_rect(0, y0, 20, y0 + 20);
