@@ -224,9 +224,11 @@ TYPED_TEST_SUITE(Session, Roads, RoadName);
 
 TYPED_TEST(Session, RunEndsCleanly) { EXPECT_EQ(this->status_, 0) << this->diagnostics(); }
 
-TYPED_TEST(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) {
-  const std::vector<Record> el = read_table(this->tree_->file("netshort.db0"));
-  ASSERT_EQ(el.size(), 4u) << this->diagnostics();
+// The element and wire tables hold the drawn scheme, and the entered parameters once `entered`
+// (before that no row is marked as entered).
+void expect_scheme(const ns_test::ModuleTree& tree, bool entered) {
+  const std::vector<Record> el = read_table(tree.file("netshort.db0"));
+  ASSERT_EQ(el.size(), 4u) << tree.read_text("errors.txt");
   struct Expected {
     double x, y;
     int kc, dc;
@@ -248,13 +250,16 @@ TYPED_TEST(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) {
     EXPECT_EQ(r.value("YUL"), e.y);
     EXPECT_EQ(r.value("KC"), e.kc);
     EXPECT_EQ(r.value("DC"), e.dc);
-    for (std::size_t k = 0; k < e.rows.size(); ++k)
-      EXPECT_EQ(r.fields.at(std::string("PRM") + prm[e.rows[k]]), cp866::from_utf8((*e.values)[k])) << "row " << e.rows[k];
+    if (entered) {
+      for (std::size_t k = 0; k < e.rows.size(); ++k)
+        EXPECT_EQ(r.fields.at(std::string("PRM") + prm[e.rows[k]]), cp866::from_utf8((*e.values)[k])) << "row " << e.rows[k];
+    }
     // The mask of the rows entered; bit 15 once the builder has printed the element.
-    EXPECT_EQ(static_cast<long>(r.value("IND")) & 0x7FFF, e.mask);
+    const long mask = r.fields.at("IND").empty() ? 0 : static_cast<long>(r.value("IND"));
+    EXPECT_EQ(mask & 0x7FFF, entered ? e.mask : 0);
   }
   // The wires as drawn, the last one split by the marker.
-  const std::vector<Record> wi = read_table(this->tree_->file("netshort.db1"));
+  const std::vector<Record> wi = read_table(tree.file("netshort.db1"));
   const double wires[][4] = {{110, 60, 110, 80}, {110, 100, 110, 120}, {110, 140, 110, 160}, {110, 160, 110, 180}};
   ASSERT_EQ(wi.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
@@ -264,6 +269,8 @@ TYPED_TEST(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) {
         << "wire " << i;
   }
 }
+
+TYPED_TEST(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) { expect_scheme(*this->tree_, true); }
 
 // The network from the entered values alone. A power system of short-circuit current I3 at the
 // average voltage U has |Z| = U / (√3·I3) and R/X from its peak factor κ = 1 + e^(−π·R/X); the
@@ -367,6 +374,35 @@ TYPED_TEST(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) 
   const std::string single = "       К1   1М        W1     Ia1=" + value + "\t\t\t     Ia2=" + value +
                              "\t\t\t     Ia0=" + value;
   EXPECT_NE(tail.find(single), std::string::npos) << single << "\n" << tail;
+}
+
+// The keys' road in steps, each its own run of the launcher that the editor ends: the tables
+// after each, and the task file (the block's lasting part) as it was after the last.
+TEST(KeyboardSteps, EachStepLeavesTheTablesAsItShould) {
+  const ns_test::ModuleTree tree("e2e-steps", ns_test::ModuleTree::Whole{});
+  const std::string task = tree.read_text("netshort.rem");
+  // A run from the editor's start; the editor's last row ends it.
+  auto run = [&](const std::string& step) {
+    return run_session(tree, step + KeyRoad::click(panel(10)), KeyRoad::environment());
+  };
+  const std::string again = KeyRoad::name_box();
+  ASSERT_EQ(run(drawing<KeyRoad>()), 0) << tree.read_text("errors.txt");
+  expect_scheme(tree, false);
+
+  ASSERT_EQ(run(again + entry<KeyRoad>(true)), 0) << tree.read_text("errors.txt");
+  expect_scheme(tree, true);
+
+  // The calculation and the viewer's fault point; its exit returns to the editor.
+  ASSERT_EQ(run(again + KeyRoad::click(panel(6)) + KeyRoad::aside() + "key Enter\n" + KeyRoad::click(panel(10)) + again), 0)
+      << tree.read_text("errors.txt");
+  expect_scheme(tree, true);
+  EXPECT_EQ(read_table(tree.file("netshort.db2")).size(), 4u);
+  EXPECT_FALSE(read_table(tree.file("netshort.db3")).empty());
+  EXPECT_NE(cp866::to_utf8(tree.read_text("netshort.prt")).find("       К1   3М        К1     Ia1="), std::string::npos);
+
+  ASSERT_EQ(run(again + KeyRoad::setup_and_back()), 0) << tree.read_text("errors.txt");
+  expect_scheme(tree, true);
+  EXPECT_EQ(tree.read_text("netshort.rem"), task);
 }
 
 TEST(BatchSession, MarkerWithoutParametersIsAskedForAndTheCalculationGoesOn) {
