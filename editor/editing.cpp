@@ -9,6 +9,7 @@
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
 #include "scheme/symbols.h"
+#include "scheme/screen_cells.h"
 #include "uilib/hw.h"
 #include "uilib/keys.h"
 #include "uilib/mouse.h"
@@ -113,7 +114,7 @@ int place_element(EditorTables& tables, double x, double y, std::int16_t kc, std
     target = r;
   }
   if (target == 0) target = n + 1;
-  sch_draw_element(x, y, kc, dc, colour(marker ? clr_fault_point : clr_scheme_line), " ");
+  sch_draw_element(x, y, kc, dc, sch_scheme_colour(colour(marker ? clr_fault_point : clr_scheme_line)), " ");
   sch_count_terminals(x, y, kc, dc, grid, +1);
   junctions_at_zoom_1(grid);
   tables.write_placed_element(target, b.originX + x, b.originY + y, kc, dc);
@@ -137,12 +138,12 @@ int add_wire(EditorTables& tables, double x0, double y0, double x1, double y1) {
 
 void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
   ui::ui_flush_keys();
-  int x = 0, y = 0, held_left = 0, held_right = 0;
-  ui::ms_status(x, y, held_left, held_right);
+  int x = 0, y = 0;
+  sch_pointer_position(x, y);
   const GridPosition start = grid_position(x, y);
   const GrPoint p0 = gr_world_to_view(start.x, start.y);
   const int px0 = p0.x, py0 = p0.y;
-  ui::ms_move_to(px0, py0);
+  sch_move_pointer(px0, py0);
   x = px0;
   y = py0;
 
@@ -154,7 +155,7 @@ void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
   // Whether this loop's show is in force: the pointer leaves hidden once, whatever the last pass did.
   bool shown = false;
   do {
-    ui::ms_show();
+    sch_show_pointer();
     shown = true;
     bool accepted = false, cancelled = false;
     if (ui::hw_key_waiting() != 0) {
@@ -178,12 +179,12 @@ void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
           default: break;
         }
       }
-      ui::ms_move_to(x, y);
+      sch_move_pointer(x, y);
     }
-    ui::ms_status(x, y, held_left, held_right);
+    sch_pointer_position(x, y);
     const int dx = std::abs(x - px0), dy = std::abs(y - py0);
     if (dx > dy && x != h_end) {
-      ui::ms_hide();
+      sch_hide_pointer();
       shown = false;
       if (v_end != py0) saved.restore_column(py0 + sign(v_end - py0), v_end, true);
       saved.restore_row(h_end, x, false);
@@ -192,7 +193,7 @@ void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
       h_end = x;
       v_end = py0;
     } else if (dy > dx && y != v_end) {
-      ui::ms_hide();
+      sch_hide_pointer();
       shown = false;
       if (h_end != px0) saved.restore_row(px0 + sign(h_end - px0), h_end, true);
       saved.restore_column(v_end, y, false);
@@ -208,7 +209,7 @@ void draw_wire(EditorTables& tables, int line_colour, NodeGrid& grid) {
     else ui::ms_press_info(1, right, at_x, at_y);
   } while (left == 0 && right == 0);
 
-  if (shown) ui::ms_hide();
+  if (shown) sch_hide_pointer();
   if (h_end != px0) saved.restore_row(px0, h_end, true);
   if (v_end != py0) saved.restore_column(py0, v_end, true);
   if (left == 0) return;

@@ -20,6 +20,7 @@
 #include "scheme/message_box.h"
 #include "scheme/redraw.h"
 #include "scheme/symbols.h"
+#include "scheme/screen_cells.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ class ElementSession {
   }
   void draw(double x, double y, const EntryElement& e, int colour) const {
     set_scheme_window();
-    sch_draw_element(x, y, e.kc, e.dc, colour, e.prm[0]);
+    sch_draw_element(x, y, e.kc, e.dc, sch_scheme_colour(colour), e.prm[0]);
   }
   int normal_colour(const EntryElement& e) const {
     return b_.colours[element_kind(e.kc) == ElementKind::FaultPoint ? clr_fault_point : clr_scheme_line];

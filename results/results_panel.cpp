@@ -1,12 +1,15 @@
 #include "results/results_panel.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string_view>
 
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
+#include "scheme/panel.h"
 #include "scheme/scheme_block.h"
+#include "scheme/screen_cells.h"
 
 namespace {
 
@@ -34,21 +37,46 @@ struct SplitCell {
   double rx, ry;
 };
 
-void split_cell(double y0, const SplitCell& c, int state, int pictogram) {
-  const ChainBlock& b = sch_block();
-  const int normal = b.colours[clr_panel_pictogram];
-  const int active = b.colours[clr_panel_active];
-  gr_select_font(c.font);
-  gr_set_colour(state == 4 ? normal : pictogram);
-  gr_wout_text(c.lx, y0 + c.ly, c.left);
-  gr_set_colour(state == 4 ? active : normal);
-  gr_wout_text(c.rx, y0 + c.ry, c.right);
+// A font taller than the cell's room for two lines gives way to "n3".
+void select_fitting_font(const char* font, const PanelCellPixels& p) {
+  gr_select_font(font);
+  if (2 * gr_font_metrics().height > p.bottom - p.top + 8) gr_select_font("n3");
+}
+
+void split_cell(double y0, const SplitCell& c, int state, const PanelColours& colours) {
+  const PanelCellPixels p = sch_panel_cell_pixels(y0);
+  select_fitting_font(c.font, p);
+  gr_set_colour(state == 4 ? colours.normal : colours.pictogram);
+  const bool three = sch_panel_three_lines(p);
+  // Short cells: the left choice's ink from the cell's top on the left, the right one's down to
+  // its bottom on the right.
+  const FontInk ink = sch_font_ink();
+  if (three) gr_wout_text(c.lx, y0 + c.ly, c.left);
+  else gr_out_text_at(2, p.top + 1 - ink.capital, c.left);
+  gr_set_colour(state == 4 ? colours.active : colours.normal);
+  if (three) gr_wout_text(c.rx, y0 + c.ry, c.right);
+  else gr_out_text_at(p.right - 2 - gr_text_width(c.right), p.bottom - 1 - ink.base, c.right);
   gr_wline(2, y0 + 18, 18, y0 + 2);
 }
 
-void draw_row(int row, int state, int pictogram) {
+// The label, and an open door under it; beside it in short cells.
+void exit_cell(double y0) {
+  const PanelCellPixels p = sch_panel_cell_pixels(y0);
+  gr_select_font("n3");
+  if (sch_panel_three_lines(p) || p.bottom - p.top >= 2 * gr_font_metrics().height) {
+    gr_wout_text(3, y0 + 1, "Exit");
+    gr_wrectangle(6, y0 + 8, 14, y0 + 19);
+    polygon(0, y0, {{6, 8}, {10, 10}, {10, 19.5}, {6, 19}});
+    return;
+  }
+  gr_out_text_at(2, p.top + (p.bottom - p.top) / 2 - gr_font_metrics().ascent / 2 - 1, "Exit");
+  gr_wrectangle(15, y0 + 2, 19, y0 + 18);
+  polygon(0, y0, {{15, 2}, {17, 4}, {17, 18.5}, {15, 18}});
+}
+
+void draw_row(int row, int state, const PanelColours& colours) {
   const double y0 = 20.0 * row;
-  gr_set_colour(pictogram);
+  gr_set_colour(colours.pictogram);
   switch (row) {
     case 1:  // zoom: a large frame lower left, a small one upper right
       thick_frame(2, y0 + 6, 14, y0 + 18, 3);
@@ -60,16 +88,11 @@ void draw_row(int row, int state, int pictogram) {
     case 3:  // pan up and down
       polygon(0, y0, {{10, 1}, {15, 6}, {12, 6}, {12, 14}, {15, 14}, {10, 19}, {5, 14}, {8, 14}, {8, 6}, {5, 6}});
       break;
-    case 4: split_cell(y0, {"n3", "См"_cp.view(), 2, 1, "Зап"_cp.view(), 6.5, 13}, state, pictogram); break;
-    case 5: split_cell(y0, {"n1", "I", 2.5, 2.5, "U", 11, 9.5}, state, pictogram); break;
-    case 8: split_cell(y0, {"n3", "Чит"_cp.view(), 1, 1, "Ред"_cp.view(), 6.5, 12}, state, pictogram); break;
-    case 9: split_cell(y0, {"n3", "Сохр"_cp.view(), 0, 0.5, "Сте"_cp.view(), 6.5, 13}, state, pictogram); break;
-    case 10:  // an open door under the label
-      gr_select_font("n3");
-      gr_wout_text(3, y0 + 1, "Exit");
-      gr_wrectangle(6, y0 + 8, 14, y0 + 19);
-      polygon(0, y0, {{6, 8}, {10, 10}, {10, 19.5}, {6, 19}});
-      break;
+    case 4: split_cell(y0, {"n3", "См"_cp.view(), 2, 1, "Зап"_cp.view(), 6.5, 13}, state, colours); break;
+    case 5: split_cell(y0, {"n1", "I", 2.5, 2.5, "U", 11, 9.5}, state, colours); break;
+    case 8: split_cell(y0, {"n3", "Чит"_cp.view(), 1, 1, "Ред"_cp.view(), 6.5, 12}, state, colours); break;
+    case 9: split_cell(y0, {"n3", "Сохр"_cp.view(), 1, 0.5, "Сте"_cp.view(), 6.5, 13}, state, colours); break;  // off the frame
+    case 10: exit_cell(y0); break;
     default: break;
   }
 }
@@ -86,14 +109,14 @@ void draw_results_side_panel(std::int16_t* states) {
     std::int16_t& state = states[r];
     if (state <= 0) continue;
     const int drawn = state;
-    const int pictogram = state == 1 ? b.colours[clr_panel_pictogram] : b.colours[clr_panel_active];
+    const PanelColours colours = sch_panel_colours(state == 1 ? 1 : 2);
     if (state == 1) state = 0;
     const double y0 = 20.0 * r;
-    gr_set_colour(b.colours[clr_panel_cell]);
+    gr_set_colour(colours.cut);
     gr_wfill_rect(0, y0, 20, y0 + 20);
-    gr_set_colour(b.colours[clr_panel_separator]);
+    gr_set_colour(sch_visible_on(b.colours[clr_panel_separator], colours.cut));
     gr_wrectangle(0, y0, 20, y0 + 20);
-    draw_row(r, drawn, pictogram);
+    draw_row(r, drawn, colours);
     gr_set_colour(b.colours[clr_panel_separator]);
   }
 }
@@ -119,10 +142,13 @@ void draw_fault_tab(int tab, double x0) {
     gr_wline(x0 + 44, 18, x0 + 52, 18);
     gr_wline(x0 + 45.5, 19, x0 + 50.5, 19);
   }
-  gr_wout_text(x0 + 2, 6, kLetters[tab]);
-  const GrPoint a = gr_world_to_view(0, 0);
+  // The texts from 6 down, or centred where the bar is too low for that.
+  const GrPoint a = gr_world_to_view(0, 0), z = gr_world_to_view(0, 20);
+  const int h = gr_font_metrics().height;
+  const double y = gr_world_to_view(0, 6).y + h <= z.y ? 6 : gr_view_to_world(a.x, a.y + std::max(0, (z.y - a.y - h) / 2)).y;
+  gr_wout_text(x0 + 2, y, kLetters[tab]);
   const GrWorldPoint w = gr_view_to_world(a.x + gr_text_width(kLabels[tab]), a.y);
-  gr_wout_text(x0 + 75 - w.x - 0.5, 6, kLabels[tab]);
+  gr_wout_text(x0 + 75 - w.x - 0.5, y, kLabels[tab]);
 }
 
 void draw_fault_tabs(std::int16_t* states) {
@@ -130,7 +156,9 @@ void draw_fault_tabs(std::int16_t* states) {
   const GrVideoConfig vc = gr_video_config();
   gr_set_viewport(0, b.viewHeight, vc.width_px - 1, vc.height_px - 1);
   gr_set_window(0, 0, 300, 20);
+  // A bar lower than font "n2" and a pixel above and below takes "n3".
   gr_select_font("n2");
+  if (gr_font_metrics().height + 2 > gr_world_to_view(0, 20).y - gr_world_to_view(0, 0).y) gr_select_font("n3");
   gr_set_fill_mask(kGrMaskSolid);
   for (int t = 0; t < kTabs; ++t) {
     std::int16_t& v = states[t];
@@ -138,9 +166,11 @@ void draw_fault_tabs(std::int16_t* states) {
     const double x0 = 75.0 * t;
     const GrPoint a = gr_world_to_view(x0, 0), z = gr_world_to_view(x0 + 75, 20);
     const bool selected = v >= 65;
-    gr_set_colour(b.colours[selected ? clr_palette_selected_cell : clr_palette_cell]);
+    const int normal_fill = b.colours[clr_palette_cell];
+    const int fill = selected ? sch_marked_fill(b.colours[clr_palette_selected_cell], normal_fill) : normal_fill;
+    gr_set_colour(fill);
     gr_fill_rect(a.x + 1, a.y + 1, z.x - 1, z.y - 1);
-    gr_set_colour(b.colours[selected ? clr_palette_selected_symbol : clr_palette_symbol]);
+    gr_set_colour(sch_visible_on(b.colours[selected ? clr_palette_selected_symbol : clr_palette_symbol], fill));
     draw_fault_tab(t, x0);
     v = static_cast<std::int16_t>(-v);
     if (!selected) {

@@ -12,6 +12,7 @@
 #include "platform/graphics/graphics.h"
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
+#include "scheme/screen_cells.h"
 #include "uilib/hw.h"
 #include "uilib/keys.h"
 #include "uilib/mouse.h"
@@ -54,6 +55,34 @@ bool numeric_key(int c) {
   return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e';
 }
 
+// One line's text at (x, y) in ink on fill: in the font, or in the character cells the line
+// stands on.
+void line_text(std::string_view text, int x, int y, int right, int ink, int fill) {
+  const DialogCell cell = sch_dialog_cell();
+  ink = sch_visible_on(ink, fill);
+  if (!cell.cells) {
+    gr_set_colour(ink);
+    gr_out_text_at(x, y, text);
+    return;
+  }
+  const int text_colour = gr_text_colour(), background = gr_background();
+  const auto room = static_cast<std::size_t>(std::max((right - x) / cell.width, 0));
+  gr_set_text_colour(ink);
+  gr_set_background(fill);
+  gr_cell_goto(x / cell.width + 1, y / cell.height + 1);
+  gr_cell_write(text.substr(0, std::min(text.size(), room)));
+  gr_set_text_colour(text_colour);
+  gr_set_background(background);
+}
+
+// The scroll marker centred on x.
+void draw_dots(std::string_view dots, int centre, int y, int ink, int fill) {
+  const DialogCell cell = sch_dialog_cell();
+  const int width = cell.cells ? cell.width * static_cast<int>(dots.size()) : gr_text_width(dots);
+  const int x = centre - width / 2;
+  line_text(dots, cell.cells ? x / cell.width * cell.width : x, y, x + width + cell.width, ink, fill);
+}
+
 class Dialog {
  public:
   Dialog(DialogHeader& header, ParameterEntry* rows) : h_(header), rows_(rows) {}
@@ -75,6 +104,7 @@ class Dialog {
   void refuse(ParameterEntry& r);
   Edit edit(std::int16_t& result);
   void wait_no_fields();
+  void fit_cells();
 
   DialogHeader& h_;
   ParameterEntry* rows_;
@@ -86,6 +116,17 @@ class Dialog {
   int remembered_fill_ = 0;
   char copy_[kTextSize] = {};
 };
+
+// The character cell of the lines; on a screen whose cells are too short for the font the
+// dialog stands on the cell grid.
+void Dialog::fit_cells() {
+  const DialogCell cell = sch_dialog_cell();
+  cw_ = cell.width;
+  ch_ = cell.height;
+  if (!cell.cells || cw_ <= 0 || ch_ <= 0) return;
+  h_.x = static_cast<std::int16_t>(h_.x / cw_ * cw_);
+  h_.y = static_cast<std::int16_t>(h_.y / ch_ * ch_);
+}
 
 void Dialog::draw_row(int highlight, int row) {
   sch_draw_dialog_row(highlight, rows_[row], h_.x, line_y(b0_ + row - top_), right_);
@@ -103,9 +144,8 @@ void Dialog::draw_line(int k) {
   gr_set_fill_mask(kGrMaskSolid);
   gr_set_colour(b.colours[clr_dialog_fill]);
   gr_fill_rect(h_.x, line_y(k), right_, line_y(k + 1));
-  gr_set_colour(b.colours[clr_dialog_frame]);
   const std::string_view dots = "...";
-  gr_out_text_at((h_.x + right_) / 2 - gr_text_width(dots) / 2, line_y(k), dots);
+  draw_dots(dots, (h_.x + right_) / 2, line_y(k), b.colours[clr_dialog_frame], b.colours[clr_dialog_fill]);
   ui::ms_show();
 }
 
@@ -116,8 +156,9 @@ void Dialog::draw_all_lines() {
 void Dialog::cursor_line(int colour) {
   const int line = b0_ + current_ - top_;
   const int x = h_.x + cursor_ * cw_, y = line_y(line + 1) - 1;
+  const int fill = block().colours[clr_dialog_current_fill];
   ui::ms_hide();
-  gr_set_colour(colour);
+  gr_set_colour(colour == fill ? fill : sch_visible_on(colour, fill));
   gr_line(x, y, x + cw_ - 1, y);
   ui::ms_show();
 }
@@ -280,9 +321,7 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
 std::int16_t Dialog::run() {
   ChainBlock& b = block();
   gr_select_font("n2");
-  const GrFontMetrics m = gr_font_metrics();
-  cw_ = m.average_width;
-  ch_ = m.height;
+  fit_cells();
   if (h_.visible > h_.count) h_.visible = h_.count;
   right_ = h_.x + h_.width * cw_;
   const int bottom = h_.y + h_.visible * ch_;
@@ -390,13 +429,14 @@ std::int16_t Dialog::run() {
 
 void sch_draw_dialog_row(int highlight, const ParameterEntry& row, int x, int y, int right) {
   const ChainBlock& b = sch_block();
-  const int h = gr_font_metrics().height;
+  const int h = sch_dialog_cell().height;
+  const int fill = b.colours[highlight == 1 ? clr_dialog_current_fill : clr_dialog_fill];
   ui::ms_hide();
   gr_set_fill_mask(kGrMaskSolid);
-  gr_set_colour(b.colours[highlight == 1 ? clr_dialog_current_fill : clr_dialog_fill]);
+  gr_set_colour(fill);
   gr_fill_rect(x, y, right, y + h);
-  gr_set_colour(b.colours[highlight == 1 ? clr_dialog_current_text : clr_dialog_text]);
-  gr_out_text_at(x, y, std::string_view(row.text, strnlen(row.text, sizeof row.text)));
+  line_text(std::string_view(row.text, strnlen(row.text, sizeof row.text)), x, y, right,
+            b.colours[highlight == 1 ? clr_dialog_current_text : clr_dialog_text], fill);
   ui::ms_show();
 }
 

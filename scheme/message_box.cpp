@@ -12,6 +12,7 @@
 #include "platform/machine/machine.h"
 #include "scheme/pointer.h"
 #include "scheme/scheme_block.h"
+#include "scheme/screen_cells.h"
 #include "uilib/hw.h"
 #include "uilib/keys.h"
 #include "uilib/mouse.h"
@@ -115,8 +116,10 @@ void sch_message_box(std::uint16_t flags, std::int16_t row_in, std::int16_t col_
   const int x0 = (col - 1) * vc.width_px / vc.text_columns;
   const int y0 = (row - 1) * vc.height_px / vc.text_rows;
   const int h = vc.height_px / vc.text_rows;
-  const int w = kFontWidth * n;
   gr_select_font("n2");
+  // Cells too short for the font take the text in the cells' own font, a cell a character.
+  const DialogCell cell = sch_dialog_cell();
+  const int w = (cell.cells ? cell.width : kFontWidth) * n;
   const int x1 = x0 - 1, y1 = y0 - 1, x2 = x0 + w + 1, y2 = y0 + h + 1;
   if (restore) {
     try {
@@ -126,17 +129,19 @@ void sch_message_box(std::uint16_t flags, std::int16_t row_in, std::int16_t col_
       restore = false;
     }
   }
+  const int fill = b.colours[clr_message_fill];
+  const int ink = sch_visible_on(b.colours[clr_message_text], fill);
   gr_set_fill_mask(kGrMaskSolid);
-  gr_set_colour(b.colours[clr_message_fill]);
+  gr_set_colour(fill);
   gr_fill_rect(x1, y1, x2, y2);
-  gr_set_colour(b.colours[clr_message_frame]);
+  gr_set_colour(sch_visible_on(b.colours[clr_message_frame], fill));
   gr_rectangle(x1, y1, x2, y2);
-  if (flags & MessageFlags::kFontText) {
-    gr_set_colour(b.colours[clr_message_text]);
+  if ((flags & MessageFlags::kFontText) && !cell.cells) {
+    gr_set_colour(ink);
     gr_out_text_at(x0, y0 + 1, text);
   } else {
-    gr_set_text_colour(b.colours[clr_message_text]);
-    gr_set_background(b.colours[clr_message_fill]);
+    gr_set_text_colour(ink);
+    gr_set_background(fill);
     gr_cell_goto(col, row);
     gr_cell_write(text);
     gr_set_text_colour(text_colour);

@@ -1,11 +1,13 @@
 #include "scheme/panel.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
 #include "scheme/scheme_block.h"
+#include "scheme/screen_cells.h"
 #include "scheme/symbols.h"
 
 namespace {
@@ -13,12 +15,7 @@ namespace {
 constexpr int kPanelCells = 11;
 constexpr int kPaletteCells = 15;
 
-struct Colours {
-  int pictogram;  // this cell's pictogram colour
-  int normal;     // entry 9
-  int cut;        // entry 10: cell background, details cut out of the pictograms
-  int active;     // entry 12
-};
+using Colours = PanelColours;
 
 void fill_polygon(double y0, std::initializer_list<GrWorldPoint> points) {
   std::array<GrWorldPoint, 16> p{};
@@ -94,12 +91,28 @@ void turn_cell(double y0, const Colours& c) {
 }
 
 void entry_cell(double y0, int state, const Colours& c) {
-  text(y0, 2.5, 7, "ВВОД"_cp.view());
+  const PanelCellPixels p = sch_panel_cell_pixels(y0);
+  const FontInk ink = sch_font_ink();
+  const int w = gr_font_metrics().average_width;
+  const bool three = sch_panel_three_lines(p);
+  // Two lines: "ручн" above on the left; "ВВОД" below on the left, "БД" on the right.
+  const int room = p.bottom - p.top - 1;
+  const int margin = std::max(0, (room - (ink.descent - ink.small + 1) - (ink.descent - ink.capital)) / 3);
+  const int upper = p.top + 1 + margin - ink.small;
+  const int lower = p.bottom - 1 - margin - (ink.descent - 1);
+  if (three) text(y0, 2.5, 7, "ВВОД"_cp.view());
+  else gr_out_text_at(2, lower, "ВВОД"_cp.view());
   gr_set_colour(state == 4 ? c.normal : c.pictogram);
-  text(y0, 0, 0.5, "ручн"_cp.view());
+  // Off the frame on the left, which would take the stem of the "р".
+  if (three) text(y0, 1, 0.5, "ручн"_cp.view());
+  else gr_out_text_at(2, upper, "ручн"_cp.view());
   gr_set_colour(state == 4 ? c.active : c.normal);
-  text(y0, 9.5, 13, "БД"_cp.view());
-  line(y0, 2, 18, 6, 14);
+  if (three) {
+    text(y0, 9.5, 13, "БД"_cp.view());
+    line(y0, 2, 18, 6, 14);
+  } else {
+    gr_out_text_at(p.right - 1 - 2 * w, lower, "БД"_cp.view());
+  }
   line(y0, 14, 6, 18, 2);
 }
 
@@ -111,8 +124,22 @@ void print_cell(double y0, const Colours& c) {
     box(y0, 4.5, y, 5, y + 1);
     box(y0, 15, y, 15.5, y + 1);
   }
-  text(y0, 5.5, 2, "Пр"_cp.view());
-  text(y0, 6.5, 13, "Сх"_cp.view());
+  const PanelCellPixels p = sch_panel_cell_pixels(y0);
+  if (sch_panel_three_lines(p)) {
+    text(y0, 5.5, 2, "Пр"_cp.view());
+    text(y0, 6.5, 13, "Сх"_cp.view());
+  } else {
+    // Between the holes: "Пр" from the strip's top on the left, "Сх" down to its bottom on the
+    // right; the short diagonal only where the two lines lie apart.
+    const GrPoint a = gr_world_to_view(5, y0 + 1), z = gr_world_to_view(15, y0 + 19);
+    const FontInk ink = sch_font_ink();
+    const int w = gr_font_metrics().average_width;
+    const int lines = 2 * (ink.descent - ink.capital + 1);
+    const int margin = std::max(0, (z.y - a.y - lines) / 3);
+    gr_out_text_at(a.x + 1, a.y + 1 + margin - ink.capital, "Пр"_cp.view());
+    gr_out_text_at(z.x - 1 - 2 * w, z.y - 1 - margin - ink.base, "Сх"_cp.view());
+    if (z.y - a.y < lines) return;
+  }
   line(y0, 6, 14, 14, 6);
 }
 
@@ -142,6 +169,35 @@ void draw_pictogram(int cell, int state, const Colours& c) {
 
 }  // namespace
 
+PanelColours sch_panel_colours(int state) {
+  const ChainBlock& b = sch_block();
+  const int cell = b.colours[clr_panel_cell];
+  if (state == 1) {
+    const int normal = sch_visible_on(b.colours[clr_panel_pictogram], cell);
+    return {normal, normal, cell, sch_visible_on(b.colours[clr_panel_active], cell)};
+  }
+  if (!sch_two_colours())
+    return {b.colours[clr_panel_active], b.colours[clr_panel_pictogram], cell, b.colours[clr_panel_active]};
+  const int fill = sch_marked_fill(cell, cell);
+  const int active = sch_visible_on(b.colours[clr_panel_active], fill);
+  return {active, fill, fill, active};
+}
+
+PanelCellPixels sch_panel_cell_pixels(double y0) {
+  const GrPoint a = gr_world_to_view(0, y0), z = gr_world_to_view(20, y0 + 20);
+  return {a.y, z.y, z.x};
+}
+
+bool sch_panel_three_lines(const PanelCellPixels& cell) {
+  return cell.bottom - cell.top >= 3 * gr_font_metrics().height + 2;
+}
+
+FontInk sch_font_ink() {
+  const GrFontMetrics m = gr_font_metrics();
+  // Capitals take four fifths of the ascent, small letters three.
+  return {m.ascent - (4 * m.ascent + 2) / 5, m.ascent - (3 * m.ascent + 2) / 5, m.ascent - 1, m.height - 1};
+}
+
 void sch_draw_side_panel() {
   ChainBlock& b = sch_block();
   const GrVideoConfig vc = gr_video_config();
@@ -155,13 +211,8 @@ void sch_draw_side_panel() {
     std::int16_t& state = b.panelStates[k];
     if (state > 0) {
       const int drawn_state = state;
-      Colours c{b.colours[clr_panel_pictogram], b.colours[clr_panel_pictogram], b.colours[clr_panel_cell],
-                b.colours[clr_panel_active]};
-      if (state == 1) {
-        state = 0;
-      } else {
-        c.pictogram = c.active;
-      }
+      Colours c = sch_panel_colours(state);
+      if (state == 1) state = 0;
       gr_set_colour(c.cut);
       gr_wfill_rect(0, y0, 20, y0 + 20);
       draw_pictogram(k, drawn_state, c);
@@ -186,11 +237,13 @@ void sch_draw_palette(std::int16_t* tool_codes, std::int16_t orientation) {
     const bool selected = v >= 65;
     const double x0 = 20.0 * i;
     const GrPoint a = gr_world_to_view(x0, 0), z = gr_world_to_view(x0 + 20, 20);
-    gr_set_colour(b.colours[selected ? clr_palette_selected_cell : clr_palette_cell]);
+    const int normal_fill = b.colours[clr_palette_cell];
+    const int fill = selected ? sch_marked_fill(b.colours[clr_palette_selected_cell], normal_fill) : normal_fill;
+    gr_set_colour(fill);
     gr_fill_rect(a.x + 1, a.y + 1, z.x - 1, z.y - 1);
     const int code = selected ? v - 64 : v;
     sch_draw_element(x0, 0, static_cast<std::int16_t>(code << 8), orientation,
-                     b.colours[selected ? clr_palette_selected_symbol : clr_palette_symbol], " ");
+                     sch_visible_on(b.colours[selected ? clr_palette_selected_symbol : clr_palette_symbol], fill), " ");
     tool_codes[i] = static_cast<std::int16_t>(-v);
     if (!selected) {
       gr_set_colour(border);

@@ -27,6 +27,30 @@ inline constexpr int kEnd = 10;
 inline constexpr std::int16_t kPanelLeftChoice = 2;
 inline constexpr std::int16_t kPanelRightChoice = 4;
 
+// The colours of a side-panel cell in a state: its pictogram, the normal and the active colour
+// and the fill (details are cut out of the pictograms in the fill). The two-colour screen shows
+// an active cell reversed, with its inactive pieces in the fill so that only the active choice
+// shows.
+struct PanelColours {
+  int pictogram, normal, cut, active;
+};
+PanelColours sch_panel_colours(int state);
+// A side-panel cell in pixels of the panel's viewport (its window selected): the separator rows
+// above and below it and its right edge.
+struct PanelCellPixels {
+  int top, bottom, right;
+};
+PanelCellPixels sch_panel_cell_pixels(double y0);
+// Whether three lines of the current font fit the cell; shorter cells set their texts in two
+// lines by the font's ink.
+bool sch_panel_three_lines(const PanelCellPixels& cell);
+// The current font's ink below a text's top: a capital's first row, a small letter's first
+// row, the baseline row and the descenders' last row.
+struct FontInk {
+  int capital, small, base, descent;
+};
+FontInk sch_font_ink();
+
 // Leaves the side panel's viewport, world window (0..20 x 0..220) and font "n3" selected.
 void sch_draw_side_panel();
 

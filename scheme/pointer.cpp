@@ -1,5 +1,6 @@
 #include "scheme/pointer.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/graphics/graphics.h"
@@ -7,6 +8,7 @@
 #include "uilib/hw.h"
 #include "uilib/keys.h"
 #include "uilib/mouse.h"
+#include "uilib/settings.h"
 
 namespace {
 
@@ -90,6 +92,61 @@ DriverWords driver(int function, int bx = 0, int cx = 0, int dx = 0, std::uint16
 
 std::int16_t to16(int v) { return static_cast<std::int16_t>(v); }
 
+// The arrow the keys move when no mouse driver draws a pointer: drawn into the screen with
+// shape 0's masks, the pixels under it kept to put back.
+class KeyPointer {
+ public:
+  bool shown() const { return shown_; }
+  void show(int x, int y) {
+    if (shown_) hide();
+    const GrTarget t = gr_target();
+    const GrVideoConfig vc = gr_video_config();
+    const CursorShape& shape = kCursors[0];
+    x0_ = x - shape.hot_x;
+    y0_ = y - shape.hot_y;
+    for (int r = 0; r < 16; ++r)
+      for (int c = 0; c < 16; ++c) {
+        std::uint8_t* px = pixel(t, vc, x0_ + c, y0_ + r);
+        if (px == nullptr) continue;
+        under_[r][c] = *px;
+        const auto bit = static_cast<std::uint16_t>(0x8000u >> c);
+        int colour = *px;
+        if (!(shape.masks[static_cast<std::size_t>(r)] & bit)) colour = 0;
+        if (shape.masks[static_cast<std::size_t>(r + 16)] & bit) colour ^= 15;
+        *px = static_cast<std::uint8_t>(colour);
+      }
+    shown_ = true;
+    machine::the().video_changed();
+  }
+  void hide() {
+    if (!shown_) return;
+    const GrTarget t = gr_target();
+    const GrVideoConfig vc = gr_video_config();
+    for (int r = 0; r < 16; ++r)
+      for (int c = 0; c < 16; ++c)
+        if (std::uint8_t* px = pixel(t, vc, x0_ + c, y0_ + r)) *px = under_[r][c];
+    shown_ = false;
+    machine::the().video_changed();
+  }
+
+ private:
+  static std::uint8_t* pixel(const GrTarget& t, const GrVideoConfig& vc, int x, int y) {
+    if (t.pixels == nullptr || x < 0 || y < 0 || x >= vc.width_px || y >= vc.height_px) return nullptr;
+    return t.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.stride) + static_cast<std::size_t>(x);
+  }
+
+  bool shown_ = false;
+  int x0_ = 0, y0_ = 0;
+  std::uint8_t under_[16][16] = {};
+};
+
+KeyPointer& key_pointer() {
+  static KeyPointer pointer;
+  return pointer;
+}
+
+bool driver_present() { return ui::ui_mouse_present == 1; }
+
 }  // namespace
 
 PointerState& sch_pointer() {
@@ -97,15 +154,55 @@ PointerState& sch_pointer() {
   return state;
 }
 
+void sch_show_pointer() {
+  if (driver_present()) {
+    ui::ms_show();
+    return;
+  }
+  const PointerState& p = sch_pointer();
+  if (!key_pointer().shown()) key_pointer().show(p.pointerX, p.pointerY);
+}
+
+void sch_hide_pointer() {
+  if (driver_present()) ui::ms_hide();
+  else key_pointer().hide();
+}
+
+void sch_move_pointer(int x, int y) {
+  if (driver_present()) {
+    ui::ms_move_to(x, y);
+    return;
+  }
+  // The keys alone place the pointer; it stays on the screen as a driver keeps it.
+  const GrVideoConfig vc = gr_video_config();
+  PointerState& p = sch_pointer();
+  p.pointerX = to16(std::clamp(x, 0, std::max(vc.width_px - 1, 0)));
+  p.pointerY = to16(std::clamp(y, 0, std::max(vc.height_px - 1, 0)));
+  if (key_pointer().shown()) key_pointer().show(p.pointerX, p.pointerY);
+}
+
+void sch_pointer_position(int& x, int& y) {
+  if (driver_present()) {
+    int left = 0, right = 0;
+    ui::ms_status(x, y, left, right);
+    return;
+  }
+  x = sch_pointer().pointerX;
+  y = sch_pointer().pointerY;
+}
+
 void sch_wait_click() {
   PointerState& p = sch_pointer();
   const GrVideoConfig vc = gr_video_config();
   const int w = vc.width_px, h = vc.height_px;
-  ui::ms_show();
+  const bool mouse = driver_present();
+  sch_show_pointer();
   ui::ui_flush_keys();
-  int count = 0, x = 0, y = 0;
-  ui::ms_press_info(1, count, x, y);
-  ui::ms_press_info(0, count, x, y);
+  int count = 0, x = p.pointerX, y = p.pointerY;
+  if (mouse) {
+    ui::ms_press_info(1, count, x, y);
+    ui::ms_press_info(0, count, x, y);
+  }
   p.pointerX = to16(x);
   p.pointerY = to16(y);
   do {
@@ -135,8 +232,8 @@ void sch_wait_click() {
           default: break;
         }
       }
-      ui::ms_move_to(p.pointerX, p.pointerY);
-    } else {
+      sch_move_pointer(p.pointerX, p.pointerY);
+    } else if (mouse) {
       int left = 0, right = 0;
       ui::ms_status(x, y, left, right);
       p.pointerX = to16(x);
@@ -147,10 +244,11 @@ void sch_wait_click() {
       p.rightPresses = to16(count);
     }
   } while (p.leftPresses == 0 && p.rightPresses == 0);
-  ui::ms_hide();
+  sch_hide_pointer();
 }
 
 void sch_clear_presses() {
+  if (!driver_present()) return;
   int count = 0, x = 0, y = 0;
   ui::ms_press_info(0, count, x, y);
   ui::ms_press_info(1, count, x, y);

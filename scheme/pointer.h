@@ -21,6 +21,16 @@ PointerState& sch_pointer();
 // pixels) move the pointer meanwhile. Hides the pointer again.
 void sch_wait_click();
 
+// The pointer of the graphics screens: the mouse driver's when one is present (ui_mouse_present),
+// else an arrow drawn at the position the keys gave (PointerState), with no driver call.
+// Show and hide: the driver's show counter, or the arrow drawn or taken away (shown once).
+void sch_show_pointer();
+void sch_hide_pointer();
+// Moves the pointer; without a driver the position is kept on the screen.
+void sch_move_pointer(int x, int y);
+// Where the pointer is now.
+void sch_pointer_position(int& x, int& y);
+
 // Reads (so clears) the press counts of the left and the right button.
 void sch_clear_presses();
 // The mouse reset of the scheme screens: when a driver answers, graphics cursor shape 0 and

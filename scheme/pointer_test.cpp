@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scheme/test_support.h"
+#include "uilib/settings.h"
 
 using namespace scheme_test;
 
@@ -115,4 +116,71 @@ TEST_F(Pointer, CursorShapesRangesAndMotion) {
   EXPECT_EQ(dy, -3);
   ms_motion(dx, dy);
   EXPECT_EQ(dx, 0);
+}
+
+namespace {
+
+// Keys handed out on every second empty poll, without a mouse driver; before each key the
+// pixel where the arrow's inside lies for the pointer position of that moment is noted.
+class NoDriver : public Screen {
+ protected:
+  void SetUp() override {
+    Screen::SetUp();
+    machine::Machine& m = machine::the();
+    m.poke8(machine::vector_address(machine::kMouseInterrupt), 0);
+    ui::ui_mouse_present = 0;
+    m.set_input_source([this](machine::Machine& mm) {
+      if (++empty_polls_ < 2 || keys_.empty()) return false;
+      empty_polls_ = 0;
+      const PointerState& p = sch_pointer();
+      arrow_.push_back(pixel(p.pointerX + 2, p.pointerY + 2));
+      mm.push_key(keys_.front());
+      keys_.pop_front();
+      return true;
+    });
+  }
+  void TearDown() override {
+    machine::the().set_input_source(nullptr);
+    Screen::TearDown();
+  }
+  void wait(std::initializer_list<std::uint16_t> keys) {
+    keys_.assign(keys);
+    empty_polls_ = 0;
+    arrow_.clear();
+    sch_wait_click();
+  }
+
+  std::deque<std::uint16_t> keys_;
+  int empty_polls_ = 0;
+  std::vector<int> arrow_;
+};
+
+std::uint16_t scan(int code) { return static_cast<std::uint16_t>(code << 8); }
+
+}  // namespace
+
+TEST_F(NoDriver, TheKeysAlonePlaceThePointerAndTheArrowIsDrawnThere) {
+  wait({scan(kPgDn), scan(kHome), kEnter});
+  EXPECT_EQ(sch_pointer().pointerX, 21);
+  EXPECT_EQ(sch_pointer().pointerY, 460);
+  EXPECT_EQ(sch_pointer().leftPresses, 1);
+  // The next wait starts where the last one ended.
+  wait({scan(kPgUp), scan(160), scan(160), scan(160), scan(157), scan(157), scan(157), kEnter});
+  const PointerState& p = sch_pointer();
+  EXPECT_EQ(p.pointerX, 81);
+  EXPECT_EQ(p.pointerY, 80);
+  EXPECT_EQ(p.leftPresses, 1);
+  EXPECT_EQ(p.rightPresses, 0);
+  // The arrow stood where the keys had put it before each key, and is gone afterwards.
+  ASSERT_EQ(arrow_.size(), 8u);
+  for (int colour : arrow_) EXPECT_EQ(colour, 15);
+  EXPECT_EQ(count(0, 0, 0, 639, 479), 640 * 480);
+  // The pointer stays on the screen.
+  wait({scan(kHome), scan(kPgUp), scan(155), scan(155), scan(152), scan(152), scan(kDel)});
+  EXPECT_EQ(p.pointerX, 0);
+  EXPECT_EQ(p.pointerY, 0);
+  EXPECT_EQ(p.rightPresses, 1);
+  wait({scan(kEnd), scan(kPgDn), scan(157), scan(157), scan(160), scan(160), kEsc});
+  EXPECT_EQ(p.pointerX, 639);
+  EXPECT_EQ(p.pointerY, 479);
 }

@@ -4,6 +4,7 @@
 #include "scheme/element_kinds.h"
 #include "scheme/scheme_block.h"
 #include "scheme/symbols.h"
+#include "scheme/screen_cells.h"
 #include "uilib/mouse.h"
 
 namespace {
@@ -60,7 +61,7 @@ int sch_draw_elements(int colour, NodeGrid& grid) {
     std::int16_t dc = e.dc;
     if (element_kind(e.kc) == ElementKind::FaultPoint) {
       dc = 0;
-      sch_draw_element(dx, dy, e.kc, 0, b.colours[clr_fault_point], e.name);
+      sch_draw_element(dx, dy, e.kc, 0, sch_scheme_colour(b.colours[clr_fault_point]), e.name);
     } else {
       sch_draw_element(dx, dy, e.kc, dc, colour, e.name);
     }

@@ -86,10 +86,16 @@ void draw_winding(Winding w, GrWorldPoint c) {
 }
 
 // The letters of a rotating machine, centred in its circle with their tops towards the terminal.
+// Letters wider than the circle less two pixels a side take the smaller font "n3", so that
+// they keep clear of it.
 void draw_letters(double x, double y, int dc, std::string_view letters) {
-  const GrFontMetrics m = gr_font_metrics();
-  if (m.average_width <= 0 || dc < 1 || dc > 4) return;
+  if (dc < 1 || dc > 4) return;
   const GrPoint c = gr_world_to_view(x + 10, y + 10);
+  const GrPoint a = gr_world_to_view(x + 5, y + 5), z = gr_world_to_view(x + 15, y + 15);
+  const int across = dc == 1 || dc == 3 ? z.x - a.x : z.y - a.y;
+  if (gr_text_width(letters) + 4 > across) gr_select_font("n3");
+  const GrFontMetrics m = gr_font_metrics();
+  if (m.average_width <= 0) return;
   const std::int32_t e = gr_text_width(letters);
   const std::int32_t per = letters.size() == 1 ? 2 : 4;
   const auto h = static_cast<std::int16_t>(std::int32_t{m.ascent} * e / (per * m.average_width));

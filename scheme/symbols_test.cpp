@@ -168,6 +168,48 @@ TEST_F(Symbols, LettersSitCentredInTheCircleInEveryOrientation) {
   }
 }
 
+// On the scheme at zoom 1 each letter stands apart from the circle: the lit pixels fall into
+// the circle with its stub and one piece a letter.
+TEST_F(Symbols, LettersKeepClearOfTheCircleOnTheScheme) {
+  gr_set_viewport(0, 0, 597, 440);
+  gr_set_window(0, 0, 280, 220);
+  const GrPoint a = gr_world_to_view(100, 100), z = gr_world_to_view(120, 120);
+  auto pieces = [&] {
+    std::vector<int> seen(static_cast<std::size_t>((z.x - a.x + 1) * (z.y - a.y + 1)), 0);
+    auto at = [&](int x, int y) -> int& { return seen[static_cast<std::size_t>((y - a.y) * (z.x - a.x + 1) + (x - a.x))]; };
+    int n = 0;
+    for (int y = a.y; y <= z.y; ++y)
+      for (int x = a.x; x <= z.x; ++x) {
+        if (gr_get_pixel(x, y) != kLine || at(x, y)) continue;
+        ++n;
+        std::vector<GrPoint> todo{{x, y}};
+        at(x, y) = 1;
+        while (!todo.empty()) {
+          const GrPoint p = todo.back();
+          todo.pop_back();
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              const int qx = p.x + dx, qy = p.y + dy;
+              if (qx < a.x || qx > z.x || qy < a.y || qy > z.y || at(qx, qy) || gr_get_pixel(qx, qy) != kLine) continue;
+              at(qx, qy) = 1;
+              todo.push_back({qx, qy});
+            }
+        }
+      }
+    return n;
+  };
+  const struct {
+    std::int16_t kc;
+    int letters;
+  } kinds[] = {{0x0700, 1}, {0x0B00, 1}, {0x0D00, 2}};
+  for (const auto& k : kinds)
+    for (std::int16_t dc = 1; dc <= 4; ++dc) {
+      gr_clear_screen();
+      sch_draw_element(100, 100, k.kc, dc, kLine, " ");
+      EXPECT_EQ(pieces(), 1 + k.letters) << "kc " << k.kc << " dc " << dc;
+    }
+}
+
 TEST_F(Symbols, NamesFromTheirFirstNonBlankUnlessZero) {
   const struct {
     const char* name;

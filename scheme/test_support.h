@@ -17,6 +17,7 @@
 #include "scheme/redraw.h"
 #include "scheme/test_tables.h"
 #include "scheme/scheme_block.h"
+#include "uilib/settings.h"
 
 namespace scheme_test {
 
@@ -57,6 +58,7 @@ class FakeMouse {
     m.poke8(machine::vector_address(machine::kMouseInterrupt), 0xEA);
     m.set_interrupt_handler(machine::kMouseInterrupt, [this](machine::Machine& mm, machine::Registers& r) { call(mm, r); });
     m.set_input_source([this](machine::Machine& mm) { return supply(mm); });
+    ui::ui_mouse_present = 1;
     std::uint16_t k = 0;
     while (m.pop_key(k)) {
     }
@@ -66,6 +68,7 @@ class FakeMouse {
     m.poke8(machine::vector_address(machine::kMouseInterrupt), 0);
     m.set_interrupt_handler(machine::kMouseInterrupt, nullptr);
     m.set_input_source(nullptr);
+    ui::ui_mouse_present = 0;
   }
   FakeMouse(const FakeMouse&) = delete;
   FakeMouse& operator=(const FakeMouse&) = delete;

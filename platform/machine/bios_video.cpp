@@ -85,8 +85,8 @@ void Machine::set_video_mode(std::uint8_t mode, bool clear) {
   v.overscan = 0;
   default_dac(v);
   if (info->two_colours) {
-    v.palette[0] = 0;
-    for (int i = 1; i < 16; ++i) v.palette[i] = 0x3F;
+    // One bit a pixel: a colour shows as its low bit, black or white.
+    for (int i = 0; i < 16; ++i) v.palette[i] = (i & 1) ? 0x3F : 0x00;
   } else {
     std::memcpy(v.palette, kDefaultPalette, sizeof v.palette);
   }

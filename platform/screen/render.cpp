@@ -125,7 +125,7 @@ void render_graphics(Machine& m, Picture& out) {
       const int mx = x - px0;
       if (pointer_row && mx >= 0 && mx < 16) {
         const int bit = 0x8000 >> mx;
-        if (two_colours && index != 0) index = 1;
+        if (two_colours) index &= 1;
         if (!(s.screen_mask[my] & bit)) index = 0;
         if (s.cursor_mask[my] & bit) index ^= two_colours ? 1 : 15;
       }

@@ -3,7 +3,8 @@
 // fault marker and the wires between them), the parameter entry (their forms), the builder and
 // the fault calculation, the results viewer (the line's results into the protocol), and back
 // to the editor, which ends the run. The tables and the protocol must hold what was entered
-// and the physically right currents.
+// and the physically right currents. The same road is gone by the mouse and by the keys alone
+// without a mouse driver.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,17 +30,17 @@ using ns_test::panel;
 using namespace ns_test::road;
 using Complex = std::complex<double>;
 
-
 double number(const std::string& s) { return std::stod(s); }
 
 // The marker left without parameters: the calculation says so and sends the scheme back to the
 // parameter entry's pass over the elements without them, which goes on to the calculation.
 std::string batch_script() {
-  return drawing() + entry(false) + click(panel(6)) + "move 300 300\nkey Enter\n" + form(kMarker) + viewing();
+  return drawing<MouseRoad>() + entry<MouseRoad>(false) + MouseRoad::click(panel(6)) + "move 300 300\nkey Enter\n" +
+         MouseRoad::form(kMarker) + viewing<MouseRoad>();
 }
 
 // The launcher run in a whole installation tree with the script; the exit status.
-int run_session(const ns_test::ModuleTree& tree, const std::string& script) {
+int run_session(const ns_test::ModuleTree& tree, const std::string& script, const std::vector<std::string>& env = {}) {
   tree.write_text("script.txt", script);
   ns_test::Command c;
   c.program = "netshort";
@@ -47,6 +48,7 @@ int run_session(const ns_test::ModuleTree& tree, const std::string& script) {
   c.message_log = "messages.txt";
   c.own_machine = true;
   c.environment = {{"NETSHORT_PRINTER", ""}};
+  for (const std::string& e : env) c.environment.emplace_back(e.substr(0, e.find('=')), e.substr(e.find('=') + 1));
   return ns_test::ModuleTree::exit_code(tree.spawn(c));
 }
 
@@ -78,14 +80,16 @@ std::string fixed(double v, int width, int decimals) {
 // "3.53/  -74": a current's magnitude and its angle in degrees.
 std::string polar(double magnitude, double degrees) { return fixed(magnitude, 6, 2) + "/" + fixed(degrees, 5, 0); }
 
+template <class Road>
 class Session : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    tree_ = std::make_unique<ns_test::ModuleTree>("e2e", ns_test::ModuleTree::Whole{});
-    status_ = run_session(*tree_, session_script());
+    tree_ = std::make_unique<ns_test::ModuleTree>(std::string("e2e-") + Road::kName, ns_test::ModuleTree::Whole{});
+    status_ = run_session(*tree_, session_script<Road>(), Road::environment());
+    const std::filesystem::path artefacts = std::filesystem::path(NETSHORT_ARTEFACTS) / Road::kName;
     for (const char* name : {"start.png", "drawn.png", "line_form.png", "entered.png", "fault_point.png",
-                             "line_results.png", "line_single_phase.png", "editor_again.png"})
-      tree_->keep(name, NETSHORT_ARTEFACTS);
+                             "line_results.png", "line_single_phase.png", "editor_again.png", "setup_menu.png"})
+      if (std::filesystem::exists(tree_->file(name))) tree_->keep(name, artefacts);
   }
   static void TearDownTestSuite() { tree_.reset(); }
 
@@ -94,14 +98,25 @@ class Session : public ::testing::Test {
   static std::unique_ptr<ns_test::ModuleTree> tree_;
   static int status_;
 };
-std::unique_ptr<ns_test::ModuleTree> Session::tree_;
-int Session::status_ = -1;
+template <class Road>
+std::unique_ptr<ns_test::ModuleTree> Session<Road>::tree_;
+template <class Road>
+int Session<Road>::status_ = -1;
 
-TEST_F(Session, RunEndsCleanly) { EXPECT_EQ(status_, 0) << diagnostics(); }
+using Roads = ::testing::Types<MouseRoad, KeyRoad>;
+struct RoadName {
+  template <class Road>
+  static std::string GetName(int) { return Road::kName; }
+};
+TYPED_TEST_SUITE(Session, Roads, RoadName);
 
-TEST_F(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) {
-  const std::vector<Record> el = read_table(tree_->file("netshort.db0"));
-  ASSERT_EQ(el.size(), 4u) << diagnostics();
+TYPED_TEST(Session, RunEndsCleanly) { EXPECT_EQ(this->status_, 0) << this->diagnostics(); }
+
+// The element and wire tables hold the drawn scheme, and the entered parameters once `entered`
+// (before that no row is marked as entered).
+void expect_scheme(const ns_test::ModuleTree& tree, bool entered) {
+  const std::vector<Record> el = read_table(tree.file("netshort.db0"));
+  ASSERT_EQ(el.size(), 4u) << tree.read_text("errors.txt");
   struct Expected {
     double x, y;
     int kc, dc;
@@ -123,13 +138,16 @@ TEST_F(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) {
     EXPECT_EQ(r.value("YUL"), e.y);
     EXPECT_EQ(r.value("KC"), e.kc);
     EXPECT_EQ(r.value("DC"), e.dc);
-    for (std::size_t k = 0; k < e.rows.size(); ++k)
-      EXPECT_EQ(r.fields.at(std::string("PRM") + prm[e.rows[k]]), cp866::from_utf8((*e.values)[k])) << "row " << e.rows[k];
+    if (entered) {
+      for (std::size_t k = 0; k < e.rows.size(); ++k)
+        EXPECT_EQ(r.fields.at(std::string("PRM") + prm[e.rows[k]]), cp866::from_utf8((*e.values)[k])) << "row " << e.rows[k];
+    }
     // The mask of the rows entered; bit 15 once the builder has printed the element.
-    EXPECT_EQ(static_cast<long>(r.value("IND")) & 0x7FFF, e.mask);
+    const long mask = r.fields.at("IND").empty() ? 0 : static_cast<long>(r.value("IND"));
+    EXPECT_EQ(mask & 0x7FFF, entered ? e.mask : 0);
   }
   // The wires as drawn, the last one split by the marker.
-  const std::vector<Record> wi = read_table(tree_->file("netshort.db1"));
+  const std::vector<Record> wi = read_table(tree.file("netshort.db1"));
   const double wires[][4] = {{110, 60, 110, 80}, {110, 100, 110, 120}, {110, 140, 110, 160}, {110, 160, 110, 180}};
   ASSERT_EQ(wi.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
@@ -139,6 +157,8 @@ TEST_F(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) {
         << "wire " << i;
   }
 }
+
+TYPED_TEST(Session, TablesHoldTheDrawnSchemeAndTheEnteredParameters) { expect_scheme(*this->tree_, true); }
 
 // The network from the entered values alone. A power system of short-circuit current I3 at the
 // average voltage U has |Z| = U / (√3·I3) and R/X from its peak factor κ = 1 + e^(−π·R/X); the
@@ -172,10 +192,10 @@ void expect_four_figures(double actual, double expected, const char* what) {
   EXPECT_NEAR(actual, expected, 5e-5 * std::abs(expected)) << what;
 }
 
-TEST_F(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
+TYPED_TEST(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
   const Network n;
-  const std::vector<Record> branches = read_table(tree_->file("netshort.db2"));
-  ASSERT_EQ(branches.size(), 4u) << diagnostics();
+  const std::vector<Record> branches = read_table(this->tree_->file("netshort.db2"));
+  ASSERT_EQ(branches.size(), 4u) << this->diagnostics();
   std::map<std::string, const Record*> by_name;
   for (const Record& b : branches) by_name[cp866::to_utf8(b.fields.at("NAME"))] = &b;
   ASSERT_TRUE(by_name.count("W1") && by_name.count("К1"));
@@ -183,10 +203,10 @@ TEST_F(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
   const int fault_node = static_cast<int>(by_name["К1"]->value("NE1"));
 
   std::map<std::pair<std::string, int>, Complex> voltage;  // (case, node) -> kV
-  for (const Record& r : read_table(tree_->file("netshort.db3")))
+  for (const Record& r : read_table(this->tree_->file("netshort.db3")))
     if (!r.fields.at("CASE").empty())
       voltage[{r.fields.at("CASE"), static_cast<int>(r.value("NODE"))}] = {r.value("FR"), r.value("FI")};
-  ASSERT_TRUE(voltage.count({"1M3", fault_node})) << diagnostics();
+  ASSERT_TRUE(voltage.count({"1M3", fault_node})) << this->diagnostics();
   // Before the fault every node is at the source's EMF; under the three-phase fault the fault node is at 0.
   for (int node = 1; node <= 3; ++node) expect_four_figures(std::abs(voltage[{"1M0", node}]), n.e, "pre-fault voltage");
   EXPECT_LT(std::abs(voltage[{"1M3", fault_node}]), 1e-9);
@@ -198,16 +218,16 @@ TEST_F(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
   expect_four_figures(std::arg(through_line), std::arg(n.fault_current()), "angle of I(3)");
   // Under the single-phase fault the zero-sequence current through the line is a third of the
   // fault current.
-  ASSERT_TRUE(voltage.count({"0M1", static_cast<int>(line.value("NB0"))})) << diagnostics();
+  ASSERT_TRUE(voltage.count({"0M1", static_cast<int>(line.value("NB0"))})) << this->diagnostics();
   const Complex zero_through_line = (voltage[{"0M1", static_cast<int>(line.value("NB0"))}] -
                                      voltage[{"0M1", static_cast<int>(line.value("NE0"))}]) / n.line0;
   expect_four_figures(std::abs(zero_through_line), std::abs(n.sequence_current()), "|I0| through the line");
   expect_four_figures(std::arg(zero_through_line), std::arg(n.sequence_current()), "angle of I0");
 }
 
-TEST_F(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) {
+TYPED_TEST(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) {
   const Network n;
-  const std::string bytes = tree_->read_text("netshort.prt");
+  const std::string bytes = this->tree_->read_text("netshort.prt");
   for (std::size_t at_lf = bytes.find('\n'); at_lf != std::string::npos; at_lf = bytes.find('\n', at_lf + 1))
     ASSERT_TRUE(at_lf > 0 && bytes[at_lf - 1] == '\r') << "a line without CR at byte " << at_lf;
   const std::string protocol = cp866::to_utf8(bytes);
@@ -242,6 +262,35 @@ TEST_F(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) {
   const std::string single = "       К1   1М        W1     Ia1=" + value + "\t\t\t     Ia2=" + value +
                              "\t\t\t     Ia0=" + value;
   EXPECT_NE(tail.find(single), std::string::npos) << single << "\n" << tail;
+}
+
+// The keys' road in steps, each its own run of the launcher that the editor ends: the tables
+// after each, and the task file (the block's lasting part) as it was after the last.
+TEST(KeyboardSteps, EachStepLeavesTheTablesAsItShould) {
+  const ns_test::ModuleTree tree("e2e-steps", ns_test::ModuleTree::Whole{});
+  const std::string task = tree.read_text("netshort.rem");
+  // A run from the editor's start; the editor's last row ends it.
+  auto run = [&](const std::string& step) {
+    return run_session(tree, step + KeyRoad::click(panel(10)), KeyRoad::environment());
+  };
+  const std::string again = KeyRoad::name_box();
+  ASSERT_EQ(run(drawing<KeyRoad>()), 0) << tree.read_text("errors.txt");
+  expect_scheme(tree, false);
+
+  ASSERT_EQ(run(again + entry<KeyRoad>(true)), 0) << tree.read_text("errors.txt");
+  expect_scheme(tree, true);
+
+  // The calculation and the viewer's fault point; its exit returns to the editor.
+  ASSERT_EQ(run(again + KeyRoad::click(panel(6)) + KeyRoad::aside() + "key Enter\n" + KeyRoad::click(panel(10)) + again), 0)
+      << tree.read_text("errors.txt");
+  expect_scheme(tree, true);
+  EXPECT_EQ(read_table(tree.file("netshort.db2")).size(), 4u);
+  EXPECT_FALSE(read_table(tree.file("netshort.db3")).empty());
+  EXPECT_NE(cp866::to_utf8(tree.read_text("netshort.prt")).find("       К1   3М        К1     Ia1="), std::string::npos);
+
+  ASSERT_EQ(run(again + KeyRoad::setup_and_back()), 0) << tree.read_text("errors.txt");
+  expect_scheme(tree, true);
+  EXPECT_EQ(tree.read_text("netshort.rem"), task);
 }
 
 TEST(BatchSession, MarkerWithoutParametersIsAskedForAndTheCalculationGoesOn) {

@@ -108,7 +108,7 @@ class Installation : public ::testing::Test {
     std::vector<std::string> values = ns_test::road::kLine;
     values[0] = line;
     const fs::path script = home_ / (name + ".script");  // the screenshots go beside it
-    std::ofstream(script) << ns_test::road::session_script(values);
+    std::ofstream(script) << ns_test::road::session_script<ns_test::road::MouseRoad>(values);
     ns_test::Command c;
     c.program = (prefix_ / "bin" / "netshort").string();
     c.args = args;
