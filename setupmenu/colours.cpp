@@ -24,6 +24,11 @@ bool read_text(const char* name, std::string& text) {
   return true;
 }
 
+// The message of a file that the set-up menu refuses, with the line that it cannot take.
+std::string file_line_message(const char* file, int line) {
+  return std::string("Ошибка в файле "_cp.view()) + file + std::string(", строка "_cp.view()) + std::to_string(line);
+}
+
 enum class ColourForm { scheme, dialogs, messages };
 
 // The colours entry that field i edits.
@@ -41,7 +46,9 @@ void run_colour_form(SetupMenu& menu, ColourForm which, const char* file) {
   if (!read_text(file, text)) return;
   FormRecord form{};
   const int wanted = which == ColourForm::scheme ? 12 : kFormFieldsMax;
-  const int read = colours_read_form(text, form, wanted);
+  int refused_line = 0;
+  const int read = colours_read_form(text, form, wanted, &refused_line);
+  if (read == -2) menu_message(menu.block, file_line_message(file, refused_line).c_str());
   if (read < 0) return;
   const int fields = which == ColourForm::scheme ? 12 : form.fieldCount;
   ChainBlock& b = menu.block;
@@ -64,13 +71,14 @@ void run_colour_form(SetupMenu& menu, ColourForm which, const char* file) {
 
 }  // namespace
 
-int colours_read_form(std::string_view text_view, FormRecord& form, int field_lines) {
+int colours_read_form(std::string_view text_view, FormRecord& form, int field_lines, int* refused_line) {
   const std::string text(text_view);
   const char* p = text.c_str();
   int header[5] = {};
   int used = 0;
   if (std::sscanf(p, "%d%d%d%d%d%n", &header[0], &header[1], &header[2], &header[3], &header[4], &used) != 5) return -1;
   p += used;
+  int line_number = 1 + static_cast<int>(std::count(text.begin(), text.begin() + used, '\n'));
   form.saveBackground = static_cast<std::int16_t>(header[0]);
   form.leftColumn = static_cast<std::int16_t>(header[1]);
   form.lineWidth = static_cast<std::int16_t>(std::clamp(header[2], 1, kFormLineSize - 1));
@@ -82,6 +90,7 @@ int colours_read_form(std::string_view text_view, FormRecord& form, int field_li
   int i = 0;
   while (i < field_lines && *p != '\0') {
     ++p;  // past the line end
+    ++line_number;
     const char* end = std::strchr(p, '\n');
     const std::string line(p, end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p));
     p += line.size();
@@ -92,6 +101,10 @@ int colours_read_form(std::string_view text_view, FormRecord& form, int field_li
     char prompt[51] = {};
     if (std::sscanf(line.c_str(), "%d %40s %g %g %50[^\n]", &column, format, &minimum, &maximum, prompt) < 4) break;
     form_set_field(form, i, prompt, format, minimum, maximum, std::clamp(column, 0, kFormLineSize - 1));
+    if (!form_format_valid(form, i)) {
+      if (refused_line != nullptr) *refused_line = line_number;
+      return -2;
+    }
     ++i;
   }
   return i;

@@ -32,8 +32,10 @@ void colours_messages(SetupMenu& menu);
 void colours_show_palette();
 
 // Reads a colour form's text into the record: the header and up to field_lines field lines
-// (fewer when the text ends). → the number of field lines read, −1 without a header.
-int colours_read_form(std::string_view text, FormRecord& form, int field_lines);
+// (fewer when the text ends). → the number of field lines read, −1 without a header, −2 for a
+// field whose format the form editor does not take (form_format_valid), its line's number
+// (from 1) then in refused_line.
+int colours_read_form(std::string_view text, FormRecord& form, int field_lines, int* refused_line = nullptr);
 
 struct DialogEntry {
   int id = 0, buttons = 0, top = 0, left = 0, frame = 0, fg = 0, bg = 0, button_fg = 0, button_bg = 0;

@@ -94,6 +94,26 @@ TEST(ColourForms, HeaderAndFieldLines) {
   EXPECT_EQ(colours_read_form("1 2", f, 12), -1);
 }
 
+TEST(ColourForms, AFormatThatIsNotTheFieldsOwnIsRefusedWithItsLine) {
+  struct Case {
+    const char* text;
+    int result;
+    int line;
+  } cases[] = {
+      {"1 20 39 4 3\n36 %3d 0 15 a\n36 %nd 0 15 b\n", -2, 3},
+      {"1 20 39\n4 3\n\n36 %d%s 0 15 a\n", -2, 4},  // the header over two lines, a blank line
+      {"1 20 39 4 2\n36 %s%s%s%s 0 15 a\n", -2, 2},
+      {"1 20 39 4 2\n36 ---- 0 0 caption\n36 %-3d 0 15 b\n", 2, 0},  // no conversion: never formatted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FormRecord f{};
+    int line = 0;
+    EXPECT_EQ(colours_read_form(c.text, f, 12, &line), c.result);
+    EXPECT_EQ(line, c.line);
+  }
+}
+
 TEST(ColourForms, TheShippedFormsFitTheirLinesAndTheScreen) {
   struct Case {
     const char* file;

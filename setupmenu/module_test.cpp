@@ -335,4 +335,31 @@ TEST(SetupModule, ColourFormsStoreTheirEntries) {
   EXPECT_EQ(colours[25], 2);
 }
 
+// A colour-form file whose first format is not one conversion of its field's kind: the form is
+// refused with the file and the line named, the colours stay. Each run damages the three files
+// with the three formats in another order, so that every file meets every format.
+TEST(SetupModule, ColourFormsRefuseAFormatFromTheFileThatIsNotTheFieldsOwn) {
+  const std::string files[] = {"netshort.c01", "netshort.c02", "netshort.c03"};
+  const std::string formats[] = {"%nd", "%d%s", "%s%s%s%s"};
+  for (int shift = 0; shift < 3; ++shift) {
+    Installation in;
+    std::string keys;
+    for (int f = 0; f < 3; ++f) {
+      std::string text = in.text(files[f]);
+      text.replace(text.find("%3d"), 3, formats[(f + shift) % 3]);
+      in.put(files[f], text);
+      keys += menu_entry(4, f) + kSettle + "dump told" + std::to_string(f) + ".txt\nkey Enter\n";
+    }
+    ASSERT_EQ(in.run_menu(kLeave), 0);
+    const std::string colours = lines_of(in.text("netshort.rem"))[4];
+    ASSERT_EQ(in.run_menu(keys + kLeave), 0) << "shift " << shift;
+    for (int f = 0; f < 3; ++f) {
+      SCOPED_TRACE(files[f] + " " + formats[(f + shift) % 3]);
+      EXPECT_NE(in.text("told" + std::to_string(f) + ".txt").find(files[f] + ", строка 2"), std::string::npos)
+          << in.text("told" + std::to_string(f) + ".txt").substr(0, 2000);
+    }
+    EXPECT_EQ(lines_of(in.text("netshort.rem"))[4], colours);
+  }
+}
+
 }  // namespace
