@@ -1,9 +1,12 @@
 #include "setupmenu/colours.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/common/cp866.h"
@@ -128,6 +131,42 @@ void colours_scheme(SetupMenu& menu) { run_colour_form(menu, ColourForm::scheme,
 void colours_dialogs(SetupMenu& menu) { run_colour_form(menu, ColourForm::dialogs, "netshort.c02"); }
 void colours_messages(SetupMenu& menu) { run_colour_form(menu, ColourForm::messages, "netshort.c03"); }
 
+namespace {
+
+// The integers after a line's first word, read as "%*s%d%d..." reads them, a number beyond an
+// int's range taken as its nearest end. → how many were read.
+int read_box_numbers(const std::string& line, std::array<int, 9>& numbers) {
+  const char* p = line.c_str();
+  while (std::isspace(static_cast<unsigned char>(*p)) != 0) ++p;
+  if (*p == '\0') return 0;
+  while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)) == 0) ++p;
+  int n = 0;
+  for (; n < static_cast<int>(numbers.size()); ++n) {
+    char* end = nullptr;
+    const long long v = std::strtoll(p, &end, 10);
+    if (end == p) break;
+    numbers[static_cast<std::size_t>(n)] = static_cast<int>(
+        std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    p = end;
+  }
+  return n;
+}
+
+// The box onto the screen and its colours into 0-15; false when it is taller or wider than the
+// screen.
+bool bound_box(DialogEntry& e) {
+  e.buttons = std::clamp(e.buttons, -1, 3);
+  for (int* colour : {&e.fg, &e.bg, &e.button_fg, &e.button_bg}) *colour = std::clamp(*colour, 0, 15);
+  const int rows = static_cast<int>(e.lines.size()) + 7;
+  const int columns = e.frame != 0 ? 31 : 29;
+  if (rows > ui::ui_last_row + 1 || columns > ui::ui_last_col + 1) return false;
+  e.top = std::clamp(e.top, 0, ui::ui_last_row + 1 - rows);
+  e.left = std::clamp(e.left, 0, ui::ui_last_col + 1 - columns);
+  return true;
+}
+
+}  // namespace
+
 bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry) {
   // Lines of at most 79 characters, as a line read into 80 bytes gives them.
   std::vector<std::string> lines;
@@ -138,7 +177,9 @@ bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry) {
     at = end;
   }
   bool found = false;
-  for (const std::string& line : lines) {
+  bool complete = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     const bool box = line.find("box") != std::string::npos;
     if (found) {
       if (box || static_cast<int>(entry.lines.size()) >= kDialogLinesMax) break;
@@ -146,13 +187,18 @@ bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry) {
       continue;
     }
     if (!box) continue;
-    DialogEntry e;
-    if (std::sscanf(line.c_str(), "%*s%d%d%d%d%d%d%d%d%d", &e.id, &e.buttons, &e.top, &e.left, &e.frame, &e.fg, &e.bg,
-                    &e.button_fg, &e.button_bg) >= 1 &&
-        e.id == id) {
-      entry = e;
+    std::array<int, 9> n{};
+    const int read = read_box_numbers(line, n);
+    if (read >= 1 && n[0] == id) {
+      entry = {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], {}, static_cast<int>(i) + 1, true};
+      complete = read == 9;
       found = true;
     }
+  }
+  if (found) {
+    const bool bounded = bound_box(entry);
+    // An entry of no box (a negative button set) is not shown: it has no place to keep.
+    entry.fits = entry.buttons < 0 || (complete && bounded);
   }
   return found;
 }
@@ -162,6 +208,12 @@ int dialog_show_box(int id) {
   if (!read_text(kDialogFileName, text)) return -1;
   DialogEntry entry;
   if (!dialog_find_entry(text, id, entry)) return -1;
+  if (!entry.fits) {
+    ChainBlock defaults{};
+    std::copy(kDefaultColours.begin(), kDefaultColours.end(), defaults.colours);
+    menu_message(defaults, file_line_message(kDialogFileName, entry.line).c_str());
+    return -1;
+  }
   ui::sys_delay(0, 0, 0, 50);
   int count = 0, x = 0, y = 0;
   ui::ms_press_info(0, count, x, y);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -62,6 +63,51 @@ TEST(DialogFile, LongLinesAreReadInPiecesOf79) {
   for (int i = 0; i < 20; ++i) many += "line\n";
   ASSERT_TRUE(dialog_find_entry(many, 1, e));
   EXPECT_EQ(e.lines.size(), 15u);
+}
+
+// Numbers near or beyond the integers' range in any place of a box line: the box is put onto
+// the screen and its colours into 0-15 when the file is read; the button set keeps its meaning.
+TEST(DialogFile, NumbersOfABoxAreBoundedWhenRead) {
+  const char* names[] = {"buttons", "top", "left", "frame", "fg", "bg", "button fg", "button bg"};
+  for (int k = 0; k < 8; ++k)
+    for (const char* number : {"2147483648", "-2147483648", "2147483647", "-99999999999999999999"}) {
+      SCOPED_TRACE(std::string(names[k]) + " " + number);
+      std::istringstream in("7 2 7 24 -2 15 4 0 7");
+      std::vector<std::string> fields{std::istream_iterator<std::string>(in), {}};
+      fields[static_cast<std::size_t>(k) + 1] = number;
+      std::string line = "box";
+      for (const std::string& f : fields) line += " " + f;
+      DialogEntry e;
+      ASSERT_TRUE(dialog_find_entry(line + "\nfirst\nsecond\n", 7, e));
+      EXPECT_TRUE(e.fits);
+      const int width = e.frame != 0 ? 31 : 29;
+      EXPECT_GE(e.top, 0);
+      EXPECT_LE(e.top + 2 + 6, 24);
+      EXPECT_GE(e.left, 0);
+      EXPECT_LE(e.left + width - 1, 79);
+      for (const int colour : {e.fg, e.bg, e.button_fg, e.button_bg}) {
+        EXPECT_GE(colour, 0);
+        EXPECT_LE(colour, 15);
+      }
+      if (k == 0) {
+        if (number[0] == '-') EXPECT_LT(e.buttons, 0) << "not shown as a box";
+        else EXPECT_GT(e.buttons, 2) << "no buttons";
+      }
+    }
+}
+
+// A box line without its nine numbers cannot be shown: the entry says so with its line.
+TEST(DialogFile, ABoxLineWithoutItsNumbersIsNotShown) {
+  for (const char* line : {"box 7 2 7 x -2 15 4 0 7", "box 7 2 7 24 -2 15 4 0", "box 7"}) {
+    SCOPED_TRACE(line);
+    DialogEntry e;
+    ASSERT_TRUE(dialog_find_entry(std::string("heading\n\n") + line + "\ntext\n", 7, e));
+    EXPECT_FALSE(e.fits);
+    EXPECT_EQ(e.line, 3);
+  }
+  DialogEntry e;
+  ASSERT_TRUE(dialog_find_entry("box 7 -1 0\ntext\n", 7, e));
+  EXPECT_TRUE(e.fits) << "an entry of no box has no place to keep";
 }
 
 TEST(DialogFile, TheShippedQuestionsFitTheirBoxes) {

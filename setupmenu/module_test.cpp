@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -359,6 +360,43 @@ TEST(SetupModule, ColourFormsRefuseAFormatFromTheFileThatIsNotTheFieldsOwn) {
           << in.text("told" + std::to_string(f) + ".txt").substr(0, 2000);
     }
     EXPECT_EQ(lines_of(in.text("netshort.rem"))[4], colours);
+  }
+}
+
+// Question 7 of a damaged netshort.dlg while archiving over an archived task: a number near the
+// integers' range in any place of its box shows the box on the screen (CANCEL keeps the
+// archive); a box line without its numbers is refused with a message naming its line.
+TEST(SetupModule, ArchivingAsksWithADamagedDialogFile) {
+  Installation in;
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kLeave), 0);
+  const std::string archived = in.text("TASKS/sample.db0");
+  const std::string shipped = in.text("netshort.dlg");
+  const std::string box = "box  7 2 7 24 -2 15 4 0 7";
+  ASSERT_NE(shipped.find(box), std::string::npos);
+  struct Case {
+    std::string line;
+    const char* shown;  // UTF-8
+  };
+  std::vector<Case> cases;
+  for (int k = 2; k < 9; ++k)
+    for (const char* number : {"2147483648", "-2147483648"}) {
+      std::istringstream words(box);
+      std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+      w[static_cast<std::size_t>(k) + 1] = number;
+      std::string line = w[0];
+      for (std::size_t i = 1; i < w.size(); ++i) line += " " + w[i];
+      cases.push_back({line, "есть в архиве"});
+    }
+  cases.push_back({"box  7 2 7 x -2 15 4 0 7", "Ошибка в файле netshort.dlg, строка 4"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string damaged = shipped;
+    damaged.replace(damaged.find(box), box.size(), c.line);
+    in.put("netshort.dlg", damaged);
+    in.put("netshort.db0", "elements again");
+    ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump ask.txt\nkey C\n" + kLeave), 0);
+    EXPECT_NE(in.text("ask.txt").find(c.shown), std::string::npos) << in.text("ask.txt").substr(0, 2000);
+    EXPECT_EQ(in.text("TASKS/sample.db0"), archived);
   }
 }
 
