@@ -200,6 +200,25 @@ TEST(Modules, FaultCalculationAfterADataErrorFindsTheBranchTableAndItsIndexInSte
   }
 }
 
+// A position that another dBASE program wrote beyond a 32-bit integer ends the build through the
+// data library's error naming the record and the field; the branch table and its index, emptied
+// before, are left in step.
+TEST(Modules, APositionBeyondItsTypeIsNamedWithItsRecord) {
+  Installation in;
+  in.write_scheme(source_and_lines(160));
+  ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+  MemoryBuilderTables t = source_and_lines(160);
+  t.elements[2].xul = 12345670;
+  in.write_scheme(t);
+  std::string bytes = in.read_text("netshort.db0");
+  bytes.replace(bytes.find("12345670"), 8, "   1e+99");
+  std::ofstream(in.file("netshort.db0"), std::ios::binary) << bytes;
+  EXPECT_EQ(in.spawn("netshort.004", "errors.txt") >> 8, 1);
+  const std::string errors = in.read_text("errors.txt");
+  EXPECT_NE(errors.find("netshort.db0: record 3: field XUL holds 1e+99"), std::string::npos) << errors;
+  expect_index_in_step(in);
+}
+
 TEST(Modules, MissingParameterFileStopsTheChain) {
   Installation in;
   in.write_scheme(source_and_lines(160));
