@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/common/cp866.h"
 #include "setupmenu/task_file.h"
@@ -168,18 +169,20 @@ bool bound_box(DialogEntry& e) {
 }  // namespace
 
 bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry) {
-  // Lines of at most 79 characters, as a line read into 80 bytes gives them.
-  std::vector<std::string> lines;
+  // Lines of at most 79 characters, as a line read into 80 bytes gives them, each with the
+  // number of the file's line it comes from.
+  std::vector<std::pair<std::string, int>> pieces;
+  int file_line = 1;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t lf = text.find('\n', at);
     const std::size_t end = std::min({lf == std::string_view::npos ? text.size() : lf + 1, at + 79});
-    lines.emplace_back(text.substr(at, end - at));
+    pieces.emplace_back(text.substr(at, end - at), file_line);
+    if (text[end - 1] == '\n') ++file_line;
     at = end;
   }
   bool found = false;
   bool complete = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+  for (const auto& [line, line_number] : pieces) {
     const bool box = line.find("box") != std::string::npos;
     if (found) {
       if (box || static_cast<int>(entry.lines.size()) >= kDialogLinesMax) break;
@@ -190,7 +193,7 @@ bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry) {
     std::array<int, 9> n{};
     const int read = read_box_numbers(line, n);
     if (read >= 1 && n[0] == id) {
-      entry = {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], {}, static_cast<int>(i) + 1, true};
+      entry = {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], {}, line_number, true};
       complete = read == 9;
       found = true;
     }

@@ -101,7 +101,8 @@ TEST(DialogFile, ABoxLineWithoutItsNumbersIsNotShown) {
   for (const char* line : {"box 7 2 7 x -2 15 4 0 7", "box 7 2 7 24 -2 15 4 0", "box 7"}) {
     SCOPED_TRACE(line);
     DialogEntry e;
-    ASSERT_TRUE(dialog_find_entry(std::string("heading\n\n") + line + "\ntext\n", 7, e));
+    // A heading longer than a line read, then an empty line: the box line is the file's third.
+    ASSERT_TRUE(dialog_find_entry(std::string(100, 'h') + "\n\n" + line + "\ntext\n", 7, e));
     EXPECT_FALSE(e.fits);
     EXPECT_EQ(e.line, 3);
   }
