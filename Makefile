@@ -49,12 +49,14 @@ bench: build
 screenshots: tree
 	bash doc/screenshots.sh build
 
-# Fuzzes the data library's readers for a few minutes (FUZZ_SECONDS each); not part of test.
+# Fuzzes the data library's readers and the set-up menu's file readers for a few minutes
+# (FUZZ_SECONDS each); not part of test.
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DNETSHORT_FUZZ=ON -DNETSHORT_BENCHMARKS=OFF $(CMAKE_FLAGS)
-	cmake --build build-fuzz -j $(JOBS) --target mktables fuzz_dbf fuzz_ndx
+	cmake --build build-fuzz -j $(JOBS) --target mktables fuzz_dbf fuzz_ndx fuzz_colour_form fuzz_dialog_file
 	bash platform/dbase/fuzz/run.sh build-fuzz
+	bash setupmenu/fuzz/run.sh build-fuzz
 
 # The release archive of the committed tree: build-dist/netshort.tar.gz.
 dist:

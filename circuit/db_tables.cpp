@@ -5,6 +5,18 @@
 
 #include "faultcalc/db_store.h"
 
+namespace {
+
+constexpr const char* kBranchIndex = "netshort.in2";
+constexpr const char* kBranchKey = "KC/256";
+
+}  // namespace
+
+void empty_branch_table(dbase::Table& branches) {
+  branches.zap();
+  branches.create_index(kBranchIndex, kBranchKey);
+}
+
 DbBuilderTables::DbBuilderTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires,
                                  dbase::Table& branches)
     : db_(db), elements_(elements), wires_(wires), branches_(branches) {}
@@ -85,5 +97,5 @@ void DbBuilderTables::write_branch_nodes(int record, std::int32_t nb1, std::int3
 void DbBuilderTables::create_index() {
   db_.select(&branches_);
   branches_.top();
-  branches_.create_index("netshort.in2", "KC/256");
+  branches_.create_index(kBranchIndex, kBranchKey);
 }

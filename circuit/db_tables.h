@@ -6,6 +6,10 @@
 #include "circuit/builder.h"
 #include "platform/dbase/dbase.h"
 
+// Empties the branch table together with its index, which stays open so that the records
+// appended afterwards go into it: however the run ends, the two files stay in step.
+void empty_branch_table(dbase::Table& branches);
+
 class DbBuilderTables : public BuilderTables {
  public:
   DbBuilderTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires, dbase::Table& branches);

@@ -47,7 +47,7 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
   dbase::Table* wires = db.open("netshort.db1", dbase::Access::shared);
   if (wires != nullptr) wires->pack();
   dbase::Table* branches = db.open("netshort.db2", dbase::Access::shared);
-  if (branches != nullptr) branches->zap();
+  if (branches != nullptr) empty_branch_table(*branches);
   if (elements == nullptr || wires == nullptr || branches == nullptr) {
     block.flag = chain_flag::kStop;
     return;

@@ -44,6 +44,18 @@ std::vector<Record> records(const std::filesystem::path& table, const char* inde
 }
 
 std::string path_of(const ChainBlock& b) { return chain::module_path(b); }
+
+// The branch table opens with its index, and the index names each of its records once.
+void expect_index_in_step(const Installation& in) {
+  dbase::Library db;
+  db.set_errors_fatal(false);
+  dbase::Table* t = db.open(in.file("netshort.db2").string(), dbase::Access::shared);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->open_index(in.file("netshort.in2").string()), dbase::Result::ok) << db.last_error().reason;
+  int walked = 0;
+  for (t->top(); !t->eof(); t->skip()) ++walked;
+  EXPECT_EQ(walked, t->count());
+}
 bool said(const Installation& in, const char* utf8) { return in.messages().find(utf8) != std::string::npos; }
 
 }  // namespace
@@ -151,6 +163,11 @@ TEST(Modules, BuilderFailurePathsAndTheirSuccessors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Installation in;
+    // A built scheme first: its branches and their index are replaced by the failed build's.
+    in.write_scheme(source_and_lines(160));
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    in.block().flag = chain_flag::kHandOver;
+    chain::set_module_path(in.block(), "netshort.004");
     MemoryBuilderTables t;
     c.scheme(t);
     in.write_scheme(t);
@@ -159,12 +176,53 @@ TEST(Modules, BuilderFailurePathsAndTheirSuccessors) {
     EXPECT_EQ(path_of(in.block()), c.successor);
     EXPECT_TRUE(said(in, c.message)) << in.messages() << in.errors();
     EXPECT_EQ(records(in.file("netshort.db2"), nullptr, {"KC"}).size(), c.branches);
+    expect_index_in_step(in);
     if (c.flag == 0x08) {
       const auto elements = records(in.file("netshort.db0"), nullptr, {"IND"});
       EXPECT_EQ(elements[1].n.at("IND"), 0);
       EXPECT_EQ(elements[0].n.at("IND"), 0x205D | 0x8000);
     }
   }
+}
+
+// A parameter text that is no finite number ends the build on its data error; the fault
+// calculation started afterwards on the tables it left finds them in step.
+TEST(Modules, FaultCalculationAfterADataErrorFindsTheBranchTableAndItsIndexInStep) {
+  for (const char* text : {"nan", "1.8e308"}) {
+    SCOPED_TRACE(text);
+    Installation in;
+    in.write_scheme(source_and_lines(160));
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    MemoryBuilderTables t = source_and_lines(160);
+    t.elements[0].prm[4] = text;
+    in.write_scheme(t);
+    in.block().flag = chain_flag::kHandOver;
+    chain::set_module_path(in.block(), "netshort.004");
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    ASSERT_EQ(in.block().flag, chain_flag::kBackToEditor) << in.messages();
+    expect_index_in_step(in);
+    EXPECT_EQ(in.run("netshort.005"), 0) << in.errors();
+    EXPECT_EQ(in.errors().find("dBASE error"), std::string::npos) << in.errors();
+  }
+}
+
+// A position that another dBASE program wrote beyond a 32-bit integer ends the build through the
+// data library's error naming the record and the field; the branch table and its index, emptied
+// before, are left in step.
+TEST(Modules, APositionBeyondItsTypeIsNamedWithItsRecord) {
+  Installation in;
+  in.write_scheme(source_and_lines(160));
+  ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+  MemoryBuilderTables t = source_and_lines(160);
+  t.elements[2].xul = 12345670;
+  in.write_scheme(t);
+  std::string bytes = in.read_text("netshort.db0");
+  bytes.replace(bytes.find("12345670"), 8, "   1e+99");
+  std::ofstream(in.file("netshort.db0"), std::ios::binary) << bytes;
+  EXPECT_EQ(in.spawn("netshort.004", "errors.txt") >> 8, 1);
+  const std::string errors = in.read_text("errors.txt");
+  EXPECT_NE(errors.find("netshort.db0: record 3: field XUL holds 1e+99"), std::string::npos) << errors;
+  expect_index_in_step(in);
 }
 
 TEST(Modules, MissingParameterFileStopsTheChain) {

@@ -168,6 +168,21 @@ TEST(SchemeEditor, StartFailuresEndTheRun) {
   }
 }
 
+// A code that another dBASE program wrote into the element table beyond a 16-bit integer ends
+// the run through the data library's error, which names the table, the record and the field.
+TEST(SchemeEditor, ACodeBeyondItsTypeIsNamedWithItsRecord) {
+  EditorRun run;
+  run.write_scheme({{100, 100, 0x0100, 1}, {140, 100, 0x0200, 1}, {180, 100, 0x0200, 1}}, {});
+  {
+    dbase::Library db;
+    dbase::Table* t = db.open(run.file("netshort.db0").string(), dbase::Access::exclusive);
+    t->go(3);
+    t->field("KC").assign_long(65535);
+  }
+  EXPECT_EQ(run.run(kDismissName + kEnd), 1);
+  EXPECT_NE(run.errors().find("netshort.db0: record 3: field KC holds 65535"), std::string::npos) << run.errors();
+}
+
 TEST(SchemeEditor, NodeResultTableMayBeMissing) {
   EditorRun run;
   std::filesystem::remove(run.file("netshort.db3"));

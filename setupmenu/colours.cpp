@@ -1,10 +1,14 @@
 #include "setupmenu/colours.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/common/cp866.h"
 #include "setupmenu/task_file.h"
@@ -24,6 +28,11 @@ bool read_text(const char* name, std::string& text) {
   return true;
 }
 
+// The message of a file that the set-up menu refuses, with the line that it cannot take.
+std::string file_line_message(const char* file, int line) {
+  return std::string("Ошибка в файле "_cp.view()) + file + std::string(", строка "_cp.view()) + std::to_string(line);
+}
+
 enum class ColourForm { scheme, dialogs, messages };
 
 // The colours entry that field i edits.
@@ -41,7 +50,9 @@ void run_colour_form(SetupMenu& menu, ColourForm which, const char* file) {
   if (!read_text(file, text)) return;
   FormRecord form{};
   const int wanted = which == ColourForm::scheme ? 12 : kFormFieldsMax;
-  const int read = colours_read_form(text, form, wanted);
+  int refused_line = 0;
+  const int read = colours_read_form(text, form, wanted, &refused_line);
+  if (read == -2) menu_message(menu.block, file_line_message(file, refused_line).c_str());
   if (read < 0) return;
   const int fields = which == ColourForm::scheme ? 12 : form.fieldCount;
   ChainBlock& b = menu.block;
@@ -64,13 +75,14 @@ void run_colour_form(SetupMenu& menu, ColourForm which, const char* file) {
 
 }  // namespace
 
-int colours_read_form(std::string_view text_view, FormRecord& form, int field_lines) {
+int colours_read_form(std::string_view text_view, FormRecord& form, int field_lines, int* refused_line) {
   const std::string text(text_view);
   const char* p = text.c_str();
   int header[5] = {};
   int used = 0;
   if (std::sscanf(p, "%d%d%d%d%d%n", &header[0], &header[1], &header[2], &header[3], &header[4], &used) != 5) return -1;
   p += used;
+  int line_number = 1 + static_cast<int>(std::count(text.begin(), text.begin() + used, '\n'));
   form.saveBackground = static_cast<std::int16_t>(header[0]);
   form.leftColumn = static_cast<std::int16_t>(header[1]);
   form.lineWidth = static_cast<std::int16_t>(std::clamp(header[2], 1, kFormLineSize - 1));
@@ -82,6 +94,7 @@ int colours_read_form(std::string_view text_view, FormRecord& form, int field_li
   int i = 0;
   while (i < field_lines && *p != '\0') {
     ++p;  // past the line end
+    ++line_number;
     const char* end = std::strchr(p, '\n');
     const std::string line(p, end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p));
     p += line.size();
@@ -92,6 +105,10 @@ int colours_read_form(std::string_view text_view, FormRecord& form, int field_li
     char prompt[51] = {};
     if (std::sscanf(line.c_str(), "%d %40s %g %g %50[^\n]", &column, format, &minimum, &maximum, prompt) < 4) break;
     form_set_field(form, i, prompt, format, minimum, maximum, std::clamp(column, 0, kFormLineSize - 1));
+    if (!form_format_valid(form, i)) {
+      if (refused_line != nullptr) *refused_line = line_number;
+      return -2;
+    }
     ++i;
   }
   return i;
@@ -115,17 +132,57 @@ void colours_scheme(SetupMenu& menu) { run_colour_form(menu, ColourForm::scheme,
 void colours_dialogs(SetupMenu& menu) { run_colour_form(menu, ColourForm::dialogs, "netshort.c02"); }
 void colours_messages(SetupMenu& menu) { run_colour_form(menu, ColourForm::messages, "netshort.c03"); }
 
+namespace {
+
+// The integers after a line's first word, read as "%*s%d%d..." reads them, a number beyond an
+// int's range taken as its nearest end. → how many were read.
+int read_box_numbers(const std::string& line, std::array<int, 9>& numbers) {
+  const char* p = line.c_str();
+  while (std::isspace(static_cast<unsigned char>(*p)) != 0) ++p;
+  if (*p == '\0') return 0;
+  while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)) == 0) ++p;
+  int n = 0;
+  for (; n < static_cast<int>(numbers.size()); ++n) {
+    char* end = nullptr;
+    const long long v = std::strtoll(p, &end, 10);
+    if (end == p) break;
+    numbers[static_cast<std::size_t>(n)] = static_cast<int>(
+        std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    p = end;
+  }
+  return n;
+}
+
+// The box onto the screen and its colours into 0-15; false when it is taller or wider than the
+// screen.
+bool bound_box(DialogEntry& e) {
+  e.buttons = std::clamp(e.buttons, -1, 3);
+  for (int* colour : {&e.fg, &e.bg, &e.button_fg, &e.button_bg}) *colour = std::clamp(*colour, 0, 15);
+  const int rows = static_cast<int>(e.lines.size()) + 7;
+  const int columns = e.frame != 0 ? 31 : 29;
+  if (rows > ui::ui_last_row + 1 || columns > ui::ui_last_col + 1) return false;
+  e.top = std::clamp(e.top, 0, ui::ui_last_row + 1 - rows);
+  e.left = std::clamp(e.left, 0, ui::ui_last_col + 1 - columns);
+  return true;
+}
+
+}  // namespace
+
 bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry) {
-  // Lines of at most 79 characters, as a line read into 80 bytes gives them.
-  std::vector<std::string> lines;
+  // Lines of at most 79 characters, as a line read into 80 bytes gives them, each with the
+  // number of the file's line it comes from.
+  std::vector<std::pair<std::string, int>> pieces;
+  int file_line = 1;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t lf = text.find('\n', at);
     const std::size_t end = std::min({lf == std::string_view::npos ? text.size() : lf + 1, at + 79});
-    lines.emplace_back(text.substr(at, end - at));
+    pieces.emplace_back(text.substr(at, end - at), file_line);
+    if (text[end - 1] == '\n') ++file_line;
     at = end;
   }
   bool found = false;
-  for (const std::string& line : lines) {
+  bool complete = false;
+  for (const auto& [line, line_number] : pieces) {
     const bool box = line.find("box") != std::string::npos;
     if (found) {
       if (box || static_cast<int>(entry.lines.size()) >= kDialogLinesMax) break;
@@ -133,13 +190,18 @@ bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry) {
       continue;
     }
     if (!box) continue;
-    DialogEntry e;
-    if (std::sscanf(line.c_str(), "%*s%d%d%d%d%d%d%d%d%d", &e.id, &e.buttons, &e.top, &e.left, &e.frame, &e.fg, &e.bg,
-                    &e.button_fg, &e.button_bg) >= 1 &&
-        e.id == id) {
-      entry = e;
+    std::array<int, 9> n{};
+    const int read = read_box_numbers(line, n);
+    if (read >= 1 && n[0] == id) {
+      entry = {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], {}, line_number, true};
+      complete = read == 9;
       found = true;
     }
+  }
+  if (found) {
+    const bool bounded = bound_box(entry);
+    // An entry of no box (a negative button set) is not shown: it has no place to keep.
+    entry.fits = entry.buttons < 0 || (complete && bounded);
   }
   return found;
 }
@@ -149,6 +211,12 @@ int dialog_show_box(int id) {
   if (!read_text(kDialogFileName, text)) return -1;
   DialogEntry entry;
   if (!dialog_find_entry(text, id, entry)) return -1;
+  if (!entry.fits) {
+    ChainBlock defaults{};
+    std::copy(kDefaultColours.begin(), kDefaultColours.end(), defaults.colours);
+    menu_message(defaults, file_line_message(kDialogFileName, entry.line).c_str());
+    return -1;
+  }
   ui::sys_delay(0, 0, 0, 50);
   int count = 0, x = 0, y = 0;
   ui::ms_press_info(0, count, x, y);

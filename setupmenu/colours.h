@@ -32,19 +32,25 @@ void colours_messages(SetupMenu& menu);
 void colours_show_palette();
 
 // Reads a colour form's text into the record: the header and up to field_lines field lines
-// (fewer when the text ends). → the number of field lines read, −1 without a header.
-int colours_read_form(std::string_view text, FormRecord& form, int field_lines);
+// (fewer when the text ends). → the number of field lines read, −1 without a header, −2 for a
+// field whose format the form editor does not take (form_format_valid), its line's number
+// (from 1) then in refused_line.
+int colours_read_form(std::string_view text, FormRecord& form, int field_lines, int* refused_line = nullptr);
 
 struct DialogEntry {
   int id = 0, buttons = 0, top = 0, left = 0, frame = 0, fg = 0, bg = 0, button_fg = 0, button_bg = 0;
   std::vector<std::string> lines;
+  int line = 0;      // the number of its box line, from 1
+  bool fits = true;  // false: a box that cannot be shown (numbers missing, taller than the screen)
 };
 
-// The entry of the file's text with this id; false when the text holds none.
+// The entry of the file's text with this id; false when the text holds none. Its numbers are
+// bounded as they are read: a box is moved onto the screen (ui_last_row, ui_last_col), its
+// colours into 0-15, its button set into -1 (none shown) to 3 (no buttons).
 bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry);
 
 // Shows the question of entry id from netshort.dlg after half a second, with earlier clicks and
 // keys dropped. → the chosen button, −1 when the file does not open, holds no such entry, or
-// the box has no memory; an entry with a negative button set shows nothing and gives its
-// number of lines.
+// the box has no memory, and after a message naming the line of a box that cannot be shown; an
+// entry with a negative button set shows nothing and gives its number of lines.
 int dialog_show_box(int id);

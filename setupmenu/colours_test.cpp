@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -64,6 +65,52 @@ TEST(DialogFile, LongLinesAreReadInPiecesOf79) {
   EXPECT_EQ(e.lines.size(), 15u);
 }
 
+// Numbers near or beyond the integers' range in any place of a box line: the box is put onto
+// the screen and its colours into 0-15 when the file is read; the button set keeps its meaning.
+TEST(DialogFile, NumbersOfABoxAreBoundedWhenRead) {
+  const char* names[] = {"buttons", "top", "left", "frame", "fg", "bg", "button fg", "button bg"};
+  for (int k = 0; k < 8; ++k)
+    for (const char* number : {"2147483648", "-2147483648", "2147483647", "-99999999999999999999"}) {
+      SCOPED_TRACE(std::string(names[k]) + " " + number);
+      std::istringstream in("7 2 7 24 -2 15 4 0 7");
+      std::vector<std::string> fields{std::istream_iterator<std::string>(in), {}};
+      fields[static_cast<std::size_t>(k) + 1] = number;
+      std::string line = "box";
+      for (const std::string& f : fields) line += " " + f;
+      DialogEntry e;
+      ASSERT_TRUE(dialog_find_entry(line + "\nfirst\nsecond\n", 7, e));
+      EXPECT_TRUE(e.fits);
+      const int width = e.frame != 0 ? 31 : 29;
+      EXPECT_GE(e.top, 0);
+      EXPECT_LE(e.top + 2 + 6, 24);
+      EXPECT_GE(e.left, 0);
+      EXPECT_LE(e.left + width - 1, 79);
+      for (const int colour : {e.fg, e.bg, e.button_fg, e.button_bg}) {
+        EXPECT_GE(colour, 0);
+        EXPECT_LE(colour, 15);
+      }
+      if (k == 0) {
+        if (number[0] == '-') EXPECT_LT(e.buttons, 0) << "not shown as a box";
+        else EXPECT_GT(e.buttons, 2) << "no buttons";
+      }
+    }
+}
+
+// A box line without its nine numbers cannot be shown: the entry says so with its line.
+TEST(DialogFile, ABoxLineWithoutItsNumbersIsNotShown) {
+  for (const char* line : {"box 7 2 7 x -2 15 4 0 7", "box 7 2 7 24 -2 15 4 0", "box 7"}) {
+    SCOPED_TRACE(line);
+    DialogEntry e;
+    // A heading longer than a line read, then an empty line: the box line is the file's third.
+    ASSERT_TRUE(dialog_find_entry(std::string(100, 'h') + "\n\n" + line + "\ntext\n", 7, e));
+    EXPECT_FALSE(e.fits);
+    EXPECT_EQ(e.line, 3);
+  }
+  DialogEntry e;
+  ASSERT_TRUE(dialog_find_entry("box 7 -1 0\ntext\n", 7, e));
+  EXPECT_TRUE(e.fits) << "an entry of no box has no place to keep";
+}
+
 TEST(DialogFile, TheShippedQuestionsFitTheirBoxes) {
   const std::string text = installed(kDialogFileName);
   for (int id : {7, 8, 9, 10}) {
@@ -92,6 +139,26 @@ TEST(ColourForms, HeaderAndFieldLines) {
   EXPECT_EQ(f.limits[1][1], 255.0f);
   EXPECT_STREQ(f.fieldLines[1], "second");
   EXPECT_EQ(colours_read_form("1 2", f, 12), -1);
+}
+
+TEST(ColourForms, AFormatThatIsNotTheFieldsOwnIsRefusedWithItsLine) {
+  struct Case {
+    const char* text;
+    int result;
+    int line;
+  } cases[] = {
+      {"1 20 39 4 3\n36 %3d 0 15 a\n36 %nd 0 15 b\n", -2, 3},
+      {"1 20 39\n4 3\n\n36 %d%s 0 15 a\n", -2, 4},  // the header over two lines, a blank line
+      {"1 20 39 4 2\n36 %s%s%s%s 0 15 a\n", -2, 2},
+      {"1 20 39 4 2\n36 ---- 0 0 caption\n36 %-3d 0 15 b\n", 2, 0},  // no conversion: never formatted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FormRecord f{};
+    int line = 0;
+    EXPECT_EQ(colours_read_form(c.text, f, 12, &line), c.result);
+    EXPECT_EQ(line, c.line);
+  }
 }
 
 TEST(ColourForms, TheShippedFormsFitTheirLinesAndTheScreen) {

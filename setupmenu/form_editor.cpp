@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/graphics/graphics.h"
@@ -30,12 +31,64 @@ void write_row(const FormRecord& form, int field, const char* text, int colour) 
   gr_cell_write(text);
 }
 
-// snprintf with a format that comes from a data file.
+// The parts of a format of one conversion, "%[flags][width][.precision]c".
+struct FormatParts {
+  bool whole = false;  // the format is exactly one such conversion
+  int width = 0;
+};
+
+// Flags that the conversion takes; each one is defined for it.
+const char* flags_of(char conversion) {
+  switch (conversion) {
+    case 'd': return "-+ 0";
+    case 's': return "-";
+    default: return "-+ 0#";
+  }
+}
+
+// A width or precision: false beyond the line's characters.
+bool read_count(const char*& p, int& count) {
+  count = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    count = count * 10 + (*p - '0');
+    if (count >= kFormLineSize) return false;
+  }
+  return true;
+}
+
+FormatParts format_parts(const char* format, char conversion) {
+  FormatParts parts;
+  const char* p = std::strchr(format, '%');
+  if (p == nullptr) return parts;
+  bool flags_defined = true;
+  for (++p; *p != '\0' && std::strchr("-+ 0#", *p) != nullptr; ++p)
+    flags_defined = flags_defined && std::strchr(flags_of(conversion), *p) != nullptr;
+  int count = 0;
+  const bool width_fits = read_count(p, count);
+  parts.width = width_fits ? count : kFormLineSize - 1;
+  if (!width_fits) return parts;
+  if (*p == '.') {
+    ++p;
+    if (!read_count(p, count)) return parts;
+  }
+  parts.whole = format[0] == '%' && flags_defined && *p == conversion && p[1] == '\0';
+  return parts;
+}
+
+// Formats the value with the field's format when it is one conversion of the field's kind, else
+// with the format's width alone: a format from a file never reaches snprintf as it stands.
 template <typename T>
-void format_into(char* out, std::size_t size, const char* format, T value) {
+void format_value(char* out, std::size_t size, const FormRecord& form, int field, T value) {
+  const char c = conversion(form, field);
+  const FormatParts parts = format_parts(form.fieldFormat[field], c);
+  if (!parts.whole) {
+    if constexpr (std::is_same_v<T, int>) std::snprintf(out, size, "%*d", parts.width, value);
+    else std::snprintf(out, size, "%*s", parts.width, value);
+    return;
+  }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::snprintf(out, size, format, value);
+  std::snprintf(out, size, form.fieldFormat[field], value);
 #pragma GCC diagnostic pop
 }
 
@@ -57,6 +110,11 @@ bool right_pressed() {
 }  // namespace
 
 bool form_field_editable(const FormRecord& form, int field) { return conversion(form, field) != 0; }
+
+bool form_format_valid(const FormRecord& form, int field) {
+  const char c = conversion(form, field);
+  return c == 0 || format_parts(form.fieldFormat[field], c).whole;
+}
 
 bool form_field_numeric(const FormRecord& form, int field) {
   return std::strpbrk(form.fieldFormat[field], "dfeEgG") != nullptr;
@@ -130,7 +188,7 @@ int form_field(char* text, int mode, FormRecord& form, const ChainBlock& block, 
   bool ok = true;
   switch (conversion(form, current)) {
     case 's':
-      format_into(stored, sizeof stored, form.fieldFormat[current], value);
+      format_value(stored, sizeof stored, form, current, value);
       form_set_value(form, current, stored);
       break;
     case 'd': {
@@ -140,7 +198,7 @@ int form_field(char* text, int mode, FormRecord& form, const ChainBlock& block, 
         ok = false;
         break;
       }
-      format_into(stored, sizeof stored, form.fieldFormat[current], number);
+      format_value(stored, sizeof stored, form, current, number);
       form_set_value(form, current, stored);
       break;
     }

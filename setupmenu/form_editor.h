@@ -32,6 +32,10 @@ static_assert(offsetof(FormRecord, fieldFormat) == 10 + kFormFieldsMax * (kFormL
 // A field is editable when its format holds one of "dfeEgGs"; numeric when one of "dfeEgG".
 bool form_field_editable(const FormRecord& form, int field);
 bool form_field_numeric(const FormRecord& form, int field);
+// The field's format is one conversion of its kind, "%[flags][width][.precision]c" with the
+// flags defined for it and width and precision below the line's size, or the field has no
+// conversion and is never formatted. The editor formats any other format with its width alone.
+bool form_format_valid(const FormRecord& form, int field);
 
 // An empty form that saves the screen under it, with its place and size.
 FormRecord form_layout(int left_column, int line_width, int top_row, int field_count);

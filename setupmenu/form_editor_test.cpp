@@ -171,6 +171,31 @@ TEST_F(FormTest, RealFieldsKeepTheTypedTextWithinTheLimits) {
   EXPECT_EQ(std::string(form_value(f, 4)).substr(0, 3), ".25");
 }
 
+// A format holds one conversion of its field's kind with flags, width and precision; any other
+// format is taken for its width alone and never handed to the formatting as it stands.
+TEST_F(FormTest, FormatsOutsideTheFieldsOwnConversionKeepOnlyTheirWidth) {
+  struct Case {
+    const char* format;
+    const char* value;
+    const char* stored;
+  } cases[] = {
+      {"%-3d", "7", "7  "},           {"%+04d", "7", "+007"},        {"%.2d", "7", "07"},
+      {"%8s", "sample", "  sample"},  {"%-8.3s", "sample", "sam     "},
+      {"%nd", "7", "7"},              {"%5nd", "7", "    7"},       {"%3d%s", "7", "  7"},
+      {"%d%n", "7", "7"},             {"%ld", "7", "7"},            {"%*d", "7", "7"},
+      {"%#8s", "sample", "  sample"}, {"%s%s%s%s", "sample", "sample"}, {"%8s%n", "sample", "  sample"},
+      {"%-4s%d", "sample", "sample"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    FormRecord f = form_layout(10, 30, 5, 1);
+    form_set_field(f, 0, " value:", c.format, 0, 15, 20);
+    form_set_value(f, 0, c.value);
+    EXPECT_EQ(run(f, {kEnterKey}), 0);
+    EXPECT_STREQ(form_value(f, 0), c.stored);
+  }
+}
+
 TEST_F(FormTest, BackspaceHomeAndEnd) {
   FormRecord f = sample_form();
   // 1, 2, Backspace, Enter: "1" stored; End then Enter checks the untouched value and moves on;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -333,6 +334,70 @@ TEST(SetupModule, ColourFormsStoreTheirEntries) {
   EXPECT_EQ(colours[9], 3);
   EXPECT_EQ(colours[24], 14);
   EXPECT_EQ(colours[25], 2);
+}
+
+// A colour-form file whose first format is not one conversion of its field's kind: the form is
+// refused with the file and the line named, the colours stay. Each run damages the three files
+// with the three formats in another order, so that every file meets every format.
+TEST(SetupModule, ColourFormsRefuseAFormatFromTheFileThatIsNotTheFieldsOwn) {
+  const std::string files[] = {"netshort.c01", "netshort.c02", "netshort.c03"};
+  const std::string formats[] = {"%nd", "%d%s", "%s%s%s%s"};
+  for (int shift = 0; shift < 3; ++shift) {
+    Installation in;
+    std::string keys;
+    for (int f = 0; f < 3; ++f) {
+      std::string text = in.text(files[f]);
+      text.replace(text.find("%3d"), 3, formats[(f + shift) % 3]);
+      in.put(files[f], text);
+      keys += menu_entry(4, f) + kSettle + "dump told" + std::to_string(f) + ".txt\nkey Enter\n";
+    }
+    ASSERT_EQ(in.run_menu(kLeave), 0);
+    const std::string colours = lines_of(in.text("netshort.rem"))[4];
+    ASSERT_EQ(in.run_menu(keys + kLeave), 0) << "shift " << shift;
+    for (int f = 0; f < 3; ++f) {
+      SCOPED_TRACE(files[f] + " " + formats[(f + shift) % 3]);
+      EXPECT_NE(in.text("told" + std::to_string(f) + ".txt").find(files[f] + ", строка 2"), std::string::npos)
+          << in.text("told" + std::to_string(f) + ".txt").substr(0, 2000);
+    }
+    EXPECT_EQ(lines_of(in.text("netshort.rem"))[4], colours);
+  }
+}
+
+// Question 7 of a damaged netshort.dlg while archiving over an archived task: a number near the
+// integers' range in any place of its box shows the box on the screen (CANCEL keeps the
+// archive); a box line without its numbers is refused with a message naming its line.
+TEST(SetupModule, ArchivingAsksWithADamagedDialogFile) {
+  Installation in;
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kLeave), 0);
+  const std::string archived = in.text("TASKS/sample.db0");
+  const std::string shipped = in.text("netshort.dlg");
+  const std::string box = "box  7 2 7 24 -2 15 4 0 7";
+  ASSERT_NE(shipped.find(box), std::string::npos);
+  struct Case {
+    std::string line;
+    const char* shown;  // UTF-8
+  };
+  std::vector<Case> cases;
+  for (int k = 2; k < 9; ++k)
+    for (const char* number : {"2147483648", "-2147483648"}) {
+      std::istringstream words(box);
+      std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+      w[static_cast<std::size_t>(k) + 1] = number;
+      std::string line = w[0];
+      for (std::size_t i = 1; i < w.size(); ++i) line += " " + w[i];
+      cases.push_back({line, "есть в архиве"});
+    }
+  cases.push_back({"box  7 2 7 x -2 15 4 0 7", "Ошибка в файле netshort.dlg, строка 4"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string damaged = shipped;
+    damaged.replace(damaged.find(box), box.size(), c.line);
+    in.put("netshort.dlg", damaged);
+    in.put("netshort.db0", "elements again");
+    ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump ask.txt\nkey C\n" + kLeave), 0);
+    EXPECT_NE(in.text("ask.txt").find(c.shown), std::string::npos) << in.text("ask.txt").substr(0, 2000);
+    EXPECT_EQ(in.text("TASKS/sample.db0"), archived);
+  }
 }
 
 }  // namespace

@@ -151,6 +151,39 @@ TEST(Table, IntegersOutsideTheirTypeAreRefused) {
   EXPECT_EQ(db.last_error().code, Result::bad_value);
 }
 
+// A number that another program wrote beyond the type it is read as: the error names the table,
+// the record and the field, so that the record can be mended elsewhere.
+TEST(Table, AnIntegerOutsideItsTypeIsReportedWithItsRecordAndField) {
+  ScratchDir dir;
+  {
+    Library db;
+    make_table(db, dir / "t.dbf", {{10, 1, "A", 0}, {20, 2, "B", 0}, {12345678, 65535, "C", 0}});
+  }
+  std::string bytes = testing::slurp(dir / "t.dbf");
+  bytes.replace(bytes.find("12345678"), 8, "   1e+99");
+  testing::spit(dir / "t.dbf", bytes);
+  struct Case {
+    const char* field;
+    bool as_long;
+    const char* reason;
+  } cases[] = {
+      {"KC", false, "record 3: field KC holds 65535, beyond a 16-bit integer"},
+      {"XUL", true, "record 3: field XUL holds 1e+99, beyond a 32-bit integer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    QuietLibrary db;
+    Table* t = db.open(dir / "t.dbf");
+    ASSERT_NE(t, nullptr);
+    t->go(3);
+    if (c.as_long) (void)t->field(c.field).as_long();
+    else (void)t->field(c.field).as_int();
+    EXPECT_EQ(db.last_error().code, Result::bad_value);
+    EXPECT_EQ(db.last_error().reason, c.reason);
+    EXPECT_EQ(std::filesystem::path(db.last_error().file).filename(), "t.dbf");
+  }
+}
+
 TEST(Table, ChangedRecordIsWrittenWhenTheTableMoves) {
   ScratchDir dir;
   Library db;

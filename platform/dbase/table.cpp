@@ -455,9 +455,13 @@ Int as_integer(const Field& f, const Table::Impl& t, const char* type_name) {
   const double v = std::trunc(f.as_double());
   if (v < static_cast<double>(std::numeric_limits<Int>::min()) ||
       v > static_cast<double>(std::numeric_limits<Int>::max())) {
+    // The value is beyond 0, so the field holds more than blanks.
+    std::string_view value = f.raw();
+    value = value.substr(value.find_first_not_of(' '));
+    value = value.substr(0, value.find_last_not_of(' ') + 1);
     t.fail(Result::bad_value, "read field",
-           "field " + std::string(f.name()) + " holds " + std::string(f.raw()) + ", beyond a " +
-               type_name);
+           "record " + std::to_string(t.recno) + ": field " + std::string(f.name()) + " holds " + std::string(value) +
+               ", beyond a " + type_name);
     return 0;
   }
   return static_cast<Int>(v);
