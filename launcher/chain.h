@@ -62,9 +62,13 @@ bool writes_block_file_back(Module m);
 // named in the environment); the block is changed in place. One argument: a block file, read
 // into a copy of the module's own (the start-up module instead makes a new block, accepts the
 // name only when its tenth character is 'b', and names ".002" after it). Anything else, or a
-// bad block: not attached, nothing touched; the module ends at once with status 0.
+// bad block: not attached, nothing touched; the module ends at once with status 0, or with
+// kRefusedStatus when it had two arguments (the launcher's form), so that the launcher stops
+// instead of running it again. Under the launcher the module ends when the launcher does.
 class ModuleFrame {
  public:
+  static constexpr int kRefusedStatus = 2;
+
   ModuleFrame(int argc, char** argv, Module self);
   ~ModuleFrame();
   ModuleFrame(const ModuleFrame&) = delete;
@@ -83,7 +87,8 @@ class ModuleFrame {
   int end();
 
  private:
-  void refuse(std::string why);
+  void refuse(std::string why, bool launcher_form = false);
+  void end_with_launcher();
 
   Module self_;
   ChainBlock* block_ = nullptr;

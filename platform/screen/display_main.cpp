@@ -524,6 +524,9 @@ int main() {
   const char* x_display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool desktop = (x_display != nullptr && *x_display != '\0') || (wayland != nullptr && *wayland != '\0');
+  // Only a desktop's window will do: SDL's off-screen and console drivers would show nothing.
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr)
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "wayland,x11" : "x11");
   if (!desktop || SDL_Init(SDL_INIT_VIDEO) != 0) {
     // No display: the run goes on headless.
     std::atomic_ref<pid_t>(m->state().display_pid).store(0);
@@ -533,6 +536,7 @@ int main() {
   {
     screen::Display display(*m);
     if (display.open()) {
+      std::atomic_ref<std::uint32_t>(screen::devices(*m).display.window_open).store(1);
       display.run();
     } else {
       std::fprintf(stderr, "netshort-screen: %s\n", SDL_GetError());

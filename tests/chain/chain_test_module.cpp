@@ -7,8 +7,11 @@
 //   next_blank=<n>  the same, cut at a blank    startup      '2' over the last character
 //   bare=<n>        "netshort.00n"              end_name     cut at the first '.' plus "."
 //   task=<name>     taskName                    exit=<n>     end with that status
+//   raise=<n>       ends by signal n            hold         writes its pid to <script>.pid and
+//                                                            waits for a signal
 // The step reached is kept in <script>.step. NETSHORT_CHAIN_LOG gets one line a run:
 //   "<module number> <launcher|file> <flag on entry, hex> <modulePath on entry>"
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +81,11 @@ int main(int argc, char** argv) {
     else if (key == "end_name") chain::chain_name_end(b);
     else if (key == "task") std::snprintf(b.taskName, sizeof b.taskName, "%s", value.c_str());
     else if (key == "exit") status = n;
+    else if (key == "raise") std::raise(n);
+    else if (key == "hold") {
+      std::ofstream(std::string(script) + ".pid") << getpid() << "\n";
+      pause();
+    }
   }
   frame.end();
   return status;
