@@ -214,10 +214,16 @@ void scheme_editor(ChainBlock& block, bool from_block_file) {
   if (from_block_file) gr_set_mode(block.videoMode);
 
   dbase::Library db;
-  dbase::Table* elements = db.open("netshort.db0", dbase::Access::shared);
-  dbase::Table* wires = db.open("netshort.db1", dbase::Access::shared);
-  dbase::Table* branches = db.open("netshort.db2", dbase::Access::shared);
-  db.open("netshort.db3", dbase::Access::shared);  // opened with the others; used for nothing
+  dbase::Table* elements = nullptr;
+  dbase::Table* wires = nullptr;
+  dbase::Table* branches = nullptr;
+  {
+    const dbase::NonFatalScope opening(db);  // a damaged table gets the module's message too
+    elements = db.open("netshort.db0", dbase::Access::shared);
+    wires = db.open("netshort.db1", dbase::Access::shared);
+    branches = db.open("netshort.db2", dbase::Access::shared);
+    db.open("netshort.db3", dbase::Access::shared);  // opened with the others; used for nothing
+  }
   if (elements == nullptr || wires == nullptr || branches == nullptr) {
     refuse(block, kMessageWait, "Невозможно инициировать базу данных!"_cp);
     read_key();

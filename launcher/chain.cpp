@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "platform/dbase/error_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 
@@ -154,6 +155,7 @@ ModuleFrame::ModuleFrame(int argc, char** argv, Module self) : self_(self) {
     { refuse("usage: two numbers (the block's segment and offset) or one block file name"); return; }
   }
   machine::the().state().foreground_pid = getpid();
+  dbase::install_error_screen();
 }
 
 ModuleFrame::~ModuleFrame() {

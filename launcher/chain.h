@@ -65,6 +65,7 @@ bool writes_block_file_back(Module m);
 // bad block: not attached, nothing touched; the module ends at once with status 0, or with
 // kRefusedStatus when it had two arguments (the launcher's form), so that the launcher stops
 // instead of running it again. Under the launcher the module ends when the launcher does.
+// An attached module's data-library errors end it through the library's error screen.
 class ModuleFrame {
  public:
   static constexpr int kRefusedStatus = 2;

@@ -189,9 +189,15 @@ void param_input_main(ChainBlock& block, bool from_block_file) {
   sch_reset_mouse();
 
   dbase::Library db;
-  dbase::Table* elements = db.open("netshort.db0", dbase::Access::shared);
-  dbase::Table* wires = db.open("netshort.db1", dbase::Access::shared);
-  dbase::Table* branches = db.open("netshort.db2", dbase::Access::shared);
+  dbase::Table* elements = nullptr;
+  dbase::Table* wires = nullptr;
+  dbase::Table* branches = nullptr;
+  {
+    const dbase::NonFatalScope opening(db);  // a damaged table gets the module's message too
+    elements = db.open("netshort.db0", dbase::Access::shared);
+    wires = db.open("netshort.db1", dbase::Access::shared);
+    branches = db.open("netshort.db2", dbase::Access::shared);
+  }
   if (elements == nullptr || wires == nullptr || branches == nullptr) {
     // Without its tables the module has nothing to work on.
     sch_message_box(kMessageWait, -1, -1, "Невозможно инициировать базу данных!"_cp.view());
