@@ -214,17 +214,12 @@ void scheme_editor(ChainBlock& block, bool from_block_file) {
   if (from_block_file) gr_set_mode(block.videoMode);
 
   dbase::Library db;
-  dbase::Table* elements = nullptr;
-  dbase::Table* wires = nullptr;
-  dbase::Table* branches = nullptr;
+  const SchemeTableSet opened = sch_open_scheme_tables(db);
   {
-    const dbase::NonFatalScope opening(db);  // a damaged table gets the module's message too
-    elements = db.open("netshort.db0", dbase::Access::shared);
-    wires = db.open("netshort.db1", dbase::Access::shared);
-    branches = db.open("netshort.db2", dbase::Access::shared);
+    const dbase::NonFatalScope opening(db);
     db.open("netshort.db3", dbase::Access::shared);  // opened with the others; used for nothing
   }
-  if (elements == nullptr || wires == nullptr || branches == nullptr) {
+  if (!opened.complete()) {
     refuse(block, kMessageWait, "Невозможно инициировать базу данных!"_cp);
     read_key();
     return;
@@ -239,7 +234,7 @@ void scheme_editor(ChainBlock& block, bool from_block_file) {
     return;
   }
 
-  EditorTables tables(db, *elements, *wires);
+  EditorTables tables(db, *opened.elements, *opened.wires);
   sch_use_tables(tables.scheme());
   SchemeEditor editor(block, tables);
   editor.start();

@@ -271,6 +271,7 @@ Command ScriptedModule::command(const std::string& script) const {
   Command c;
   c.program = program_;
   c.input = file("script.txt").string();
+  c.file_size_limit = file_size_limit;
   return c;
 }
 

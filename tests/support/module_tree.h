@@ -135,6 +135,7 @@ class ScriptedModule {
   ChainBlock& block() { return block_; }
   std::filesystem::path file(const std::string& name) const { return tree_.file(name); }
   const std::string& errors() const { return errors_; }  // the last run's error output
+  long file_size_limit = 0;  // Command::file_size_limit of the later runs
 
  protected:
   // The module with the script as its input (the script file written).
