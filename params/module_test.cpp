@@ -294,16 +294,21 @@ TEST(ParameterEntry, DamagedTableGetsTheDataBaseMessage) {
   }
 }
 
+// One reactor lacking parameters, handed over by the launcher for the batch pass, on the
+// graphics screen that the module before left in force.
+void batch_pass_from_the_launcher(ParamsRun& run) {
+  run.write_elements({element(100, 100, 0x0800)});
+  run.block().flag = chain_flag::kBatchEntry;
+  run.block().panelRow = 6;
+  gr_bind_machine(machine::the());
+  gr_set_mode(kGrModeVga);
+}
+
 // Parameters that the disk refuses to take end the module through the data library's error
 // screen over the scheme: a key, status 1, the element table as it was.
 TEST(ParameterEntry, AFullDiskEndsThroughTheErrorScreen) {
   ParamsRun run;
-  run.write_elements({element(100, 100, 0x0800)});
-  ChainBlock& b = run.block();
-  b.flag = chain_flag::kBatchEntry;
-  b.panelRow = 6;
-  gr_bind_machine(machine::the());
-  gr_set_mode(kGrModeVga);
+  batch_pass_from_the_launcher(run);
   const std::vector<Element> before = run.elements();
   // The first record lies beyond the limit (the header's length): its write is refused whole.
   unsigned char header[12] = {};
@@ -327,13 +332,9 @@ TEST(ParameterEntry, AFullDiskEndsThroughTheErrorScreen) {
 
 TEST(ParameterEntry, LauncherStartKeepsTheScreenAndRunsTheBatchPassAtOnce) {
   ParamsRun run;
-  run.write_elements({element(100, 100, 0x0800)});
+  batch_pass_from_the_launcher(run);
   ChainBlock& b = run.block();
-  b.flag = chain_flag::kBatchEntry;
-  b.panelRow = 6;
   // The screen the scheme editor left: the graphics mode in force and a mark of its own.
-  gr_bind_machine(machine::the());
-  gr_set_mode(kGrModeVga);
   gr_put_pixel(300, 100, 12);
   // No task name box, no click: the first form is the first thing that waits.
   ASSERT_EQ(run.run_in_machine(in_form(kAccept)), 0) << run.errors();
