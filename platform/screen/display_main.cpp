@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <memory>
 #include <sys/prctl.h>
@@ -85,6 +86,28 @@ std::uint8_t pc_scan(SDL_Scancode sc) {
 
 bool is_keypad(SDL_Scancode sc) { return sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD; }
 
+// Standard error pointed at /dev/null for its lifetime.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
 // The square wave of timer channel 2 while the speaker gate is on.
 struct Speaker {
   SDL_AudioDeviceID device = 0;
@@ -111,8 +134,11 @@ struct Speaker {
     if (device != 0) SDL_PauseAudioDevice(device, f > 0 ? 0 : 1);
   }
 
+  // A sound device that cannot be opened leaves the speaker silent; the sound libraries' own
+  // complaints about it are kept off the terminal.
   void open() {
     tried = true;
+    const QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
     want.freq = kAudioRate;
@@ -122,6 +148,8 @@ struct Speaker {
     want.callback = &Speaker::callback;
     want.userdata = this;
     device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    // Without a device the subsystem goes too, and with it the driver's search for devices.
+    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   ~Speaker() {
