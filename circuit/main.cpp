@@ -89,7 +89,7 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
 
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::circuit);
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   build_equivalent_circuit(frame.block(), frame.from_block_file());
   return frame.end();
 }

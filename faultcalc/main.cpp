@@ -61,7 +61,7 @@ void run_fault_calculation(ChainBlock& block, bool from_block_file) {
 
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::faultcalc);
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   run_fault_calculation(frame.block(), frame.from_block_file());
   return frame.end();
 }

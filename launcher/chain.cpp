@@ -167,7 +167,7 @@ void ModuleFrame::refuse(std::string why, bool launcher_form) {
   std::fprintf(stderr, "netshort%s: %s; nothing done\n", module_suffix(self_).c_str(), refusal_.c_str());
   // The launcher runs a module again that leaves the block as it was: one that cannot take the
   // launcher's command line ends with a status of its own, so that the run stops there.
-  if (launcher_form) std::exit(kRefusedStatus);
+  if (launcher_form) refused_status_ = kRefusedStatus;
 }
 
 void ModuleFrame::end_with_launcher() {
@@ -178,7 +178,8 @@ void ModuleFrame::end_with_launcher() {
 }
 
 int ModuleFrame::end() {
-  if (!attached() || ended_) return 0;
+  if (!attached()) return refused_status_;
+  if (ended_) return 0;
   ended_ = true;
   if (own_copy_) {
     if (self_ == Module::startup) write_block_file(block_file_, *own_copy_, true);

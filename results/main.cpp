@@ -258,7 +258,7 @@ void ResultsView::tab_click() {
 
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::results);
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   {
     ResultsView view(frame.block(), frame.from_block_file());
     view.run();

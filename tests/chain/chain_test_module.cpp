@@ -50,7 +50,7 @@ std::string next_step(const std::string& script) {
 int main(int argc, char** argv) {
   const int number = own_number();
   chain::ModuleFrame frame(argc, argv, static_cast<Module>(number));
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   ChainBlock& b = frame.block();
 
   if (const char* log = std::getenv("NETSHORT_CHAIN_LOG")) {
