@@ -81,7 +81,10 @@ int main(int argc, char** argv) {
     else if (key == "end_name") chain::chain_name_end(b);
     else if (key == "task") std::snprintf(b.taskName, sizeof b.taskName, "%s", value.c_str());
     else if (key == "exit") status = n;
-    else if (key == "raise") std::raise(n);
+    else if (key == "raise") {
+      std::signal(n, SIG_DFL);  // a sanitizer's own handler would turn the signal into a status
+      std::raise(n);
+    }
     else if (key == "hold") {
       std::ofstream(std::string(script) + ".pid") << getpid() << "\n";
       pause();
