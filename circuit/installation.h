@@ -79,10 +79,14 @@ class Installation {
 
   std::string read_text(const char* name) const { return tree_.read_text(name); }
 
+  // Bytes a file may grow to in the later runs (a full disk); 0: no limit.
+  long file_size_limit = 0;
+
  private:
   // Keys for the messages that wait; every message also goes to the log.
-  static ns_test::Command command(const char* module, const char* error_file) {
+  ns_test::Command command(const char* module, const char* error_file) const {
     ns_test::Command c;
+    c.file_size_limit = file_size_limit;
     c.program = module;
     c.input = "keys.txt";
     c.error_file = error_file;

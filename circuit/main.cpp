@@ -42,11 +42,12 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
     return;
   }
   dbase::Library db;
-  dbase::Table* elements = db.open("netshort.db0", dbase::Access::shared);
+  // A table that cannot be opened ends the module through the data library's error screen.
+  dbase::Table* elements = db.open_required("netshort.db0", dbase::Access::shared);
   if (elements != nullptr) elements->pack();
-  dbase::Table* wires = db.open("netshort.db1", dbase::Access::shared);
+  dbase::Table* wires = db.open_required("netshort.db1", dbase::Access::shared);
   if (wires != nullptr) wires->pack();
-  dbase::Table* branches = db.open("netshort.db2", dbase::Access::shared);
+  dbase::Table* branches = db.open_required("netshort.db2", dbase::Access::shared);
   if (branches != nullptr) empty_branch_table(*branches);
   if (elements == nullptr || wires == nullptr || branches == nullptr) {
     block.flag = chain_flag::kStop;
@@ -88,7 +89,7 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
 
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::circuit);
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   build_equivalent_circuit(frame.block(), frame.from_block_file());
   return frame.end();
 }

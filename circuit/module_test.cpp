@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "circuit/installation.h"
 #include "platform/common/cp866.h"
+#include "platform/screen/devices.h"
+#include "platform/screen/shot.h"
 
 namespace {
 
@@ -225,6 +229,53 @@ TEST(Modules, APositionBeyondItsTypeIsNamedWithItsRecord) {
   expect_index_in_step(in);
 }
 
+std::string bytes_of(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A table the builder cannot open or write ends it through the data library's error screen,
+// shown on the graphics screen the editor left: what failed and on which file, a key, status 1.
+// The tables stay as they were.
+TEST(Modules, BuilderTableFailuresEndThroughTheErrorScreen) {
+  struct Case {
+    const char* name;
+    std::function<void(Installation&)> spoil;
+    const char* operation;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"damaged element table",
+       [](Installation& in) { std::filesystem::resize_file(in.file("netshort.db0"), 100); }, "open", "netshort.db0"},
+      {"missing branch table", [](Installation& in) { std::filesystem::remove(in.file("netshort.db2")); }, "open",
+       "netshort.db2"},
+      {"full disk", [](Installation& in) { in.file_size_limit = 600; }, "pack", "netshort.db0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation in;
+    in.write_scheme(source_and_lines(160));
+    c.spoil(in);
+    std::map<std::string, std::string> tables;
+    for (const char* t : {"netshort.db0", "netshort.db1", "netshort.db2"}) tables[t] = bytes_of(in.file(t));
+    machine::Machine& pc = machine::the();
+    pc.set_video_mode(18);
+    screen::devices(pc).script = {};
+    EXPECT_EQ(in.run_in_machine("netshort.004"), 1) << in.errors();
+    const std::vector<std::string> cells = ns_test::graphics_screen_cells(pc);
+    EXPECT_TRUE(ns_test::shows(cells, "dBASE error")) << ::testing::PrintToString(cells);
+    EXPECT_TRUE(ns_test::shows(cells, std::string("Operation: ") + c.operation)) << ::testing::PrintToString(cells);
+    EXPECT_TRUE(ns_test::shows(cells, c.file)) << ::testing::PrintToString(cells);
+    EXPECT_TRUE(ns_test::shows(cells, "Press a key to end the program.")) << ::testing::PrintToString(cells);
+    EXPECT_GT(screen::devices(pc).script.next_event, 0u) << "the screen waited for a key";
+    EXPECT_NE(in.errors().find(std::string("dBASE error: ") + c.operation), std::string::npos) << in.errors();
+    for (const auto& [name, bytes] : tables) EXPECT_EQ(bytes_of(in.file(name.c_str())), bytes) << name;
+    screen::write_screenshot(pc, (in.dir() / "error.png").string());
+  }
+}
+
 TEST(Modules, MissingParameterFileStopsTheChain) {
   Installation in;
   in.write_scheme(source_and_lines(160));
@@ -239,16 +290,17 @@ TEST(Modules, FaultCalculationFailurePaths) {
     std::function<void(MemoryBuilderTables&)> scheme;
     const char* message;
     std::vector<std::string> keys;
+    const char* successor;  // a failed calculation goes back to the scheme editor
   };
   const Case cases[] = {
       {"marker connected to nothing", [](MemoryBuilderTables& t) { t = source_and_lines(300); },
-       "Точка КЗ задана не верно!", {}},
+       "Точка КЗ задана не верно!", {}, "netshort.002"},
       {"64 nodes",
        [](MemoryBuilderTables& t) {
          t = source_and_lines(160);
          for (int j = 2; j < 63; ++j) t.add(2, 100, 120 + 20 * j, 1, kLine);
        },
-       " Недостаточно памяти!", {}},
+       " Недостаточно памяти!", {}, "netshort.002"},
       {"fault on an island without a source",
        [](MemoryBuilderTables& t) {
          t = source_and_lines(300);
@@ -257,7 +309,7 @@ TEST(Modules, FaultCalculationFailurePaths) {
          t.elements[3].xul = 300;
          t.elements[3].yul = 130;
        },
-       "Ошибка в исходных данных!", {"1M0"}},
+       "Ошибка в исходных данных!", {"1M0"}, "netshort.006"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,8 +331,12 @@ TEST(Modules, FaultCalculationFailurePaths) {
     if (c.keys.empty()) {
       EXPECT_TRUE(nodes.empty());
     }
-    // The block file is not written back by the fault calculation.
+    // The block file is not written back by the fault calculation; the launcher's block shows
+    // the successor.
     EXPECT_EQ(path_of(in.block()), "netshort.005");
+    ASSERT_EQ(in.run_in_machine("netshort.005"), 0) << in.errors();
+    EXPECT_EQ(path_of(in.block()), c.successor);
+    EXPECT_EQ(in.block().flag, chain_flag::kToFaultCalc);
   }
 }
 

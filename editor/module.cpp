@@ -211,11 +211,12 @@ void scheme_editor(ChainBlock& block, bool from_block_file) {
   if (from_block_file) gr_set_mode(block.videoMode);
 
   dbase::Library db;
-  dbase::Table* elements = db.open("netshort.db0", dbase::Access::shared);
-  dbase::Table* wires = db.open("netshort.db1", dbase::Access::shared);
-  dbase::Table* branches = db.open("netshort.db2", dbase::Access::shared);
-  db.open("netshort.db3", dbase::Access::shared);  // opened with the others; used for nothing
-  if (elements == nullptr || wires == nullptr || branches == nullptr) {
+  const SchemeTableSet opened = sch_open_scheme_tables(db);
+  {
+    const dbase::NonFatalScope opening(db);
+    db.open("netshort.db3", dbase::Access::shared);  // opened with the others; used for nothing
+  }
+  if (!opened.complete()) {
     refuse(block, kMessageWait, "Невозможно инициировать базу данных!"_cp);
     read_key();
     return;
@@ -230,7 +231,7 @@ void scheme_editor(ChainBlock& block, bool from_block_file) {
     return;
   }
 
-  EditorTables tables(db, *elements, *wires);
+  EditorTables tables(db, *opened.elements, *opened.wires);
   sch_use_tables(tables.scheme());
   SchemeEditor editor(block, tables);
   editor.start();

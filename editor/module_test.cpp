@@ -4,6 +4,7 @@
 
 #include "editor/module_run.h"
 #include "platform/graphics/graphics.h"
+#include "platform/screen/shot.h"
 
 namespace {
 
@@ -150,17 +151,21 @@ TEST(SchemeEditor, StartFailuresEndTheRun) {
     const char* name;
     const char* missing;
     std::vector<std::string> environment;
+    const char* damaged = nullptr;  // cut short: taken as one that cannot be opened
   };
   const Case cases[] = {
       {"no element table", "netshort.db0", {}},
       {"no branch table", "netshort.db2", {}},
       {"no font file", "netshort.FNT", {}},
       {"graphics mode not set", nullptr, {"NETSHORT_ADAPTER=ega"}},
+      {"damaged element table", nullptr, {}, "netshort.db0"},
+      {"damaged wire table", nullptr, {}, "netshort.db1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EditorRun run;
     if (c.missing) std::filesystem::remove(run.file(c.missing));
+    if (c.damaged) std::filesystem::resize_file(run.file(c.damaged), 100);
     ASSERT_EQ(run.run("shot refused.png\nmove 5 5\nkey Enter\n", c.environment), 0) << run.errors();
     EXPECT_EQ(run.block().flag, 0);
     EXPECT_EQ(chain::module_path(run.block()), "netshort.002");
@@ -179,8 +184,16 @@ TEST(SchemeEditor, ACodeBeyondItsTypeIsNamedWithItsRecord) {
     t->go(3);
     t->field("KC").assign_long(65535);
   }
-  EXPECT_EQ(run.run(kDismissName + kEnd), 1);
+  EXPECT_EQ(run.run(kDismissName + kEnd + "key Enter\n"), 1);
   EXPECT_NE(run.errors().find("netshort.db0: record 3: field KC holds 65535"), std::string::npos) << run.errors();
+}
+
+// A damaged node result table is used for nothing, as a missing one.
+TEST(SchemeEditor, NodeResultTableMayBeDamaged) {
+  EditorRun run;
+  std::filesystem::resize_file(run.file("netshort.db3"), 100);
+  ASSERT_EQ(run.run(kDismissName + click(panel(6))), 0) << run.errors();
+  EXPECT_EQ(chain::module_path(run.block()), "netshort.004");
 }
 
 TEST(SchemeEditor, NodeResultTableMayBeMissing) {
@@ -349,6 +362,32 @@ TEST(SchemeEditor, WorksOnTheLaunchersBlockInPlace) {
       << run.errors();
   EXPECT_EQ(run.wires().size(), 1u);
   EXPECT_EQ(screen::devices(machine::the()).mouse.show_counter, -1) << "the pointer is shown and hidden in pairs";
+  gr_set_mode(kGrModeText);
+}
+
+// A write that the disk refuses ends the editor through the data library's error screen over
+// the scheme: what failed and on which file, a key, status 1; the tables stay as they were.
+TEST(SchemeEditor, AFullDiskEndsThroughTheErrorScreen) {
+  ASSERT_EQ(gr_set_mode(kGrModeVga), 0);
+  EditorRun run;
+  run.write_scheme({{100, 100, 0x0100, 1}}, {{60, 200, 200, 200}});
+  const std::vector<Element> elements = run.elements();
+  const std::vector<Wire> wires = run.wires();
+  run.file_size_limit = static_cast<long>(std::filesystem::file_size(run.file("netshort.db0")));
+  EXPECT_EQ(run.run_in_machine(kDismissName + click(palette(8)) + click(at(170, 110)) + "key Enter\n"), 1)
+      << run.errors();
+  const std::vector<std::string> cells = ns_test::graphics_screen_cells(machine::the());
+  EXPECT_TRUE(ns_test::shows(cells, "dBASE error")) << ::testing::PrintToString(cells);
+  EXPECT_TRUE(ns_test::shows(cells, "netshort.db0")) << ::testing::PrintToString(cells);
+  EXPECT_TRUE(ns_test::shows(cells, "File too large")) << ::testing::PrintToString(cells);
+  EXPECT_TRUE(ns_test::shows(cells, "Press a key to end the program.")) << ::testing::PrintToString(cells);
+  EXPECT_NE(run.errors().find("dBASE error: "), std::string::npos) << run.errors();
+  EXPECT_EQ(screen::devices(machine::the()).script.next_event, 7u) << "the key was taken by the error screen";
+  run.file_size_limit = 0;
+  EXPECT_EQ(run.elements(), elements);
+  EXPECT_EQ(run.wires(), wires);
+  screen::write_screenshot(machine::the(), run.file("full.png").string());
+  run.keep_shot("full.png");
   gr_set_mode(kGrModeText);
 }
 

@@ -25,7 +25,7 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
     fault_list_.reserve(2 * static_cast<std::size_t>(m));
   } catch (const std::bad_alloc&) {
     messages_.show(kBoxFlags, -1, -1, "Недостаточно памяти!"_cp);
-    return FaultOutcome::results;
+    return FaultOutcome::editor;
   }
   if (m == 0) return FaultOutcome::results;
   const BranchValues marker = branches_.read(m - 1);
@@ -52,14 +52,14 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
   }
   if (fault_list_.size() < 2) {
     messages_.show(kBoxFlags, -1, -1, "Точка КЗ задана не верно!"_cp);
-    return FaultOutcome::results;
+    return FaultOutcome::editor;
   }
 
   try {
     zero_map_.assign(static_cast<std::size_t>(n) + 1, 0);
   } catch (const std::bad_alloc&) {
     messages_.show(kBoxFlags, -1, -1, "Недостаточно памяти!"_cp);
-    return FaultOutcome::results;
+    return FaultOutcome::editor;
   }
   for (int k = 0; k < m; ++k) {
     const BranchValues r = branches_.read(k);
@@ -75,7 +75,7 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
   }
   if (!allocated) {
     messages_.show(kBoxFlags, -1, -1, " Недостаточно памяти!"_cp);
-    return FaultOutcome::results;
+    return FaultOutcome::editor;
   }
 
   if (!results_.open()) {

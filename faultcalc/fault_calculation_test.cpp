@@ -124,7 +124,7 @@ TEST(FaultCalculation, FailurePathsStopWithTheirMessages) {
                                      {2, 1, 2, 1, 2, kZl, kZl0},
                                      {2, 2, 3, 2, 3, kZl, kZl0},
                                      {63, 0, 4, 0, 4, {0, 0}, {0, 0}}}),
-       FaultOutcome::results, std::string("Точка КЗ задана не верно!"_cp), none},
+       FaultOutcome::editor, std::string("Точка КЗ задана не верно!"_cp), none},
       {"two nodes", Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
                              {2, 1, 2, 1, 2, kZl, kZl0},
                              {63, 0, 2, 0, 2, {0, 0}, {0, 0}}}),
@@ -177,7 +177,7 @@ TEST(FaultCalculation, SixtyFourNodesAreTooMany) {
   Fixture f({{1, 0, 1, 0, 1, kZs, kZs0, kEmf}});
   for (int i = 1; i < 64; ++i) f.branches.rows.push_back(branch({2, i, i + 1, i, i + 1, kZl, kZl0}));
   f.branches.rows.push_back(branch({63, 0, 1, 0, 1, {0, 0}, {0, 0}}));
-  EXPECT_EQ(f.run(), FaultOutcome::results);
+  EXPECT_EQ(f.run(), FaultOutcome::editor);
   EXPECT_EQ(f.messages.texts, std::vector<std::string>{std::string(" Недостаточно памяти!"_cp)});
   EXPECT_FALSE(f.results.opened);
 }

@@ -27,14 +27,22 @@ void run_fault_calculation(ChainBlock& block, bool from_block_file) {
   chain::chain_name_successor(block, Module::results);
   ScreenMessenger messages;
   dbase::Library db;
-  if (db.open("netshort.db0", dbase::Access::exclusive) == nullptr ||
-      db.open("netshort.db1", dbase::Access::exclusive) == nullptr) {
+  // A damaged table gets the module's message, as a missing one does.
+  bool scheme = false, indexed = false;
+  dbase::Table* branches = nullptr;
+  {
+    const dbase::NonFatalScope opening(db);
+    scheme = db.open("netshort.db0", dbase::Access::exclusive) != nullptr &&
+             db.open("netshort.db1", dbase::Access::exclusive) != nullptr;
+    if (scheme) branches = db.open("netshort.db2", dbase::Access::exclusive);
+    indexed = branches != nullptr && branches->open_index("netshort.in2") == dbase::Result::ok;
+  }
+  if (!scheme) {
     messages.show(kBoxFlags, -1, -1, " Нет файла netshort.db0(1)!"_cp);
     block.flag = chain_flag::kStop;
     return;
   }
-  dbase::Table* branches = db.open("netshort.db2", dbase::Access::exclusive);
-  if (branches == nullptr || branches->open_index("netshort.in2") != dbase::Result::ok) {
+  if (!indexed) {
     messages.show(kBoxFlags, -1, -1, " Нет файлов netshort.db2 или *.in2!"_cp);
     block.flag = chain_flag::kStop;
     return;
@@ -53,7 +61,7 @@ void run_fault_calculation(ChainBlock& block, bool from_block_file) {
 
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::faultcalc);
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   run_fault_calculation(frame.block(), frame.from_block_file());
   return frame.end();
 }

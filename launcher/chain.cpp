@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include "platform/dbase/error_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 
@@ -120,16 +124,17 @@ ModuleFrame::ModuleFrame(int argc, char** argv, Module self) : self_(self) {
   if (argc == 3) {
     const auto segment = parse_word(argv[1]);
     const auto offset = parse_word(argv[2]);
-    if (!segment || !offset) { refuse("the block's segment and offset are not 16-bit numbers"); return; }
+    if (!segment || !offset) { refuse("the block's segment and offset are not 16-bit numbers", true); return; }
     const std::uint32_t address = machine::linear(*segment, *offset);
     if (address + sizeof(ChainBlock) > machine::kMemorySize || address % alignof(ChainBlock) != 0)
-      { refuse("no block can lie at that address"); return; }
+      { refuse("no block can lie at that address", true); return; }
     auto m = machine::Machine::attach();
-    if (!m) { refuse("no machine to attach to"); return; }
+    if (!m) { refuse("no machine to attach to", true); return; }
     machine::set_current(std::move(m));
     auto* block = reinterpret_cast<ChainBlock*>(machine::the().at(address));
-    if (!module_path_terminated(*block)) { refuse("the block's module path has no end"); return; }
+    if (!module_path_terminated(*block)) { refuse("the block's module path has no end", true); return; }
     block_ = block;
+    end_with_launcher();
   } else if (argc == 2) {
     block_file_ = argv[1];
     own_copy_ = std::make_unique<ChainBlock>();
@@ -156,19 +161,31 @@ ModuleFrame::ModuleFrame(int argc, char** argv, Module self) : self_(self) {
     { refuse("usage: two numbers (the block's segment and offset) or one block file name"); return; }
   }
   machine::the().state().foreground_pid = getpid();
+  dbase::install_error_screen();
 }
 
 ModuleFrame::~ModuleFrame() {
   if (attached() && !ended_) end();
 }
 
-void ModuleFrame::refuse(std::string why) {
+void ModuleFrame::refuse(std::string why, bool launcher_form) {
   refusal_ = std::move(why);
   std::fprintf(stderr, "netshort%s: %s; nothing done\n", module_suffix(self_).c_str(), refusal_.c_str());
+  // The launcher runs a module again that leaves the block as it was: one that cannot take the
+  // launcher's command line ends with a status of its own, so that the run stops there.
+  if (launcher_form) refused_status_ = kRefusedStatus;
+}
+
+void ModuleFrame::end_with_launcher() {
+  // The module does not outlive the launcher that waits for it, however that ends.
+  if (getppid() != machine::the().state().creator_pid) return;
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != machine::the().state().creator_pid) std::exit(kRefusedStatus);
 }
 
 int ModuleFrame::end() {
-  if (!attached() || ended_) return 0;
+  if (!attached()) return refused_status_;
+  if (ended_) return 0;
   ended_ = true;
   if (own_copy_) {
     if (self_ == Module::startup) write_block_file(block_file_, *own_copy_, true);

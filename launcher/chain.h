@@ -61,7 +61,7 @@ bool writes_block_file_back(Module m);
 // The frame of a module's main routine:
 //   int main(int argc, char** argv) {
 //     chain::ModuleFrame frame(argc, argv, Module::editor);
-//     if (!frame.attached()) return 0;
+//     if (!frame.attached()) return frame.end();
 //     ChainBlock& b = frame.block();  ... work ...
 //     return frame.end();
 //   }
@@ -69,9 +69,14 @@ bool writes_block_file_back(Module m);
 // named in the environment); the block is changed in place. One argument: a block file, read
 // into a copy of the module's own (the start-up module instead makes a new block, accepts the
 // name only when its tenth character is 'b', and names ".002" after it). Anything else, or a
-// bad block: not attached, nothing touched; the module ends at once with status 0.
+// bad block: not attached, nothing touched; the module ends at once with the status of end():
+// 0, or kRefusedStatus when it had two arguments (the launcher's form), so that the launcher
+// stops instead of running it again. Under the launcher the module ends when the launcher does.
+// An attached module's data-library errors end it through the library's error screen.
 class ModuleFrame {
  public:
+  static constexpr int kRefusedStatus = 2;
+
   ModuleFrame(int argc, char** argv, Module self);
   ~ModuleFrame();
   ModuleFrame(const ModuleFrame&) = delete;
@@ -86,11 +91,13 @@ class ModuleFrame {
   const std::string& refusal() const { return refusal_; }
 
   // The end of the module: writes the block file back when this module does so (the start-up
-  // module creates it) and releases the copy. Returns the exit status, always 0.
+  // module creates it) and releases the copy. Returns the exit status: 0 (for a module that did
+  // not attach, the status of its refusal).
   int end();
 
  private:
-  void refuse(std::string why);
+  void refuse(std::string why, bool launcher_form = false);
+  void end_with_launcher();
 
   Module self_;
   ChainBlock* block_ = nullptr;
@@ -98,6 +105,7 @@ class ModuleFrame {
   std::string block_file_;
   std::string refusal_;
   bool ended_ = false;
+  int refused_status_ = 0;
 };
 
 }  // namespace chain

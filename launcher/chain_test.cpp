@@ -204,7 +204,8 @@ TEST_F(FrameTest, BadCommandLinesAndBlocksAreRefused) {
     ModuleFrame frame(cmd.argc(), cmd.argv(), Module::circuit);
     EXPECT_FALSE(frame.attached()) << args.size() << " " << args.back();
     EXPECT_FALSE(frame.refusal().empty());
-    EXPECT_EQ(frame.end(), 0);
+    // Two arguments are the launcher's form: a status of its own, so that the run stops.
+    EXPECT_EQ(frame.end(), args.size() == 3 ? ModuleFrame::kRefusedStatus : 0) << args.back();
   }
   EXPECT_EQ(read_raw("short.blk").size(), 455u);
 }

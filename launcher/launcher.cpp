@@ -1,7 +1,9 @@
 #include "launcher/launcher.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "launcher/chain.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
+#include "platform/screen/devices.h"
+#include "platform/screen/shot.h"
 
 namespace chain {
 namespace {
@@ -24,6 +28,79 @@ std::string own_program_path() {
 std::string current_directory() {
   char buf[PATH_MAX];
   return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string{};
+}
+
+std::string environment(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? std::string(v) : std::string{};
+}
+
+// A display that has not opened its window or given up by then is taken to be on its way.
+constexpr int kWindowWaitMs = 5000;
+
+// The run needs a window or an input script: without either nothing could answer the first
+// module, which would wait for ever.
+bool has_a_user(machine::Machine& pc) {
+  if (environment("NETSHORT_SCREEN") == "headless" || !environment(screen::kInputEnv).empty()) return true;
+  if (screen::wait_for_window(pc, kWindowWaitMs)) return true;
+  const std::string x = environment("DISPLAY"), wayland = environment("WAYLAND_DISPLAY");
+  const std::string why = x.empty() && wayland.empty() ? "no display (DISPLAY is not set)"
+                                                       : "the display \"" + (x.empty() ? wayland : x) + "\" cannot be opened";
+  std::fprintf(stderr,
+               "netshort: %s, so the program's window cannot be shown.\n"
+               "Start netshort on a desktop, or run it without a window with an input script:\n"
+               "  NETSHORT_SCREEN=headless NETSHORT_INPUT=script.txt ./netshort\n",
+               why.c_str());
+  return false;
+}
+
+// How a module ended: "status 3", "signal 11 (Segmentation fault)", "a break". Statuses of
+// dos_spawn_wait: the exit code, or 100h | the signal.
+bool ended_by_signal(int status) { return (status & 0x100) != 0; }
+int signal_of(int status) { return status & 0xFF; }
+bool ended_by_break(int status) { return ended_by_signal(status) && signal_of(status) == SIGINT; }
+
+std::string how_it_ended(int status) {
+  if (ended_by_break(status)) return "by a break (Ctrl-Break)";
+  if (ended_by_signal(status)) {
+    const char* name = strsignal(signal_of(status));
+    return "by signal " + std::to_string(signal_of(status)) + (name != nullptr ? std::string(" (") + name + ")" : "");
+  }
+  return "with status " + std::to_string(status);
+}
+
+// The launcher's exit status after a module's bad end: the module's status, or 128 + the signal.
+int exit_status_after(int status) { return ended_by_signal(status) ? 128 + signal_of(status) : status; }
+
+// Writes the lines from row 10 of the text screen, centred, white on black.
+void show_lines(machine::Machine& pc, const std::vector<std::string>& lines) {
+  pc.set_video_mode(3);
+  std::uint8_t* cells = pc.text_memory();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string text = lines[i].substr(0, 78);
+    const std::size_t col = (80 - text.size()) / 2;
+    for (std::size_t c = 0; c < text.size(); ++c) {
+      cells[((10 + i * 2) * 80 + col + c) * 2] = static_cast<std::uint8_t>(text[c]);
+      cells[((10 + i * 2) * 80 + col + c) * 2 + 1] = 0x0F;
+    }
+  }
+  pc.video_changed();
+}
+
+// A module that did not end with status 0: said on stderr and on the screen. A module killed by
+// a signal has said nothing itself, so its message waits for a key when someone can give one.
+void report_bad_end(machine::Machine& pc, const std::string& program, int status) {
+  const std::string what = program + " ended " + how_it_ended(status) + "; the run stops.";
+  std::fprintf(stderr, "netshort: %s\n", what.c_str());
+  std::fflush(stderr);
+  const bool wait = ended_by_signal(status) && !ended_by_break(status) &&
+                    (screen::display_running(pc) || !environment(screen::kInputEnv).empty());
+  show_lines(pc, wait ? std::vector<std::string>{what, "Press a key to end netshort."} : std::vector<std::string>{what});
+  if (!wait) return;
+  std::uint16_t key = 0;
+  while (pc.pop_key(key)) {
+  }
+  pc.read_key();
 }
 
 }  // namespace
@@ -62,6 +139,7 @@ int run_launcher() {
   }
   set_module_path(*block, first);
   block->flag = chain_flag::kHandOver;
+  if (!has_a_user(pc)) return 1;
 
   while (block->flag != chain_flag::kStop) {
     const std::string program = module_path(*block);
@@ -73,7 +151,10 @@ int run_launcher() {
       std::fflush(stdout);
       break;
     }
-    if (status != 0) break;
+    if (status != 0) {
+      report_bad_end(pc, program, status);
+      return exit_status_after(status);
+    }
   }
   return 0;
 }

@@ -50,7 +50,7 @@ void launch_editor(ChainBlock& b) {
 
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::texteditor);
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   launch_editor(frame.block());
   return frame.end();
 }

@@ -248,6 +248,30 @@ TEST(PictureExport, FailuresAreToldAndTheColoursComeBack) {
   }
 }
 
+// A table the picture export cannot open ends it through the data library's error screen: what
+// failed and on which file, a key, status 1, no picture, the table as it was.
+TEST(PictureExport, ATableThatCannotBeOpenedEndsThroughTheErrorScreen) {
+  for (const auto& [name, damaged] : {std::pair{"netshort.db0", true}, std::pair{"netshort.db1", false}}) {
+    SCOPED_TRACE(name);
+    ModuleRun r;
+    r.write_scheme(kScheme, kWires);
+    fs::create_directory(r.file("TASKS"));
+    if (damaged) fs::resize_file(r.file(name), 100);
+    else fs::remove(r.file(name));
+    const std::string before = read_bytes(r.file(name));
+    EXPECT_EQ(r.run("netshort.007", answer("Enter")), 1) << r.errors();
+    std::vector<std::string> cells = ns_test::graphics_screen_cells(machine::the());
+    for (std::string& row : cells) std::transform(row.begin(), row.end(), row.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_TRUE(ns_test::shows(cells, "dbase error")) << ::testing::PrintToString(cells);
+    EXPECT_TRUE(ns_test::shows(cells, "operation: open")) << ::testing::PrintToString(cells);
+    EXPECT_TRUE(ns_test::shows(cells, name)) << ::testing::PrintToString(cells);
+    EXPECT_TRUE(ns_test::shows(cells, "press a key to end the program.")) << ::testing::PrintToString(cells);
+    EXPECT_NE(r.errors().find("dBASE error: open"), std::string::npos) << r.errors();
+    EXPECT_FALSE(fs::exists(r.file("TASKS/T1.bmp")));
+    EXPECT_EQ(read_bytes(r.file(name)), before);
+  }
+}
+
 // ---- Protocol printing -------------------------------------------------------------------------
 
 std::string numbered_lines(int from, int to) {

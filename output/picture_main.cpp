@@ -81,7 +81,7 @@ void export_picture(ChainBlock& b) {
 
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::picture);
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   export_picture(frame.block());
   return frame.end();
 }

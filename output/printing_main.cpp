@@ -71,7 +71,7 @@ void print_protocol(ChainBlock& b) {
 
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::printing);
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   print_protocol(frame.block());
   return frame.end();
 }

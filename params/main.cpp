@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::params);
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   param_input_main(frame.block(), frame.from_block_file());
   return frame.end();
 }

@@ -189,10 +189,8 @@ void param_input_main(ChainBlock& block, bool from_block_file) {
   sch_reset_mouse();
 
   dbase::Library db;
-  dbase::Table* elements = db.open("netshort.db0", dbase::Access::shared);
-  dbase::Table* wires = db.open("netshort.db1", dbase::Access::shared);
-  dbase::Table* branches = db.open("netshort.db2", dbase::Access::shared);
-  if (elements == nullptr || wires == nullptr || branches == nullptr) {
+  const SchemeTableSet opened = sch_open_scheme_tables(db);
+  if (!opened.complete()) {
     // Without its tables the module has nothing to work on.
     sch_message_box(kMessageWait, -1, -1, "Невозможно инициировать базу данных!"_cp.view());
     ui::KeyEvent key{};
@@ -201,9 +199,9 @@ void param_input_main(ChainBlock& block, bool from_block_file) {
     block.flag = chain_flag::kStop;
     return;
   }
-  SchemeDataTables scheme(db, elements, wires);
+  SchemeDataTables scheme(db, opened.elements, opened.wires);
   sch_use_tables(scheme);
-  EntryTables tables(db, *elements, *wires);
+  EntryTables tables(db, *opened.elements, *opened.wires);
   ParameterEntryModule entry(block, tables);
 
   if (from_block_file) {

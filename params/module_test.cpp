@@ -5,10 +5,13 @@
 // event: each interaction's events begin with a throwaway pointer move.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "params/module_run.h"
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "platform/screen/devices.h"
 
 namespace {
 
@@ -437,15 +440,62 @@ TEST(ParameterEntry, PickListTooWideForItsPlaceIsMovedOrTheUserIsTold) {
   }
 }
 
-TEST(ParameterEntry, LauncherStartKeepsTheScreenAndRunsTheBatchPassAtOnce) {
-  ParamsRun run;
+// A damaged table gets the module's data-base message, as a missing one: the run ends, the
+// table stays as it was.
+TEST(ParameterEntry, DamagedTableGetsTheDataBaseMessage) {
+  for (const char* name : {"netshort.db0", "netshort.db1", "netshort.db2"}) {
+    SCOPED_TRACE(name);
+    ParamsRun run;
+    run.write_elements({element(100, 100, 0x0800)});
+    std::filesystem::resize_file(run.file(name), 100);
+    ASSERT_EQ(run.run("shot base.png\nmove 5 5\nkey Enter\n"), 0) << run.errors();
+    EXPECT_EQ(run.block().flag, 0);
+    EXPECT_EQ(std::filesystem::file_size(run.file(name)), 100u);
+    EXPECT_NE(run.errors().find("dBASE error: open"), std::string::npos) << run.errors();
+  }
+}
+
+// One reactor lacking parameters, handed over by the launcher for the batch pass, on the
+// graphics screen that the module before left in force.
+void batch_pass_from_the_launcher(ParamsRun& run) {
   run.write_elements({element(100, 100, 0x0800)});
-  ChainBlock& b = run.block();
-  b.flag = chain_flag::kBatchEntry;
-  b.panelRow = 6;
-  // The screen the scheme editor left: the graphics mode in force and a mark of its own.
+  run.block().flag = chain_flag::kBatchEntry;
+  run.block().panelRow = 6;
   gr_bind_machine(machine::the());
   gr_set_mode(kGrModeVga);
+}
+
+// Parameters that the disk refuses to take end the module through the data library's error
+// screen over the scheme: a key, status 1, the element table as it was.
+TEST(ParameterEntry, AFullDiskEndsThroughTheErrorScreen) {
+  ParamsRun run;
+  batch_pass_from_the_launcher(run);
+  const std::vector<Element> before = run.elements();
+  // The first record lies beyond the limit (the header's length): its write is refused whole.
+  unsigned char header[12] = {};
+  std::ifstream(run.file("netshort.db0"), std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+  run.file_size_limit = header[8] | header[9] << 8;
+  screen::devices(machine::the()).script = {};
+  EXPECT_EQ(run.run_in_machine(in_form(kAccept) + "move 2 2\nkey Enter\n"), 1) << run.errors();
+  const std::vector<std::string> cells = ns_test::graphics_screen_cells(machine::the());
+  EXPECT_TRUE(ns_test::shows(cells, "dBASE error")) << ::testing::PrintToString(cells);
+  EXPECT_TRUE(ns_test::shows(cells, "netshort.db0")) << ::testing::PrintToString(cells);
+  EXPECT_TRUE(ns_test::shows(cells, "Press a key to end the program.")) << ::testing::PrintToString(cells);
+  EXPECT_NE(run.errors().find("dBASE error: "), std::string::npos) << run.errors();
+  run.file_size_limit = 0;
+  const std::vector<Element> after = run.elements();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].ind, before[0].ind);
+  EXPECT_EQ(after[0].prm, before[0].prm);
+  gr_set_mode(kGrModeText);
+  screen::devices(machine::the()).script = {};  // the next run on this machine starts its script afresh
+}
+
+TEST(ParameterEntry, LauncherStartKeepsTheScreenAndRunsTheBatchPassAtOnce) {
+  ParamsRun run;
+  batch_pass_from_the_launcher(run);
+  ChainBlock& b = run.block();
+  // The screen the scheme editor left: the graphics mode in force and a mark of its own.
   gr_put_pixel(300, 100, 12);
   // No task name box, no click: the first form is the first thing that waits.
   ASSERT_EQ(run.run_in_machine(in_form(kAccept) + in_form(kAccept)), 0) << run.errors();

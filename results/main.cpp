@@ -105,11 +105,19 @@ void ResultsView::run() {
   }
 
   dbase::Library db;
-  dbase::Table* elements = db.open("netshort.db0", dbase::Access::exclusive);
-  dbase::Table* wires = db.open("netshort.db1", dbase::Access::exclusive);
-  dbase::Table* branches = db.open("netshort.db2", dbase::Access::exclusive);
-  const bool indexed = branches != nullptr && branches->open_index("netshort.in2") == dbase::Result::ok;
-  dbase::Table* nodes = db.open("netshort.db3", dbase::Access::exclusive);
+  dbase::Table* elements = nullptr;
+  dbase::Table* wires = nullptr;
+  dbase::Table* branches = nullptr;
+  dbase::Table* nodes = nullptr;
+  bool indexed = false;
+  {
+    const dbase::NonFatalScope opening(db);  // a damaged table gets the module's message too
+    elements = db.open("netshort.db0", dbase::Access::exclusive);
+    wires = db.open("netshort.db1", dbase::Access::exclusive);
+    branches = db.open("netshort.db2", dbase::Access::exclusive);
+    indexed = branches != nullptr && branches->open_index("netshort.in2") == dbase::Result::ok;
+    nodes = db.open("netshort.db3", dbase::Access::exclusive);
+  }
   if (elements == nullptr || branches == nullptr || !indexed || nodes == nullptr) {
     sch_module_message(kDataMessageFlags, -1, -1, "Невозможно инициировать базу данных!"_cp.view());
     ui::KeyEvent key{};
@@ -250,7 +258,7 @@ void ResultsView::tab_click() {
 
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::results);
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   {
     ResultsView view(frame.block(), frame.from_block_file());
     view.run();

@@ -304,13 +304,19 @@ TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
 }
 
 TEST(ResultsViewer, MissingTablesSendTheRunBackToTheEditor) {
-  ViewerRun run(radial_scheme());
-  std::filesystem::remove(run.in.file("netshort.db3"));
-  ASSERT_EQ(run.view(key("Enter")), 0) << run.in.errors();
-  EXPECT_EQ(run.in.block().flag, chain_flag::kProtocolRead);
-  EXPECT_EQ(chain::module_path(run.in.block()), "netshort.002");
-  EXPECT_NE(run.in.messages().find("message 0x1a (-1,-1): Невозможно инициировать базу данных!"), std::string::npos)
-      << run.in.messages();
+  // A damaged table or index is taken as a missing one.
+  for (const auto& [name, damaged] : {std::pair{"netshort.db3", false}, std::pair{"netshort.db2", true},
+                                      std::pair{"netshort.in2", true}}) {
+    SCOPED_TRACE(name);
+    ViewerRun run(radial_scheme());
+    if (damaged) std::filesystem::resize_file(run.in.file(name), 100);
+    else std::filesystem::remove(run.in.file(name));
+    ASSERT_EQ(run.view(key("Enter")), 0) << run.in.errors();
+    EXPECT_EQ(run.in.block().flag, chain_flag::kProtocolRead);
+    EXPECT_EQ(chain::module_path(run.in.block()), "netshort.002");
+    EXPECT_NE(run.in.messages().find("message 0x1a (-1,-1): Невозможно инициировать базу данных!"), std::string::npos)
+        << run.in.messages();
+  }
 }
 
 TEST(ResultsViewer, ZoomStaysWithinItsLevelsAroundTheWindowCentreAndPanMovesByTheZoom) {

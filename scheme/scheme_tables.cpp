@@ -42,3 +42,12 @@ bool SchemeDataTables::wire(std::int32_t record, SchemeWire& out) {
   out = {xb_.as_double(), yb_.as_double(), xe_.as_double(), ye_.as_double()};
   return true;
 }
+
+SchemeTableSet sch_open_scheme_tables(dbase::Library& db) {
+  const dbase::NonFatalScope opening(db);
+  SchemeTableSet set;
+  set.elements = db.open("netshort.db0", dbase::Access::shared);
+  set.wires = db.open("netshort.db1", dbase::Access::shared);
+  set.branches = db.open("netshort.db2", dbase::Access::shared);
+  return set;
+}

@@ -25,6 +25,16 @@ struct ElementFields {
   std::array<dbase::Field, kParameterFields> prm;
 };
 
+// The element, wire and branch tables of the scheme modules, opened shared. A damaged table is
+// taken as one that cannot be opened, so that the module shows its own message for it.
+struct SchemeTableSet {
+  dbase::Table* elements = nullptr;
+  dbase::Table* wires = nullptr;
+  dbase::Table* branches = nullptr;
+  bool complete() const { return elements != nullptr && wires != nullptr && branches != nullptr; }
+};
+SchemeTableSet sch_open_scheme_tables(dbase::Library& db);
+
 class SchemeDataTables final : public SchemeTables {
  public:
   // The tables stay the module's; they must outlive this object.

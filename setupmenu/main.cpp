@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::setup);
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   menu_run(frame.block());
   return frame.end();
 }

@@ -7,6 +7,7 @@
 #include "platform/common/cp866.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
+#include "platform/machine/machine.h"
 #include "setupmenu/archive.h"
 #include "setupmenu/colours.h"
 #include "setupmenu/task_file.h"
@@ -21,8 +22,6 @@ SetupMenu* g_menu = nullptr;
 
 // Thrown by the ways out to leave the bar menu and the module's run.
 struct MenuLeave {};
-
-constexpr int kExitItem = 5;
 
 bool directory_exists(const char* dos_name) {
   std::string host;
@@ -79,7 +78,26 @@ std::vector<SetupBarItem> bar_items() {
   };
 }
 
+// In the manner of the forms' memory message: row 12, column 31 (from 1), then a key.
+void tell_menu_failure(int result) {
+  ui::scr_text_at(result == -2 ? "The menu does not fit the screen ..." : "Out of memory ...", 7, 0, 11, 30);
+  ui::ui_flush_keys();
+  ui::KeyEvent key{};
+  ui::sys_read_key(key);
+}
+
 }  // namespace
+
+int menu_bar_loop(const std::function<int()>& show, const std::function<std::uint32_t()>& input_count,
+                  const std::function<bool()>& key_waiting) {
+  for (;;) {
+    const std::uint32_t before = input_count();
+    const bool typed_ahead = key_waiting();
+    const int result = show();
+    if (result == kExitItem) return result;
+    if (result == -2 || (result == -1 && !typed_ahead && input_count() == before)) return result;
+  }
+}
 
 void menu_fill_background(int first_row, int last_row) {
   for (int row = first_row; row <= last_row; ++row)
@@ -140,9 +158,11 @@ void menu_run(ChainBlock& block) {
     ui::ui_flush_keys();
 
     const std::vector<SetupBarItem> items = bar_items();
-    // Without memory for the bar the menu cannot be shown: back to the scheme.
-    while (setup_bar_menu(items) != kExitItem) {
-    }
+    machine::Machine& pc = machine::the();
+    const int end = menu_bar_loop([&] { return setup_bar_menu(items); }, [&] { return pc.input_sequence(); },
+                                  [&] { return pc.keys_waiting() > 0; });
+    // A menu that cannot be shown is told, and the way back to the scheme taken.
+    if (end != kExitItem) tell_menu_failure(end);
     menu_chain_to_graphics();
   } catch (const MenuLeave&) {
   }

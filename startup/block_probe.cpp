@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::editor);
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   ChainBlock& b = frame.block();
   const char* dump = std::getenv("NETSHORT_BLOCK_DUMP");
   if (dump == nullptr) return frame.end();

@@ -61,6 +61,10 @@ void default_error_hook(const ErrorInfo& error);
 
 using ErrorHook = std::function<void(const ErrorInfo&)>;
 
+// The hook that every Library made from now on starts with (default_error_hook until a program
+// installs its own, as the modules install the error screen).
+void set_default_error_hook(ErrorHook hook);
+
 // Field types.
 enum class Type : char { character = 'C', numeric = 'N', floating = 'F', logical = 'L', date = 'D' };
 
@@ -171,6 +175,9 @@ class Library {
 
   // Opens a table; the name is matched without regard to case. Also selects it.
   Table* open(std::string_view name, Access access = Access::shared);
+  // The same for a table the program cannot go on without: a missing or locked file is handed
+  // to the hook as well.
+  Table* open_required(std::string_view name, Access access = Access::shared);
   // Writes a new empty table (replacing an existing file) and opens it exclusively.
   Table* create(std::string_view name, const std::vector<FieldSpec>& fields);
 
@@ -199,6 +206,22 @@ class Library {
   Table* new_table(std::unique_ptr<Table::Impl> impl);
   struct State;
   std::unique_ptr<State> state_;
+};
+
+// For its lifetime the library's failures come back to the caller instead of going to the hook:
+// for a module that shows its own message for the tables it cannot open, a damaged one as well
+// as a missing one. The last failure other than a missing file is written to stderr at the end
+// of the scope, for the log.
+class NonFatalScope {
+ public:
+  explicit NonFatalScope(Library& db);
+  ~NonFatalScope();
+  NonFatalScope(const NonFatalScope&) = delete;
+  NonFatalScope& operator=(const NonFatalScope&) = delete;
+
+ private:
+  Library& db_;
+  bool was_fatal_;
 };
 
 }  // namespace dbase

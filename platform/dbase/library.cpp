@@ -17,12 +17,35 @@ void default_error_hook(const ErrorInfo& e) {
   std::exit(1);
 }
 
+namespace {
+
+ErrorHook& process_default_hook() {
+  static ErrorHook hook = default_error_hook;
+  return hook;
+}
+
+}  // namespace
+
+void set_default_error_hook(ErrorHook hook) { process_default_hook() = std::move(hook); }
+
+NonFatalScope::NonFatalScope(Library& db) : db_(db), was_fatal_(db.errors_fatal()) {
+  db_.note_error({});
+  db_.set_errors_fatal(false);
+}
+
+NonFatalScope::~NonFatalScope() {
+  db_.set_errors_fatal(was_fatal_);
+  const ErrorInfo& e = db_.last_error();
+  if (e.code != Result::ok && e.code != Result::not_found) std::fprintf(stderr, "%s\n", error_text(e).c_str());
+}
+
 struct Library::State {
   std::vector<std::unique_ptr<Table>> tables;
   Table* selected = nullptr;
-  ErrorHook hook = default_error_hook;
+  ErrorHook hook = process_default_hook();
   bool fatal = true;
   ErrorInfo last;
+  bool last_reported = false;  // last went to the hook (when errors are fatal)
   std::function<void(std::string_view)> stage;
 };
 
@@ -32,11 +55,13 @@ Library::~Library() { close_all(); }
 
 Result Library::note_error(ErrorInfo error) {
   state_->last = std::move(error);
+  state_->last_reported = false;
   return state_->last.code;
 }
 
 Result Library::report(ErrorInfo error) {
   const Result code = note_error(std::move(error));
+  state_->last_reported = true;
   if (state_->fatal && state_->hook) state_->hook(state_->last);
   return code;
 }
@@ -86,6 +111,12 @@ Table* Library::open(std::string_view name, Access access) {
   if (r != Result::ok) return nullptr;
   Table* table = new_table(std::move(impl));
   table->top();
+  return table;
+}
+
+Table* Library::open_required(std::string_view name, Access access) {
+  Table* table = open(name, access);
+  if (table == nullptr && !state_->last_reported) report(last_error());
   return table;
 }
 

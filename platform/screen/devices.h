@@ -52,10 +52,16 @@ struct ShotRequest {
   char path[1024];
 };
 
+// What the display process made of the desktop.
+struct DisplayStatus {
+  std::uint32_t window_open;       // 1 once its window is open
+};
+
 struct DeviceState {
   MouseState mouse;
   ScriptState script;
   ShotRequest shot;
+  DisplayStatus display;
 };
 
 // The device state of a machine.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <memory>
 #include <sys/prctl.h>
@@ -85,6 +86,28 @@ std::uint8_t pc_scan(SDL_Scancode sc) {
 
 bool is_keypad(SDL_Scancode sc) { return sc >= SDL_SCANCODE_KP_DIVIDE && sc <= SDL_SCANCODE_KP_PERIOD; }
 
+// Standard error pointed at /dev/null for its lifetime.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
 // The square wave of timer channel 2 while the speaker gate is on.
 struct Speaker {
   SDL_AudioDeviceID device = 0;
@@ -111,8 +134,11 @@ struct Speaker {
     if (device != 0) SDL_PauseAudioDevice(device, f > 0 ? 0 : 1);
   }
 
+  // A sound device that cannot be opened leaves the speaker silent; the sound libraries' own
+  // complaints about it are kept off the terminal.
   void open() {
     tried = true;
+    const QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
     want.freq = kAudioRate;
@@ -122,6 +148,8 @@ struct Speaker {
     want.callback = &Speaker::callback;
     want.userdata = this;
     device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    // Without a device the subsystem goes too, and with it the driver's search for devices.
+    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   ~Speaker() {
@@ -524,6 +552,9 @@ int main() {
   const char* x_display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool desktop = (x_display != nullptr && *x_display != '\0') || (wayland != nullptr && *wayland != '\0');
+  // Only a desktop's window will do: SDL's off-screen and console drivers would show nothing.
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr)
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "wayland,x11" : "x11");
   if (!desktop || SDL_Init(SDL_INIT_VIDEO) != 0) {
     // No display: the run goes on headless.
     std::atomic_ref<pid_t>(m->state().display_pid).store(0);
@@ -533,6 +564,7 @@ int main() {
   {
     screen::Display display(*m);
     if (display.open()) {
+      std::atomic_ref<std::uint32_t>(screen::devices(*m).display.window_open).store(1);
       display.run();
     } else {
       std::fprintf(stderr, "netshort-screen: %s\n", SDL_GetError());

@@ -49,6 +49,16 @@ bool request_window_shot(machine::Machine& m, const std::string& path) {
   return false;
 }
 
+bool wait_for_window(machine::Machine& m, int timeout_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (std::atomic_ref<std::uint32_t>(devices(m).display.window_open).load() != 0) return true;
+    if (!display_running(m)) return false;
+    if (std::chrono::steady_clock::now() >= until) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 bool take_screenshot(machine::Machine& m, const std::string& path) {
   if (request_window_shot(m, path)) return true;
   return write_screenshot(m, path);

@@ -19,5 +19,8 @@ bool write_text_dump(machine::Machine& m, const std::string& path);
 
 // Whether a display process is running for m.
 bool display_running(machine::Machine& m);
+// Waits until the display process of m has opened its window (true) or has ended without one,
+// or none was started (false). A display still deciding after timeout_ms counts as open.
+bool wait_for_window(machine::Machine& m, int timeout_ms);
 
 }  // namespace screen

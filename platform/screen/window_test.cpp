@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,18 @@ namespace screen {
 namespace {
 
 using namespace test;
+
+// A tone of 1000 Hz through timer channel 2 and the speaker gate, for the given time.
+void sound_1000_hz(machine::Machine& m, int length_ms) {
+  const std::uint16_t divisor = 1193180 / 1000;
+  m.port_out(machine::port::kTimerControl, 0xB6);
+  m.port_out(machine::port::kTimerChannel2, static_cast<std::uint8_t>(divisor));
+  m.port_out(machine::port::kTimerChannel2, static_cast<std::uint8_t>(divisor >> 8));
+  m.port_out(machine::port::kSpeakerGate, static_cast<std::uint8_t>(m.port_in(machine::port::kSpeakerGate) | 3));
+  m.video_changed();
+  std::this_thread::sleep_for(std::chrono::milliseconds(length_ms));
+  m.port_out(machine::port::kSpeakerGate, static_cast<std::uint8_t>(m.port_in(machine::port::kSpeakerGate) & ~3));
+}
 
 // The SDL window on a virtual X server, beside the headless picture of the same machine.
 class WindowTest : public ::testing::Test {
@@ -175,13 +188,7 @@ TEST_F(WindowTest, KeysAndTheMouseOfTheWindowReachTheMachine) {
 
 TEST_F(WindowTest, SpeakerSoundsTheTimersSquareWaveWhileTheGateIsOn) {
   ASSERT_TRUE(request_window_shot(*m, dir / "standing.png"));
-  const std::uint16_t divisor = 1193180 / 1000;
-  m->port_out(machine::port::kTimerControl, 0xB6);
-  m->port_out(machine::port::kTimerChannel2, static_cast<std::uint8_t>(divisor));
-  m->port_out(machine::port::kTimerChannel2, static_cast<std::uint8_t>(divisor >> 8));
-  m->port_out(machine::port::kSpeakerGate, static_cast<std::uint8_t>(m->port_in(machine::port::kSpeakerGate) | 3));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  m->port_out(machine::port::kSpeakerGate, static_cast<std::uint8_t>(m->port_in(machine::port::kSpeakerGate) & ~3));
+  sound_1000_hz(*m, 500);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const std::string raw = read_file(dir / "speaker.raw");
   std::vector<std::int16_t> samples(raw.size() / 2);
@@ -213,6 +220,44 @@ struct Creator {
     }
   }
 };
+
+// A sound device that cannot be opened (no sound card: ALSA finds none) leaves the speaker
+// silent, and the sound library's complaints stay off the terminal.
+TEST(Window, ASoundDeviceThatCannotBeOpenedSaysNothing) {
+  if (!VirtualX::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  VirtualX x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  char templ[] = "/tmp/screen_sound_XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path dir = templ;
+  setenv("DISPLAY", x.display().c_str(), 1);
+  setenv("NETSHORT_HOME", NETSHORT_INSTALL, 0);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", (dir / "none.conf").c_str(), 1);  // no card is configured
+  unsetenv("NETSHORT_SCREEN");
+  unsetenv("NETSHORT_INPUT");
+  unsetenv(machine::kEnvironmentName);
+  // The display's error output goes to a file of the test.
+  const int saved = dup(STDERR_FILENO);
+  const int log = ::open((dir / "display.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(log, STDERR_FILENO);
+  auto m = machine::Machine::create();
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(log);
+  setenv("NETSHORT_SCREEN", "headless", 1);
+  ASSERT_TRUE(request_window_shot(*m, dir / "standing.png"));
+  sound_1000_hz(*m, 300);
+  ASSERT_TRUE(request_window_shot(*m, dir / "after.png")) << "the display goes on";
+  m.reset();
+  // (A sanitizer build adds its leak summary at the end.)
+  const std::string said = read_file(dir / "display.err");
+  EXPECT_EQ(said.find("ALSA"), std::string::npos) << said;
+  EXPECT_EQ(said.find("audio"), std::string::npos) << said;
+  unsetenv("ALSA_CONFIG_PATH");
+  unsetenv("SDL_AUDIODRIVER");
+  fs::remove_all(dir);
+}
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {
   m.reset();  // this run's creator is the probe

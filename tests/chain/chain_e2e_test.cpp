@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "launcher/chain.h"
 #include "tests/chain/run_dir.h"
@@ -34,13 +39,114 @@ TEST(ChainRun, SameModuleAgainWhenThePathIsUnchanged) {
                                     "3 launcher 80 netshort.003", "3 launcher 80 netshort.003"}));
 }
 
-TEST(ChainRun, StopsOnANonZeroStatus) {
-  RunDir run(NS_RUN_ROOT, "status", {1, 2});
-  run.write_script({"1 flag=0x32 startup", "2 flag=0x80 exit=3", "2 flag=0"});
-  const RunResult r = run.run("./netshort");
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(run.log_lines().size(), 2u);
+// A bad end stops the run with a word on the error output and on the screen (taken by the
+// input script while the launcher waits for its key), and the launcher's status tells it too.
+TEST(ChainRun, ABadEndOfAModuleIsReportedAndStopsTheRun) {
+  struct Case {
+    const char* step;
+    int exit_code;
+    const char* said;
+    bool waits;  // for a key: only a module killed by a signal has said nothing itself
+  };
+  for (const Case& c : {Case{"exit=3", 3, "netshort.002 ended with status 3; the run stops.", false},
+                        Case{"raise=11", 128 + 11, "netshort.002 ended by signal 11 (Segmentation fault)", true},
+                        Case{"raise=15", 128 + 15, "netshort.002 ended by signal 15 (Terminated)", true},
+                        Case{"raise=2", 128 + 2, "netshort.002 ended by a break (Ctrl-Break)", false}}) {
+    SCOPED_TRACE(c.step);
+    RunDir run(NS_RUN_ROOT, "status", {1, 2});
+    run.write_script({"1 flag=0x32 startup", std::string("2 flag=0x80 ") + c.step, "2 flag=0"});
+    std::ofstream(run.dir / "keys.txt") << "dump end.txt\nkey Enter\n";
+    const RunResult r = run.run("NETSHORT_INPUT=keys.txt ./netshort");
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_NE(r.out.find(std::string("netshort: ") + c.said), std::string::npos) << r.out;
+    EXPECT_EQ(run.log_lines().size(), 2u);
+    std::stringstream dump;
+    if (std::ifstream in(run.dir / "end.txt"); in) dump << in.rdbuf();
+    const std::string screen = dump.str();
+    if (c.waits) {
+      EXPECT_NE(screen.find(c.said), std::string::npos) << screen;
+      EXPECT_NE(screen.find("Press a key to end netshort."), std::string::npos) << screen;
+    } else {
+      EXPECT_EQ(screen, "");
+    }
+  }
+}
+
+// A module that cannot take the launcher's command line (here: it finds no machine) is started
+// once, not again and again.
+TEST(ChainRun, AModuleRefusingTheLaunchersCommandLineIsNotRunAgain) {
+  RunDir run(NS_RUN_ROOT, "refuse", {1});
+  fs::copy_file(NS_TEST_MODULE, run.dir / "refusing.002");
+  std::ofstream(run.dir / "netshort.002") << "#!/bin/sh\nNETSHORT_MACHINE=0:0 exec ./refusing.002 \"$@\"\n";
+  fs::permissions(run.dir / "netshort.002", fs::perms::owner_all);
+  run.write_script({"1 flag=0x32 startup", "2 flag=0"});
+  const RunResult r = run.run("timeout 5 ./netshort");
+  EXPECT_EQ(r.exit_code, chain::ModuleFrame::kRefusedStatus) << r.out;
+  const std::string refusal = "no machine to attach to; nothing done";
+  const auto first = r.out.find(refusal);
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(refusal, first + refusal.size()), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("netshort.002 ended with status 2"), std::string::npos) << r.out;
+}
+
+bool alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z' && line[paren + 2] != 'X';
+}
+
+// The launcher ended from outside takes its running module with it.
+TEST(ChainRun, EndingTheLauncherEndsItsModule) {
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    RunDir run(NS_RUN_ROOT, "orphan", {1, 2});
+    run.write_script({"1 flag=0x32 startup", "2 hold"});
+    const pid_t launcher = fork();
+    if (launcher == 0) {
+      if (chdir(run.dir.c_str()) != 0) _exit(127);
+      setenv("NETSHORT_CHAIN_SCRIPT", run.script.c_str(), 1);
+      setenv("NETSHORT_CHAIN_LOG", run.log.c_str(), 1);
+      execl("./netshort", "netshort", nullptr);
+      _exit(127);
+    }
+    const fs::path pid_file = run.script.string() + ".pid";
+    pid_t module = 0;
+    for (int i = 0; i < 500 && module == 0; ++i) {
+      std::ifstream(pid_file) >> module;
+      if (module == 0) usleep(10000);
+    }
+    ASSERT_GT(module, 0);
+    kill(launcher, sig);
+    int status = 0;
+    waitpid(launcher, &status, 0);
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+      gone = !alive(module);
+      if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone);
+    if (!gone) kill(module, SIGKILL);
+  }
+}
+
+// Without a desktop and without an input script nothing could answer the program: it says so
+// at once and fails, instead of waiting for ever.
+TEST(ChainRun, NoDisplayAndNoInputScriptIsSaidAtOnce) {
+  for (const char* display : {"-u DISPLAY", "DISPLAY=:59"}) {
+    SCOPED_TRACE(display);
+    RunDir run(NS_RUN_ROOT, "nodisplay", {1});
+    run.write_script({"1 flag=0"});
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r =
+        run.run(std::string("env -u WAYLAND_DISPLAY -u NETSHORT_SCREEN -u NETSHORT_INPUT ") + display + " ./netshort");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.out.find("window cannot be shown"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("NETSHORT_SCREEN=headless NETSHORT_INPUT="), std::string::npos) << r.out;
+    EXPECT_TRUE(run.log_lines().empty());
+  }
 }
 
 TEST(ChainRun, MissingModuleEndsTheRunWithTheStartError) {
@@ -146,9 +252,12 @@ TEST(ChainRun, OtherCommandLinesEndAtOnceTouchingNothing) {
   RunDir run(NS_RUN_ROOT, "args", {2});
   run.write_script({"2 flag=0"});
   std::ofstream(run.dir / "short.blk") << "too short";
-  for (const char* args : {"", "1 2 3", "-28672 0", "abc 0", "short.blk", "missing.blk"}) {
+  // Two arguments are the launcher's form: a status of their own stops the launcher.
+  for (const auto& [args, status] : std::vector<std::pair<const char*, int>>{
+           {"", 0}, {"1 2 3", 0}, {"-28672 0", chain::ModuleFrame::kRefusedStatus},
+           {"abc 0", chain::ModuleFrame::kRefusedStatus}, {"short.blk", 0}, {"missing.blk", 0}}) {
     const RunResult r = run.run(std::string("./netshort.002 ") + args);
-    EXPECT_EQ(r.exit_code, 0) << args;
+    EXPECT_EQ(r.exit_code, status) << args;
     EXPECT_NE(r.out.find("nothing done"), std::string::npos) << args;
   }
   EXPECT_TRUE(run.log_lines().empty());

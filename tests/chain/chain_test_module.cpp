@@ -7,8 +7,11 @@
 //   next_blank=<n>  the same, cut at a blank    startup      '2' over the last character
 //   bare=<n>        "netshort.00n"              end_name     cut at the first '.' plus "."
 //   task=<name>     taskName                    exit=<n>     end with that status
+//   raise=<n>       ends by signal n            hold         writes its pid to <script>.pid and
+//                                                            waits for a signal
 // The step reached is kept in <script>.step. NETSHORT_CHAIN_LOG gets one line a run:
 //   "<module number> <launcher|file> <flag on entry, hex> <modulePath on entry>"
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +50,7 @@ std::string next_step(const std::string& script) {
 int main(int argc, char** argv) {
   const int number = own_number();
   chain::ModuleFrame frame(argc, argv, static_cast<Module>(number));
-  if (!frame.attached()) return 0;
+  if (!frame.attached()) return frame.end();
   ChainBlock& b = frame.block();
 
   if (const char* log = std::getenv("NETSHORT_CHAIN_LOG")) {
@@ -78,6 +81,14 @@ int main(int argc, char** argv) {
     else if (key == "end_name") chain::chain_name_end(b);
     else if (key == "task") std::snprintf(b.taskName, sizeof b.taskName, "%s", value.c_str());
     else if (key == "exit") status = n;
+    else if (key == "raise") {
+      std::signal(n, SIG_DFL);  // a sanitizer's own handler would turn the signal into a status
+      std::raise(n);
+    }
+    else if (key == "hold") {
+      std::ofstream(std::string(script) + ".pid") << getpid() << "\n";
+      pause();
+    }
   }
   frame.end();
   return status;

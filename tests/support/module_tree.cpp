@@ -5,12 +5,16 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/common/cp866.h"
 #include "platform/dbase/dbase.h"
+#include "platform/graphics/rom_font.h"
 #include "platform/machine/machine.h"
 
 namespace ns_test {
@@ -135,6 +139,40 @@ void ModuleTree::write_text(const std::string& name, const std::string& bytes) c
 
 int ModuleTree::spawn(const Command& c) const { return spawn_in(dir_, c); }
 
+std::vector<std::string> graphics_screen_cells(machine::Machine& m) {
+  const machine::VideoState& v = m.video();
+  const int h = v.height_px;
+  if (v.text || h <= 0 || h > machine::kFrameHeight) return {};
+  const int glyph_h = h >= 475 ? 16 : h >= 350 ? 14 : 8;
+  const std::uint8_t* font = gr_rom_font(glyph_h);
+  const std::uint8_t* pixels = m.framebuffer();
+  std::vector<std::string> rows;
+  for (int row = 0; row < 25; ++row) {
+    const int y0 = row * h / 25, y1 = (row + 1) * h / 25, top = y0 + (y1 - y0 - glyph_h) / 2;
+    std::string text;
+    for (int col = 0; col < 80; ++col) {
+      const int x0 = col * 8;
+      const std::uint8_t background = pixels[static_cast<std::size_t>(y0) * machine::kFrameStride + static_cast<std::size_t>(x0)];
+      std::vector<std::uint8_t> cell(static_cast<std::size_t>(glyph_h));
+      for (int gy = 0; gy < glyph_h; ++gy)
+        for (int x = 0; x < 8; ++x)
+          if (pixels[static_cast<std::size_t>(top + gy) * machine::kFrameStride + static_cast<std::size_t>(x0 + x)] != background)
+            cell[static_cast<std::size_t>(gy)] |= static_cast<std::uint8_t>(0x80 >> x);
+      char found = '?';
+      if (std::all_of(cell.begin(), cell.end(), [](std::uint8_t b) { return b == 0; })) found = ' ';
+      for (int c = 1; c < 256 && found == '?'; ++c)
+        if (std::equal(cell.begin(), cell.end(), font + c * glyph_h)) found = static_cast<char>(c);
+      text += found;
+    }
+    rows.push_back(trimmed(cp866::to_utf8(text)));
+  }
+  return rows;
+}
+
+bool shows(const std::vector<std::string>& rows, const std::string& text) {
+  return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
+}
+
 int spawn_in(const fs::path& dir, const Command& c) {
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -151,6 +189,12 @@ int spawn_in(const fs::path& dir, const Command& c) {
     if (c.headless) ::setenv("NETSHORT_SCREEN", "headless", 1);
     if (c.own_machine) ::unsetenv("NETSHORT_MACHINE");
     for (const auto& [name, value] : c.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    if (c.file_size_limit > 0) {
+      // A write beyond the limit fails as on a full disk instead of ending the program.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(c.file_size_limit), static_cast<rlim_t>(c.file_size_limit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     const std::string program = c.program.starts_with('/') ? c.program : "./" + c.program;
     std::vector<char*> argv{const_cast<char*>(c.program.c_str())};
     for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -230,6 +274,7 @@ Command ScriptedModule::command(const std::string& script) const {
   Command c;
   c.program = program_;
   c.input = file("script.txt").string();
+  c.file_size_limit = file_size_limit;
   return c;
 }
 

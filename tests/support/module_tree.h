@@ -15,6 +15,10 @@
 
 #include "launcher/chain.h"
 
+namespace machine {
+class Machine;
+}
+
 namespace ns_test {
 
 // Screen pixels of window-relative world points at zoom 1 on the VGA screen (597 x 440 scheme
@@ -69,7 +73,15 @@ struct Command {
   std::vector<std::pair<std::string, std::string>> environment;
   std::vector<std::string> cleared;    // variables removed
   std::optional<std::pair<unsigned, unsigned>> user;  // user and group ids to run as (when root)
+  long file_size_limit = 0;            // bytes a file may grow to (a full disk); 0: none
 };
+
+// The character cells of the machine's graphics screen as the graphics library writes them,
+// read back against its character-cell font: one UTF-8 line a row, trailing blanks dropped, a
+// cell that holds no glyph as '?'.
+std::vector<std::string> graphics_screen_cells(machine::Machine& m);
+// Whether a row of the cells holds the text.
+bool shows(const std::vector<std::string>& rows, const std::string& text);
 
 // Runs the command in the directory; the wait status.
 int spawn_in(const std::filesystem::path& dir, const Command& c);
@@ -124,6 +136,7 @@ class ScriptedModule {
   ChainBlock& block() { return block_; }
   std::filesystem::path file(const std::string& name) const { return tree_.file(name); }
   const std::string& errors() const { return errors_; }  // the last run's error output
+  long file_size_limit = 0;  // Command::file_size_limit of the later runs
 
  protected:
   // The module with the script as its input (the script file written).
