@@ -261,25 +261,79 @@ int task_copy_files(const std::string& tsk_path, const std::string& directory, b
   return 0;
 }
 
-void task_erase_files(const ChainBlock& block, const std::string& tsk_path) {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files the system makes in a task's directories: tasks, tables, protocols, pictures, block
+// files, and temporaries.
+bool system_file(const fs::path& name) {
+  std::string extension = name.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension.size() >= 2 && extension[1] == '~') return true;
+  for (const char* e : {".tsk", ".db0", ".db1", ".db2", ".db3", ".in2", ".prt", ".bmp", ".rem", ".blk", ".tmp", ".bak", ".$$$"})
+    if (extension == e) return true;
+  return false;
+}
+
+// The canonical host directory of a DOS directory on the drives, or "" (none there, or one whose
+// links lead off the drives).
+fs::path drive_directory(const std::string& dos_dir) {
+  std::string host;
+  std::error_code error;
+  if (dos_dir.empty() || !host_path(dos_dir, host) || !fs::is_directory(host, error)) return {};
+  const fs::path real = fs::canonical(host, error);
+  if (error || dos::dos_path_of(real.string()).empty()) return {};
+  return real;
+}
+
+bool holds(const fs::path& dir, const fs::path& where) {
+  std::error_code error;
+  const fs::path canon = fs::weakly_canonical(where, error);
+  if (error) return false;
+  const auto [end, _] = std::mismatch(dir.begin(), dir.end(), canon.begin(), canon.end());
+  return end == dir.end();
+}
+
+// True when a tree holds nothing but the system's files (links to directories not followed).
+bool only_system_files(const fs::path& dir) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    const bool link = it->is_symlink(error);
+    if (!link && it->is_directory(error)) continue;
+    if (!system_file(it->path().filename())) return false;
+  }
+  return !error;
+}
+
+}  // namespace
+
+const char* task_erase_files(const ChainBlock& block, const std::string& tsk_path) {
   const PathParts p = split_path(tsk_path);
   const std::string archive = block_text(block.archiveDir, sizeof block.archiveDir);
-  if (!task_name_valid(p.name)) return;
+  if (!task_name_valid(p.name)) return "Ошибка DOS!"_cp.c_str();
+  const fs::path archive_dir = drive_directory(archive);
+  if (archive_dir.empty() || !only_system_files(archive_dir))
+    return "Задача не стерта: в архиве есть не только файлы задач!"_cp.c_str();
   ui::sys_delete_files((archive + "\\" + p.name + ".*").c_str(), 1, 0);
 
-  // The auxiliary tree is emptied unless it holds the current task or the archive.
+  // The auxiliary tree is emptied only when it holds nothing but the system's files, and neither
+  // the current task, the archive, the catalogues nor the installation.
   const std::string aux = block_text(block.auxiliaryDir, sizeof block.auxiliaryDir);
-  std::string aux_host, archive_host;
-  if (aux.empty() || !host_path(aux, aux_host)) return;
-  const std::filesystem::path aux_dir = std::filesystem::weakly_canonical(aux_host);
-  auto inside = [&aux_dir](const std::filesystem::path& where) {
-    const std::filesystem::path canon = std::filesystem::weakly_canonical(where);
-    const auto [end, _] = std::mismatch(aux_dir.begin(), aux_dir.end(), canon.begin(), canon.end());
-    return end == aux_dir.end();
-  };
-  if (inside(std::filesystem::current_path())) return;
-  if (host_path(archive, archive_host) && inside(archive_host)) return;
+  std::string aux_host;
+  if (aux.empty() || !host_path(aux, aux_host)) return nullptr;  // nothing to empty
+  const fs::path aux_dir = drive_directory(aux);
+  if (aux_dir.empty()) return "Вспомогательная директория не очищена: она вне дисков задачи!"_cp.c_str();
+  std::string base_host;
+  const bool holds_base = host_path(block_text(block.databaseDir, sizeof block.databaseDir), base_host) &&
+                          holds(aux_dir, base_host);
+  if (holds_base || holds(aux_dir, fs::current_path()) || holds(aux_dir, archive_dir) ||
+      holds(aux_dir, dos::drive_root('C')))
+    return "Вспомогательная директория не очищена: в ней задача, архив или база данных!"_cp.c_str();
+  if (!only_system_files(aux_dir))
+    return "Вспомогательная директория не очищена: в ней есть не только временные файлы!"_cp.c_str();
   ui::sys_delete_files((aux + "\\*.*").c_str(), 1, 0);
+  return nullptr;
 }
 
 namespace {
@@ -351,5 +405,7 @@ void task_copy(SetupMenu& menu) {
 }
 
 void task_erase(SetupMenu& menu) {
-  on_chosen_task(menu, [&menu](const std::string& path) { task_erase_files(menu.block, path); });
+  on_chosen_task(menu, [&menu](const std::string& path) {
+    if (const char* refusal = task_erase_files(menu.block, path)) menu_message(menu.block, refusal);
+  });
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -208,7 +209,7 @@ TEST_F(ArchiveTest, ErasingDeletesTheTaskAndEmptiesTheAuxiliaryTree) {
   fs::create_directory("TMP/DEEP");
   put("TMP/a.tmp", "a");
   put("TMP/DEEP/b.tmp", "b");
-  task_erase_files(block_, "C:\\whatever\\TASKS\\gone.tsk");
+  EXPECT_EQ(task_erase_files(block_, "C:\\whatever\\TASKS\\gone.tsk"), nullptr);
   for (const char* f : {"gone.tsk", "gone.db0", "gone.db1", "gone.prt", "gone.bmp", "SUB/gone.db0"})
     EXPECT_FALSE(fs::exists(fs::path("TASKS") / f)) << f;
   for (const char* f : {"kept.tsk", "kept.db0", "kept.db1"}) EXPECT_TRUE(fs::exists(fs::path("TASKS") / f)) << f;
@@ -227,6 +228,55 @@ TEST_F(ArchiveTest, ErasingNeverEmptiesTheCurrentTaskOrTheArchive) {
     EXPECT_TRUE(fs::exists("netshort.rem")) << aux;
     EXPECT_TRUE(fs::exists("TASKS/kept.tsk")) << aux;
   }
+}
+
+TEST_F(ArchiveTest, ErasingTouchesOnlyTheSystemsFilesOnItsDrives) {
+  // The drives of a real run: this directory is D:; the folder beside it is on no drive.
+  unsetenv("NETSHORT_DRIVES");
+  char pattern[] = "/tmp/netshort-outside-XXXXXX";
+  const fs::path outside = ::mkdtemp(pattern);
+  put(outside / "x.tmp", "theirs");
+  fs::create_directory("BASE");
+  put("BASE/cat.dbf", "catalogue");
+  fs::create_directories("OWN/SUB");
+  put("OWN/a.tmp", "a");
+  put("OWN/SUB/notes.txt", "the user's");
+  fs::create_directory_symlink(outside, "LINK");
+  fs::create_directory_symlink(outside, "TMP/old.tmp");
+  put("TMP/a.tmp", "a");
+  std::string outside_dos = outside.string();
+  std::replace(outside_dos.begin(), outside_dos.end(), '/', '\\');
+  const struct {
+    std::string aux;
+    bool refused;
+  } cases[] = {
+      {"OWN", true},          // a file that is not the system's
+      {"BASE", true},         // the catalogues
+      {"LINK", true},         // on no drive once its link is followed
+      {outside_dos, false},   // names D:\tmp\..., which does not exist: nothing to erase
+      {"TMP", false},         // its link to a directory is not followed
+  };
+  for (const auto& c : cases) {
+    archived("gone", "g");
+    std::snprintf(block_.auxiliaryDir, sizeof block_.auxiliaryDir, "%s", c.aux.c_str());
+    EXPECT_EQ(task_erase_files(block_, "TASKS\\gone.tsk") != nullptr, c.refused) << c.aux;
+    EXPECT_FALSE(fs::exists("TASKS/gone.tsk")) << c.aux;
+    EXPECT_EQ(text(outside / "x.tmp"), "theirs") << c.aux;
+    EXPECT_TRUE(fs::exists("BASE/cat.dbf")) << c.aux;
+    EXPECT_TRUE(fs::exists("OWN/a.tmp")) << c.aux;
+  }
+  EXPECT_FALSE(fs::exists("TMP/a.tmp"));
+  EXPECT_TRUE(fs::is_symlink("TMP/old.tmp"));
+  // An empty data-base directory is not emptied either, nor an archive with other files.
+  fs::remove("BASE/cat.dbf");
+  std::snprintf(block_.auxiliaryDir, sizeof block_.auxiliaryDir, "BASE");
+  EXPECT_NE(task_erase_files(block_, "TASKS\\gone.tsk"), nullptr);
+  archived("gone", "g");
+  put("TASKS/readme.txt", "r");
+  std::snprintf(block_.auxiliaryDir, sizeof block_.auxiliaryDir, "TMP");
+  EXPECT_NE(task_erase_files(block_, "TASKS\\gone.tsk"), nullptr);
+  EXPECT_TRUE(fs::exists("TASKS/gone.tsk"));
+  fs::remove_all(outside);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // start-up pass, the task form, the archive, the colour forms and the ways out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -294,6 +295,61 @@ TEST(SetupModule, RenamingCopyingAndErasingArchivedTasks) {
   EXPECT_FALSE(fs::exists(in.file("TASKS/third.db0")));
   EXPECT_FALSE(fs::exists(in.file("TMP/scratch.tmp")));
   EXPECT_TRUE(fs::exists(in.file("netshort.db0")));
+}
+
+TEST(SetupModule, ErasingLeavesWhatIsNotTheSystemsAndSaysWhy) {
+  Installation in;
+  char pattern[] = "/tmp/netshort-outside-XXXXXX";
+  const fs::path outside = ::mkdtemp(pattern);
+  fs::create_directory(outside / "SUB");
+  std::ofstream(outside / "notes.txt") << "the user's";
+  std::ofstream(outside / "SUB" / "x.tmp") << "the user's";
+  fs::create_directory_symlink(outside, in.file("LINK"));
+  fs::create_directory_symlink(outside, in.file("TMP/old.tmp"));
+  fs::create_directory(in.file("OWN"));
+  in.put("OWN/letter.txt", "the user's");
+  std::string outside_dos = outside.string();
+  std::replace(outside_dos.begin(), outside_dos.end(), '/', '\\');
+  const std::vector<std::string> real_drives = {"NETSHORT_DRIVES="};
+  const struct {
+    std::string aux;
+    const char* message;
+  } cases[] = {
+      {outside_dos, nullptr},  // C:\tmp\..., which does not exist: nothing to empty
+      {"LINK", "вне дисков"},
+      {"OWN", "не только временные"},
+      {"BASE", "база данных"},
+      {"TMP", nullptr},  // emptied; its link is not followed
+  };
+  for (const auto& c : cases) {
+    in.put("TASKS/gone.tsk", "    0 gone g\r\nTASKS\r\n");
+    in.put("TASKS/gone.db0", "E");
+    in.put("TMP/scratch.tmp", "s");
+    std::vector<std::string> lines = lines_of(in.text("netshort.rem"));
+    ASSERT_GE(lines.size(), 4u);
+    lines[3] = c.aux;
+    std::string rem;
+    for (const std::string& l : lines) rem += l + "\r\n";
+    in.put("netshort.rem", rem);
+    fs::remove(in.file("netshort.blk"));
+    ASSERT_EQ(in.run({"netshort.001", "netshort.blk"}, "", real_drives), 0);
+    ASSERT_EQ(in.run({"netshort.009", "netshort.blk"},
+                     menu_entry(2, 4) + kSettle + "key Enter\n" + kSettle + "dump erase.txt\n" +
+                         (c.message != nullptr ? "key Enter\n" : "") + kLeave,
+                     real_drives),
+              0);
+    EXPECT_FALSE(fs::exists(in.file("TASKS/gone.tsk"))) << c.aux;
+    EXPECT_TRUE(fs::exists(outside / "notes.txt")) << c.aux;
+    EXPECT_TRUE(fs::exists(outside / "SUB" / "x.tmp")) << c.aux;
+    EXPECT_TRUE(fs::exists(in.file("OWN/letter.txt"))) << c.aux;
+    EXPECT_TRUE(fs::exists(in.file("netshort.FNT"))) << c.aux;
+    EXPECT_EQ(fs::exists(in.file("TMP/scratch.tmp")), c.aux != "TMP") << c.aux;
+    EXPECT_TRUE(fs::is_symlink(in.file("TMP/old.tmp")));
+    if (c.message != nullptr) {
+      EXPECT_NE(in.text("erase.txt").find(c.message), std::string::npos) << in.utf8("erase.txt");
+    }
+  }
+  fs::remove_all(outside);
 }
 
 // The column of text on row r of a text dump, or npos.
