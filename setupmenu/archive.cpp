@@ -1,6 +1,7 @@
 #include "setupmenu/archive.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cctype>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "setupmenu/colours.h"
 #include "setupmenu/task_file.h"
 #include "setupmenu/uilib_calls.h"
+#include "uilib/sys_copy.h"
 #include "uilib/uilib.h"
 
 namespace {
@@ -100,6 +102,21 @@ int replace_targets(std::span<const CopyStep> steps) {
   for (const CopyStep& s : steps)
     if (const int e = replace_file(s.temp, s.target); e != 0 && result == 0) result = e;
   return result;
+}
+
+// Copies every source to its temporary name and, only when all succeeded, puts them in their
+// targets' places: the targets are replaced whole or not at all.
+int copy_whole(std::span<const CopyStep> steps) {
+  if (const int e = copy_to_temporaries(steps)) return e;
+  return replace_targets(steps);
+}
+
+// The steps that copy a task's three files from one base name (directory and name) to another;
+// temporaries beside the targets.
+std::array<CopyStep, 3> task_steps(const std::string& from, const std::string& to) {
+  return {{{from + ".db0", to + ".~d0", to + ".db0"},
+           {from + ".db1", to + ".~d1", to + ".db1"},
+           {from + ".tsk", to + ".~ts", to + ".tsk"}}};
 }
 
 std::string block_text(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
@@ -200,20 +217,17 @@ int archive_store(const ChainBlock& block, bool overwrite) {
   const std::string name = block_text(block.taskName, sizeof block.taskName);
   if (!task_name_valid(name)) return dos::kPathNotFound;
   // The archived task is replaced whole or not at all: never two tasks' files under one name.
-  const CopyStep steps[3] = {{kElementTable, archive_file(block, name, ".~d0"), archive_file(block, name, ".db0")},
-                             {kWireTable, archive_file(block, name, ".~d1"), archive_file(block, name, ".db1")},
-                             {kTaskFileName, archive_file(block, name, ".~ts"), archive_file(block, name, ".tsk")}};
+  std::array<CopyStep, 3> steps = task_steps("netshort", archive_file(block, name, ""));
+  steps[2].source = kTaskFileName;
   if (!overwrite && exists(steps[0].target)) return -4;
-  if (const int e = copy_to_temporaries(steps)) return e;
-  return replace_targets(steps);
+  return copy_whole(steps);
 }
 
 int task_read_files(const std::string& tsk_path) {
   const PathParts p = split_path(tsk_path);
   const std::string base = p.directory + p.name;
-  const CopyStep steps[3] = {{base + ".db0", "netshort.~d0", kElementTable},
-                             {base + ".db1", "netshort.~d1", kWireTable},
-                             {tsk_path, "netshort.~rm", kTaskFileName}};
+  std::array<CopyStep, 3> steps = task_steps(base, "netshort");
+  steps[2] = {tsk_path, "netshort.~rm", kTaskFileName};
   if (const int e = copy_to_temporaries(steps)) return e;
   dos::dos_delete(kProtocol);
   return replace_targets(steps);
@@ -253,12 +267,14 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
 int task_copy_files(const std::string& tsk_path, const std::string& directory, bool overwrite) {
   const PathParts p = split_path(tsk_path);
   const std::string target = directory + "\\" + p.name;
-  const int result = ui::sys_copy_file(tsk_path.c_str(), (target + p.extension).c_str(), overwrite ? 1 : 0);
-  if (result != 0) return result;
-  // A copy without its tables is no copy of the task: their failures are reported too.
-  for (const char* ext : {".db0", ".db1"})
-    if (const int e = ui::sys_copy_file((p.directory + p.name + ext).c_str(), (target + ext).c_str(), 1)) return e;
-  return 0;
+  const std::string target_tsk = target + p.extension;
+  if (tsk_path == target_tsk || ui::detail::same_file(tsk_path.c_str(), target_tsk.c_str())) return -1;
+  if (!overwrite && exists(target_tsk)) return -4;
+  // A copy without its tables is no copy of the task; an old copy is replaced whole or stays.
+  std::array<CopyStep, 3> steps = task_steps(p.directory + p.name, target);
+  steps[2].source = tsk_path;
+  steps[2].target = target_tsk;
+  return copy_whole(steps);
 }
 
 namespace {

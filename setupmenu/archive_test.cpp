@@ -199,6 +199,28 @@ TEST_F(ArchiveTest, CopyingRefusesTheSameFilesUnderAnotherSpelling) {
   EXPECT_NE(task_copy_files("TASKS\\task.tsk", "HALF", false), 0);
 }
 
+TEST_F(ArchiveTest, ACopyOverAnOldCopyOnAFullDiskLeavesTheOldCopyWhole) {
+  archived("task", "    0 task new\r\n", std::string(50324, 'E'), std::string(3000, 'W'));
+  fs::create_directory("OUT");
+  put("OUT/task.tsk", "    0 task old\r\n");
+  put("OUT/task.db0", "old elements");
+  put("OUT/task.db1", "old wires");
+  EXPECT_EQ(with_full_disk(24576, [] { return task_copy_files("TASKS\\task.tsk", "OUT", true) == -3 ? 0 : 1; }), 0)
+      << "a full disk is reported";
+  EXPECT_EQ(text("OUT/task.tsk"), "    0 task old\r\n");
+  EXPECT_TRUE(text("OUT/task.db0") == "old elements") << "the old element table whole";
+  EXPECT_EQ(text("OUT/task.db1"), "old wires");
+  for (const auto& e : fs::directory_iterator("OUT"))
+    EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << "temporary file left: " << e.path();
+  // Into a new directory: nothing at all.
+  fs::create_directory("NEW");
+  EXPECT_EQ(with_full_disk(24576, [] { return task_copy_files("TASKS\\task.tsk", "NEW", false) == -3 ? 0 : 1; }), 0);
+  EXPECT_TRUE(fs::is_empty("NEW"));
+  EXPECT_EQ(task_copy_files("TASKS\\task.tsk", "OUT", true), 0);
+  EXPECT_EQ(text("OUT/task.db0").size(), 50324u);
+  EXPECT_EQ(text("OUT/task.tsk"), "    0 task new\r\n");
+}
+
 TEST_F(ArchiveTest, ErasingDeletesTheTaskAndEmptiesTheAuxiliaryTree) {
   archived("gone", "g");
   put("TASKS/gone.prt", "p");

@@ -34,16 +34,14 @@ std::vector<std::uint8_t> copy_buffer(std::size_t memory_limit) {
   return {};
 }
 
-// True when both paths name one existing file, whatever their spelling: names match without
-// regard to case, so "a.txt" and "A.TXT" are one file, which the copy would empty.
+}  // namespace
+
 bool same_file(const char* source, const char* target) {
   std::string from, to;
   if (dos::resolve_path(source, from) != 0 || dos::resolve_path(target, to) != 0) return false;
   std::error_code error;
   return std::filesystem::equivalent(from, to, error);
 }
-
-}  // namespace
 
 int copy_file(const char* source, const char* target, int overwrite, const CopyIo& io) {
   if (std::strcmp(source, target) == 0 || same_file(source, target)) return -1;
