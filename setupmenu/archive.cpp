@@ -193,13 +193,6 @@ bool archive_current(SetupMenu& menu) {
 
 }  // namespace
 
-bool task_name_valid(std::string_view name) {
-  if (name.empty() || name.size() > kTaskNameMax) return false;
-  for (const char c : name)
-    if (static_cast<unsigned char>(c) < 0x21 || std::strchr("\\/:*?.\"<>|+=;,[]", c) != nullptr) return false;
-  return true;
-}
-
 std::string archive_file(const ChainBlock& block, std::string_view name, const char* extension) {
   return block_text(block.archiveDir, sizeof block.archiveDir) + "\\" + std::string(name) + extension;
 }
@@ -375,7 +368,7 @@ void read_chosen(SetupMenu& menu, const std::string& path) {
     return;
   }
   TaskFileInput in;
-  if (in.open()) task_file_read(in, b, menu.taskAnnotation);
+  if (in.open()) menu_read_task_file(menu, in);
 }
 
 void copy_chosen(const ChainBlock& b, const std::string& path) {

@@ -127,7 +127,7 @@ void menu_run(ChainBlock& block) {
   try {
     TaskFileInput in;
     const bool opened = in.open();
-    const bool good = opened && task_file_read(in, block, menu.taskAnnotation) == 0;
+    const bool good = opened && menu_read_task_file(menu, in) == 0;
     if (!good || !directory_exists(block.archiveDir) || !directory_exists(block.databaseDir)) {
       ui::ui_flush_keys();
       menu.startupPass = true;
