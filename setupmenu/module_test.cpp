@@ -210,6 +210,27 @@ TEST(SetupModule, DirectoriesFormTakesDefaultsAndCreatesTheArchive) {
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[1], "TASKS") << "the task file is not written by the form";
 }
 
+TEST(SetupModule, ADirectoryLongerThanItsFieldStaysWholeUnlessRetyped) {
+  Installation in;
+  const std::string deep = "A1234567\\B1234567\\C1234567\\D1234567\\E1234567\\F1234567\\G123456";
+  ASSERT_EQ(deep.size(), 61u);
+  std::string host = deep;
+  std::replace(host.begin(), host.end(), '\\', '/');
+  fs::create_directories(in.file(host));
+  std::vector<std::string> lines = lines_of(in.text("netshort.rem"));
+  lines[1] = deep;
+  std::string rem;
+  for (const std::string& l : lines) rem += l + "\r\n";
+  in.put("netshort.rem", rem);
+  // Enter leaves the directories form; then the task form writes the task file.
+  ASSERT_EQ(in.run_menu(bar_item(1) + kSettle + "key Enter\n" + bar_item(0) + kSettle + "text zz\nkey Enter\nkey Esc\n" +
+                        kLeave),
+            0);
+  EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 9), "    0 zz ");
+  EXPECT_EQ(lines_of(in.text("netshort.rem"))[1], deep);
+  EXPECT_FALSE(fs::exists(in.file(host.substr(0, 40)))) << "no directory under the cut name";
+}
+
 TEST(SetupModule, ArchivingAsksBeforeItOverwrites) {
   Installation in;
   in.put("netshort.db0", "elements one");

@@ -121,8 +121,10 @@ void menu_directories(SetupMenu& menu) {
   }
   for (int i = 0; i < 3; ++i) {
     // A field of blanks keeps the directory: an empty name would put the files at the root.
+    // So does a field left as shown: a directory longer than the field is shown cut.
     const std::string value = first_word(form_value(form, i));
-    if (!value.empty()) set_text(dirs[i].field, sizeof b.archiveDir, value);
+    const std::string shown(dirs[i].field, strnlen(dirs[i].field, kDirectoryFieldMax));
+    if (!value.empty() && value != shown) set_text(dirs[i].field, sizeof b.archiveDir, value);
   }
   ui::sys_mkdir(b.archiveDir);
   menu_restore_screen();
