@@ -52,11 +52,6 @@ bool host_path(const std::string& dos_path, std::string& host, dos::Lookup looku
   return dos::resolve_path(dos_path, host, lookup) == dos::kOk;
 }
 
-bool exists(const std::string& dos_path) {
-  std::string host;
-  return !dos_path.empty() && host_path(dos_path, host);
-}
-
 // Puts the file temp in the place of target in one step (an existing target is replaced).
 int replace_file(const std::string& temp, const std::string& target) {
   std::string from, to;
@@ -154,7 +149,7 @@ std::string choose_task(const ChainBlock& b) {
   const PathParts parts = split_path(path);
   std::string extension = parts.extension;
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!task_name_valid(parts.name) || extension != ".tsk" || !exists(path)) {
+  if (!task_name_valid(parts.name) || extension != ".tsk" || !dos::dos_exists(path)) {
     menu_message(b, "Ошибка DOS!"_cp.c_str());
     return "";
   }
@@ -212,7 +207,7 @@ int archive_store(const ChainBlock& block, bool overwrite) {
   // The archived task is replaced whole or not at all: never two tasks' files under one name.
   std::array<CopyStep, 3> steps = task_steps("netshort", archive_file(block, name, ""));
   steps[2].source = kTaskFileName;
-  if (!overwrite && exists(steps[0].target)) return -4;
+  if (!overwrite && dos::dos_exists(steps[0].target)) return -4;
   return copy_whole(steps);
 }
 
@@ -234,7 +229,7 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
                            return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(c));
                          });
   for (const char* ext : extensions)
-    if (!same_name && exists(p.directory + std::string(new_name) + ext)) return -4;
+    if (!same_name && dos::dos_exists(p.directory + std::string(new_name) + ext)) return -4;
 
   // The first line of the .tsk names the new task; the rest of the file stays as it is.
   TaskFileInput in;
@@ -259,10 +254,12 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
 
 int task_copy_files(const std::string& tsk_path, const std::string& directory, bool overwrite) {
   const PathParts p = split_path(tsk_path);
-  const std::string target = directory + "\\" + p.name;
+  // "OUT", "OUT\" and "D:\" alike: a separator only where the directory lacks one.
+  const bool separated = !directory.empty() && std::strchr("\\/:", directory.back()) != nullptr;
+  const std::string target = directory + (separated ? "" : "\\") + p.name;
   const std::string target_tsk = target + p.extension;
   if (tsk_path == target_tsk || ui::detail::same_file(tsk_path.c_str(), target_tsk.c_str())) return -1;
-  if (!overwrite && exists(target_tsk)) return -4;
+  if (!overwrite && dos::dos_exists(target_tsk)) return -4;
   // A copy without its tables is no copy of the task; an old copy is replaced whole or stays.
   std::array<CopyStep, 3> steps = task_steps(p.directory + p.name, target);
   steps[2].source = tsk_path;
@@ -376,7 +373,7 @@ void copy_chosen(const ChainBlock& b, const std::string& path) {
   edit_text(" Адрес для копии [диск:][\\][директорий\\]): "_cp.c_str(), 6, 1, directory, 80, 35);
   std::string target = directory;
   while (!target.empty() && target.back() == ' ') target.pop_back();
-  if (!exists(target)) {
+  if (!dos::dos_exists(target)) {
     const int answer = dialog_show_box(kAskCopyNoDirectory);
     if (answer == 1) return;
     if (answer == 0) ui::sys_mkdir(target.c_str());

@@ -194,6 +194,9 @@ TEST_F(ArchiveTest, CopyingRefusesTheSameFilesUnderAnotherSpelling) {
   EXPECT_EQ(text("TASKS/task.db0"), "E");
   EXPECT_NE(task_copy_files("TASKS\\task.tsk", "NOWHERE", false), 0);
 
+  // The prompt's "[директорий\]": a trailing separator names the same directory.
+  for (const char* dir : {"OUT\\", "OUT/", ".\\OUT\\"}) EXPECT_EQ(task_copy_files("TASKS\\task.tsk", dir, true), 0) << dir;
+
   // A table that cannot be written makes the copy fail, not succeed without it.
   fs::create_directories("HALF/task.db1");
   EXPECT_NE(task_copy_files("TASKS\\task.tsk", "HALF", false), 0);

@@ -24,11 +24,6 @@ struct MenuLeave {};
 
 constexpr int kExitItem = 5;
 
-bool directory_exists(const char* dos_name) {
-  std::string host;
-  return dos_name[0] != '\0' && dos::resolve_path(dos_name, host, dos::Lookup::existing) == dos::kOk;
-}
-
 void on_task() { menu_task_description(*g_menu); }
 void on_directories() { menu_directories(*g_menu); }
 void on_archive() { task_archive(*g_menu); }
@@ -128,7 +123,7 @@ void menu_run(ChainBlock& block) {
     TaskFileInput in;
     const bool opened = in.open();
     const bool good = opened && menu_read_task_file(menu, in) == 0;
-    if (!good || !directory_exists(block.archiveDir) || !directory_exists(block.databaseDir)) {
+    if (!good || !dos::dos_exists(block.archiveDir) || !dos::dos_exists(block.databaseDir)) {
       ui::ui_flush_keys();
       menu.startupPass = true;
       menu_task_description(menu);

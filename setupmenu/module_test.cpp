@@ -256,6 +256,20 @@ TEST(SetupModule, ArchivingAsksBeforeItOverwrites) {
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 12), "    0 second");
 }
 
+TEST(SetupModule, AQuestionPlacedOffTheScreenIsShownWhole) {
+  Installation in;
+  std::string dialogs = in.text("netshort.dlg");
+  const std::string entry = "box  7 2 7 24 ";
+  ASSERT_NE(dialogs.find(entry), std::string::npos);
+  dialogs.replace(dialogs.find(entry), entry.size(), "box  7 2 21 66 ");
+  in.put("netshort.dlg", dialogs);
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kLeave), 0);
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump ask.txt\nkey N\n" + kLeave), 0);
+  const std::string screen = in.text("ask.txt");
+  for (const char* line : {"Задача с этим именем уже", "CANCEL - не архивировать."})
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << in.utf8("ask.txt");
+}
+
 TEST(SetupModule, ReadingMakesTheArchivedTaskCurrent) {
   Installation in;
   const std::string task = lines_of(in.text("netshort.rem"))[1];
@@ -305,6 +319,11 @@ TEST(SetupModule, RenamingCopyingAndErasingArchivedTasks) {
   EXPECT_EQ(in.text("OUT/third.tsk"), in.text("TASKS/third.tsk"));
   EXPECT_EQ(in.text("OUT/third.db1"), "W");
   EXPECT_FALSE(fs::exists(in.file("netshort.prt")));
+  // The prompt's form with a closing separator.
+  ASSERT_EQ(in.run_menu(menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text OUT2\\\nkey Enter\n" +
+                        kSettle + "key Y\n" + kLeave),
+            0);
+  EXPECT_EQ(in.text("OUT2/third.db0"), "E");
   ASSERT_EQ(in.run_menu(menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text tasks\nkey Enter\n" +
                         kSettle + "dump self.txt\nkey Enter\n" + kLeave),
             0);

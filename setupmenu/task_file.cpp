@@ -96,10 +96,6 @@ class Scanner {
 constexpr char kDefaultTaskName[] = "sample";
 constexpr char kDefaultDatabaseDir[] = "BASE";
 
-bool exists(const char* dos_name) {
-  std::string host;
-  return dos::resolve_path(dos_name, host, dos::Lookup::existing) == dos::kOk;
-}
 
 }  // namespace
 
@@ -173,7 +169,7 @@ int task_file_read(TaskFileInput& file, ChainBlock& block, std::string& annotati
   } else {
     // A mistyped directory or name costs the task nothing else.
     if (name_replaced) result |= kTaskNameReplaced;
-    if (!exists(block.databaseDir)) {
+    if (!dos::dos_exists(block.databaseDir)) {
       set_field(block.databaseDir, sizeof block.databaseDir, kDefaultDatabaseDir);
       result |= kTaskBaseReplaced;
     }

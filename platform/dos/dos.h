@@ -84,6 +84,8 @@ int dos_file_length(int handle, long& length);
 int dos_get_file_time(int handle, std::uint16_t& date, std::uint16_t& time);
 int dos_set_file_time(int handle, std::uint16_t date, std::uint16_t time);
 int dos_delete(std::string_view path);
+// True when a file or directory of that DOS name exists.
+bool dos_exists(std::string_view path);
 int dos_rename(std::string_view from, std::string_view to);
 int dos_mkdir(std::string_view path);
 int dos_rmdir(std::string_view path);
