@@ -385,6 +385,22 @@ TEST(EditorLauncher, MissingEditorIsTold) {
   }
 }
 
+TEST(EditorLauncher, AnEditorOfTheHostOutsideTheDrivesIsRunByItsPath) {
+  // The drives of a real run: the module's directory is C:, the editor lies beside it on no drive.
+  char pattern[] = "/tmp/netshort-editor-XXXXXX";
+  const fs::path outside = ::mkdtemp(pattern);
+  ModuleRun r(kGrModeText);
+  install_fake_editor(r, "");
+  fs::rename(r.file("fake.sh"), outside / "fake.sh");
+  r.write("netshort.cnf", "editor = " + (outside / "fake.sh").string() + "\r\n");
+  r.write("netshort.prt", "text\r\n");
+  r.block().flag = 0x83;
+  ASSERT_EQ(r.run("netshort.010", {}, {{"NETSHORT_DRIVES", ""}}), 0) << r.errors();
+  EXPECT_EQ(read_bytes(r.file("edited.txt")), fs::canonical(r.file("netshort.prt")).string() + "\n");
+  EXPECT_EQ(r.messages(), "");
+  fs::remove_all(outside);
+}
+
 TEST(EditorLauncher, TheFileNameIsOneArgumentAndNothingElse) {
   ModuleRun r(kGrModeText);
   install_fake_editor(r, "editor = fake.sh\r\n");

@@ -153,6 +153,8 @@ void unpack_time(std::uint16_t time, int& hours, int& minutes, int& seconds);
 // convention) and waits for it. status: the exit code; 100h | signal for a break (SIGINT)
 // or another signal. Returns 0, or the DOS error code of a failed start.
 int dos_spawn_wait(std::string_view program, const std::vector<std::string>& args, int& status);
+// The same for a program of the host outside the drives (an external editor), by its host path.
+int host_spawn_wait(const std::string& host_path, const std::vector<std::string>& args, int& status);
 
 // CP866 upper case of one character, as DOS compares names.
 char dos_upper(char c);
