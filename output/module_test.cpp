@@ -247,6 +247,17 @@ TEST(PictureExport, FailuresAreToldAndTheColoursComeBack) {
   }
 }
 
+TEST(PictureExport, ATaskNameThatLeadsOutOfTasksNamesNoFile) {
+  ModuleRun r;
+  r.write_scheme(kScheme, kWires);
+  fs::create_directories(r.file("TASKS/SUB"));
+  std::snprintf(r.block().taskName, sizeof r.block().taskName, "..\\x");
+  ASSERT_EQ(r.run("netshort.007", answer("Enter")), 0) << r.errors();
+  EXPECT_NE(r.messages().find("Не удалось записать файл"), std::string::npos) << r.messages();
+  EXPECT_FALSE(fs::exists(r.file("x.bmp")));
+  EXPECT_EQ(chain::module_path(r.block()), "netshort.002");
+}
+
 // ---- Protocol printing -------------------------------------------------------------------------
 
 std::string numbered_lines(int from, int to) {
