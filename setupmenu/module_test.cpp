@@ -210,6 +210,27 @@ TEST(SetupModule, DirectoriesFormTakesDefaultsAndCreatesTheArchive) {
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[1], "TASKS") << "the task file is not written by the form";
 }
 
+TEST(SetupModule, AMistypedDataBaseDirectoryCostsTheTaskNothingElseAndIsToldOnce) {
+  Installation in;
+  std::vector<std::string> lines = lines_of(in.text("netshort.rem"));
+  lines[0] = "    0 mine my annotation";
+  lines[2] = "BSAE";
+  lines[4].replace(0, 2, "3");  // colours[0] 3
+  std::string rem;
+  for (const std::string& l : lines) rem += l + "\r\n";
+  in.put("netshort.rem", rem);
+  ASSERT_EQ(in.run_menu(std::string(kSettle) + "dump told.txt\nkey Enter\n" + kLeave), 0);
+  EXPECT_NE(in.text("told.txt").find("Директория базы данных не найдена: взята BASE!"), std::string::npos)
+      << in.utf8("told.txt");
+  lines[2] = "BASE";
+  std::string expected;
+  for (const std::string& l : lines) expected += l + "\r\n";
+  EXPECT_EQ(in.text("netshort.rem"), expected);
+  // Once: the next start finds a good file.
+  ASSERT_EQ(in.run_menu(std::string(kSettle) + "dump again.txt\n" + kLeave), 0);
+  EXPECT_EQ(in.text("again.txt").find("BASE!"), std::string::npos);
+}
+
 TEST(SetupModule, ADirectoryLongerThanItsFieldStaysWholeUnlessRetyped) {
   Installation in;
   const std::string deep = "A1234567\\B1234567\\C1234567\\D1234567\\E1234567\\F1234567\\G123456";
