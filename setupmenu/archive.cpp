@@ -319,8 +319,8 @@ const char* task_erase_files(const ChainBlock& block, const std::string& tsk_pat
   const std::string archive = block_text(block.archiveDir, sizeof block.archiveDir);
   if (!task_name_valid(p.name)) return "Ошибка DOS!"_cp.c_str();
   const fs::path archive_dir = drive_directory(archive);
-  if (archive_dir.empty() || !only_system_files(archive_dir))
-    return "Задача не стерта: в архиве есть не только файлы задач!"_cp.c_str();
+  if (archive_dir.empty()) return "Задача не стерта: архив вне дисков задачи!"_cp.c_str();
+  if (!only_system_files(archive_dir)) return "Задача не стерта: в архиве есть не только файлы задач!"_cp.c_str();
   ui::sys_delete_files((archive + "\\" + p.name + ".*").c_str(), 1, 0);
 
   // The auxiliary tree is emptied only when it holds nothing but the system's files, and neither
