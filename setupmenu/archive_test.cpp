@@ -15,6 +15,7 @@
 
 #include <csignal>
 
+#include "platform/dos/dos.h"
 #include "setupmenu/task_file.h"
 #include "setupmenu/test_files.h"
 
@@ -70,6 +71,18 @@ TEST_F(ArchiveTest, MaskOfTheArchive) {
   const std::string mask = archive_mask(block_);
   EXPECT_EQ(mask.substr(1, 2), ":\\");
   EXPECT_EQ(mask.substr(mask.size() - 12), "\\TASKS\\*.tsk");
+  // With the drives of a real run the current directory is D:\; a closing separator and a
+  // directory from the root name the same directory.
+  unsetenv("NETSHORT_DRIVES");
+  for (const char* dir : {"TASKS", "TASKS\\", "\\TASKS", "D:\\TASKS\\", "D:TASKS"}) {
+    std::snprintf(block_.archiveDir, sizeof block_.archiveDir, "%s", dir);
+    std::string host;
+    EXPECT_EQ(dos::resolve_path(archive_mask(block_).substr(0, archive_mask(block_).size() - 6), host), dos::kOk)
+        << archive_mask(block_);
+    EXPECT_EQ(host, fs::canonical("TASKS").string()) << dir;
+    ASSERT_EQ(dos::resolve_path(archive_file(block_, "x", ".tsk"), host, dos::Lookup::parent), dos::kOk) << dir;
+    EXPECT_EQ(host, (fs::canonical("TASKS") / "x.tsk").string()) << dir;
+  }
 }
 
 TEST_F(ArchiveTest, StoringCopiesThreeFilesAndRefusesAnExistingTable) {
