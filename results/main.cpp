@@ -55,9 +55,10 @@ void delete_protocol() { std::remove(protocol_path().c_str()); }
 void archive_protocol(const ChainBlock& b) {
   std::string source;
   if (dos::resolve_path("netshort.prt", source) != dos::kOk) return;  // no protocol: nothing to do
-  const std::string target = std::string(b.archiveDir) + "\\" + b.taskName + ".prt";
+  const std::string name(b.taskName, strnlen(b.taskName, sizeof b.taskName));
+  const std::string target = dos::dos_join(b.archiveDir, name + ".prt");
   // A name that would lead out of the archive is never a file name.
-  const int result = task_name_valid({b.taskName, strnlen(b.taskName, sizeof b.taskName)})
+  const int result = task_name_valid(name)
                          ? ui::sys_copy_file("netshort.prt", target.c_str(), 1)
                          : dos::kPathNotFound;
   if (result == 0) {

@@ -188,24 +188,19 @@ bool archive_current(SetupMenu& menu) {
 
 }  // namespace
 
-std::string in_directory(std::string_view directory, std::string_view name) {
-  const bool separated = !directory.empty() && std::strchr("\\/:", directory.back()) != nullptr;
-  return std::string(directory) + (separated ? "" : "\\") + std::string(name);
-}
-
 std::string archive_file(const ChainBlock& block, std::string_view name, const char* extension) {
-  return in_directory(block_text(block.archiveDir, sizeof block.archiveDir), std::string(name) + extension);
+  return dos::dos_join(block_text(block.archiveDir, sizeof block.archiveDir), std::string(name) + extension);
 }
 
 std::string archive_mask(const ChainBlock& block) {
   const std::string dir = block_text(block.archiveDir, sizeof block.archiveDir);
   // A directory with its drive, or from the root of the current one, stands alone.
   if (dir.find(':') != std::string::npos || (!dir.empty() && std::strchr("\\/", dir.front()) != nullptr))
-    return in_directory(dir, "*.tsk");
+    return dos::dos_join(dir, "*.tsk");
   std::string cwd;
   dos::dos_getcwd(0, cwd);
   const char drive = static_cast<char>('A' + dos::current_drive());
-  return in_directory(std::string{drive, ':', '\\'} + (cwd.empty() ? dir : in_directory(cwd, dir)), "*.tsk");
+  return dos::dos_join(std::string{drive, ':', '\\'} + (cwd.empty() ? dir : dos::dos_join(cwd, dir)), "*.tsk");
 }
 
 int archive_store(const ChainBlock& block, bool overwrite) {
@@ -261,7 +256,7 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
 
 int task_copy_files(const std::string& tsk_path, const std::string& directory, bool overwrite) {
   const PathParts p = split_path(tsk_path);
-  const std::string target = in_directory(directory, p.name);
+  const std::string target = dos::dos_join(directory, p.name);
   const std::string target_tsk = target + p.extension;
   if (tsk_path == target_tsk || ui::detail::same_file(tsk_path.c_str(), target_tsk.c_str())) return -1;
   if (!overwrite && dos::dos_exists(target_tsk)) return -4;
@@ -326,7 +321,7 @@ const char* task_erase_files(const ChainBlock& block, const std::string& tsk_pat
   const fs::path archive_dir = drive_directory(archive);
   if (archive_dir.empty()) return "Задача не стерта: архив вне дисков задачи!"_cp.c_str();
   if (!only_system_files(archive_dir)) return "Задача не стерта: в архиве есть не только файлы задач!"_cp.c_str();
-  ui::sys_delete_files(in_directory(archive, p.name + ".*").c_str(), 1, 0);
+  ui::sys_delete_files(dos::dos_join(archive, p.name + ".*").c_str(), 1, 0);
 
   // The auxiliary tree is emptied only when it holds nothing but the system's files, and neither
   // the current task, the archive, the catalogues nor the installation.
@@ -343,7 +338,7 @@ const char* task_erase_files(const ChainBlock& block, const std::string& tsk_pat
     return "Вспомогательная директория не очищена: в ней задача, архив или база данных!"_cp.c_str();
   if (!only_system_files(aux_dir))
     return "Вспомогательная директория не очищена: в ней есть не только временные файлы!"_cp.c_str();
-  ui::sys_delete_files(in_directory(aux, "*.*").c_str(), 1, 0);
+  ui::sys_delete_files(dos::dos_join(aux, "*.*").c_str(), 1, 0);
   return nullptr;
 }
 

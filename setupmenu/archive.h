@@ -17,9 +17,6 @@ void task_erase(SetupMenu& menu);
 // The file steps under the handlers. Results are those of sys_copy_file: 0, −1 source and
 // target alike, −2 no memory, −3 disk full, −4 target exists, or a DOS error code.
 
-// directory, a backslash unless it ends in a separator or a drive colon ("OUT", "OUT\" and
-// "D:\" alike), name.
-std::string in_directory(std::string_view directory, std::string_view name);
 // archiveDir\name + extension (".tsk", ".db0", ".db1").
 std::string archive_file(const ChainBlock& block, std::string_view name, const char* extension);
 // "*.tsk" of the archive: archiveDir + "\*.tsk" when it names a drive or starts at the root,

@@ -68,6 +68,9 @@ enum class Lookup {
 // character, an empty component) or kFileNotFound (Lookup::existing and the last component
 // missing). The text ends at its first NUL.
 int resolve_path(std::string_view dos_path, std::string& host_path, Lookup lookup = Lookup::existing);
+// directory, a backslash unless it ends in a separator or a drive colon ("OUT", "OUT\" and "D:\"
+// alike), name.
+std::string dos_join(std::string_view directory, std::string_view name);
 // The DOS form ("C:\DIR\NAME" with the host's spelling) of an absolute host path; empty when no
 // drive holds it.
 std::string dos_path_of(std::string_view host_path);
