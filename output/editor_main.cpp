@@ -26,6 +26,14 @@ std::string existing_file(const std::string& dos_name) {
   return std::filesystem::is_regular_file(host, ec) ? host : std::string{};
 }
 
+// The host path of the configured editor: a DOS name on the drives, or else a program of the
+// host named by its absolute path (the editor lies outside the drives); empty when neither.
+std::string editor_program(const std::string& name) {
+  if (std::string host = existing_file(name); !host.empty()) return host;
+  std::error_code ec;
+  return !name.empty() && name.front() == '/' && std::filesystem::is_regular_file(name, ec) ? name : std::string{};
+}
+
 void launch_editor(ChainBlock& b) {
   const std::string editor = output::configured_editor("netshort.cnf");
   const int target = chain_flag::next_mode(b.flag);
@@ -35,13 +43,14 @@ void launch_editor(ChainBlock& b) {
   sch_use_block(b);
   gr_bind_machine(machine::the());
 
-  if (existing_file(editor).empty()) {
+  const std::string program = editor_program(editor);
+  if (program.empty()) {
     sch_module_message(kMessageFlags, -1, -1, " Текстовый редактор, указанный в NETSHORT.CNF, не найден! "_cp);
   } else if (const std::string host = existing_file(file); !host.empty()) {
     // The program itself with the file's host path as its one argument: no shell, and an
     // absolute path, so the name cannot be taken for an option.
     int status = 0;
-    dos::dos_spawn_wait(editor, {editor, host}, status);
+    dos::host_spawn_wait(program, {editor, host}, status);
   }
   if (target != 2) gr_set_mode(b.videoMode);
 }

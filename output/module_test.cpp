@@ -272,6 +272,17 @@ TEST(PictureExport, ATableThatCannotBeOpenedEndsThroughTheErrorScreen) {
   }
 }
 
+TEST(PictureExport, ATaskNameThatLeadsOutOfTasksNamesNoFile) {
+  ModuleRun r;
+  r.write_scheme(kScheme, kWires);
+  fs::create_directories(r.file("TASKS/SUB"));
+  std::snprintf(r.block().taskName, sizeof r.block().taskName, "..\\x");
+  ASSERT_EQ(r.run("netshort.007", answer("Enter")), 0) << r.errors();
+  EXPECT_NE(r.messages().find("Не удалось записать файл"), std::string::npos) << r.messages();
+  EXPECT_FALSE(fs::exists(r.file("x.bmp")));
+  EXPECT_EQ(chain::module_path(r.block()), "netshort.002");
+}
+
 // ---- Protocol printing -------------------------------------------------------------------------
 
 std::string numbered_lines(int from, int to) {
@@ -431,6 +442,22 @@ TEST(EditorLauncher, MissingEditorIsTold) {
     EXPECT_FALSE(fs::exists(r.file("edited.txt")));
     EXPECT_EQ(chain::module_path(r.block()), "netshort.006");
   }
+}
+
+TEST(EditorLauncher, AnEditorOfTheHostOutsideTheDrivesIsRunByItsPath) {
+  // The drives of a real run: the module's directory is C:, the editor lies beside it on no drive.
+  char pattern[] = "/tmp/netshort-editor-XXXXXX";
+  const fs::path outside = ::mkdtemp(pattern);
+  ModuleRun r(kGrModeText);
+  install_fake_editor(r, "");
+  fs::rename(r.file("fake.sh"), outside / "fake.sh");
+  r.write("netshort.cnf", "editor = " + (outside / "fake.sh").string() + "\r\n");
+  r.write("netshort.prt", "text\r\n");
+  r.block().flag = 0x83;
+  ASSERT_EQ(r.run("netshort.010", {}, {{"NETSHORT_DRIVES", ""}}), 0) << r.errors();
+  EXPECT_EQ(read_bytes(r.file("edited.txt")), fs::canonical(r.file("netshort.prt")).string() + "\n");
+  EXPECT_EQ(r.messages(), "");
+  fs::remove_all(outside);
 }
 
 TEST(EditorLauncher, TheFileNameIsOneArgumentAndNothingElse) {

@@ -17,6 +17,7 @@
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
 #include "scheme/scheme_tables.h"
+#include "setupmenu/task_file.h"
 #include "uilib/keys.h"
 
 namespace {
@@ -59,7 +60,8 @@ bool draw_and_write(ChainBlock& b) {
   sch_redraw(grid);
 
   const std::string name = "TASKS\\" + task_name(b) + ".bmp";
-  if (output::write_bmp(name, w, h, [](int x, int y) { return gr_get_pixel(x, y); }) != 0)
+  // A name that would lead out of TASKS is never a file name.
+  if (!task_name_valid(task_name(b)) || output::write_bmp(name, w, h, [](int x, int y) { return gr_get_pixel(x, y); }) != 0)
     tell(std::string(" Не удалось записать файл "_cp.view()) + name + "!");
   return true;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "launcher/chain.h"
@@ -22,6 +23,7 @@
 #include "scheme/scheme_block.h"
 #include "scheme/scheme_tables.h"
 #include "scheme/view.h"
+#include "setupmenu/task_file.h"
 #include "uilib/uilib.h"
 
 namespace {
@@ -53,8 +55,12 @@ void delete_protocol() { std::remove(protocol_path().c_str()); }
 void archive_protocol(const ChainBlock& b) {
   std::string source;
   if (dos::resolve_path("netshort.prt", source) != dos::kOk) return;  // no protocol: nothing to do
-  const std::string target = std::string(b.archiveDir) + "\\" + b.taskName + ".prt";
-  const int result = ui::sys_copy_file("netshort.prt", target.c_str(), 1);
+  const std::string name(b.taskName, strnlen(b.taskName, sizeof b.taskName));
+  const std::string target = dos::dos_join(b.archiveDir, name + ".prt");
+  // A name that would lead out of the archive is never a file name.
+  const int result = task_name_valid(name)
+                         ? ui::sys_copy_file("netshort.prt", target.c_str(), 1)
+                         : dos::kPathNotFound;
   if (result == 0) {
     delete_protocol();
     return;

@@ -295,12 +295,23 @@ TEST(ResultsViewer, ProtocolArchivedAndDeleted) {
 }
 
 TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
-  ViewerRun run(radial_scheme());
-  std::strcpy(run.in.block().archiveDir, "NOARCH");  // no such directory
-  ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + key("Enter") + kExit), 0) << run.in.messages();
-  EXPECT_NE(run.in.messages().find("Ошибка DOS!"), std::string::npos) << run.in.messages();
-  EXPECT_TRUE(run.in.read_text("netshort.prt").starts_with(run.protocol_before));
-  EXPECT_NE(run.appended(), "");
+  const struct {
+    const char* archive;
+    const char* task;
+  } cases[] = {{"NOARCH", "TASK1"},  // no such directory
+               {"ARCH", "..\\x"}};  // a name that leads out of the archive
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.task);
+    ViewerRun run(radial_scheme());
+    std::filesystem::create_directory(run.in.file("ARCH"));
+    std::strcpy(run.in.block().archiveDir, c.archive);
+    std::strcpy(run.in.block().taskName, c.task);
+    ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + key("Enter") + kExit), 0) << run.in.messages();
+    EXPECT_NE(run.in.messages().find("Ошибка DOS!"), std::string::npos) << run.in.messages();
+    EXPECT_TRUE(run.in.read_text("netshort.prt").starts_with(run.protocol_before));
+    EXPECT_NE(run.appended(), "");
+    EXPECT_FALSE(std::filesystem::exists(run.in.file("x.prt")));
+  }
 }
 
 TEST(ResultsViewer, MissingTablesSendTheRunBackToTheEditor) {

@@ -1,6 +1,7 @@
 #include "setupmenu/archive.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cctype>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "setupmenu/colours.h"
 #include "setupmenu/task_file.h"
 #include "setupmenu/uilib_calls.h"
+#include "uilib/sys_copy.h"
 #include "uilib/uilib.h"
 
 namespace {
@@ -48,11 +50,6 @@ PathParts split_path(std::string_view path) {
 
 bool host_path(const std::string& dos_path, std::string& host, dos::Lookup lookup = dos::Lookup::existing) {
   return dos::resolve_path(dos_path, host, lookup) == dos::kOk;
-}
-
-bool exists(const std::string& dos_path) {
-  std::string host;
-  return !dos_path.empty() && host_path(dos_path, host);
 }
 
 // Puts the file temp in the place of target in one step (an existing target is replaced).
@@ -102,6 +99,21 @@ int replace_targets(std::span<const CopyStep> steps) {
   return result;
 }
 
+// Copies every source to its temporary name and, only when all succeeded, puts them in their
+// targets' places: the targets are replaced whole or not at all.
+int copy_whole(std::span<const CopyStep> steps) {
+  if (const int e = copy_to_temporaries(steps)) return e;
+  return replace_targets(steps);
+}
+
+// The steps that copy a task's three files from one base name (directory and name) to another;
+// temporaries beside the targets.
+std::array<CopyStep, 3> task_steps(const std::string& from, const std::string& to) {
+  return {{{from + ".db0", to + ".~d0", to + ".db0"},
+           {from + ".db1", to + ".~d1", to + ".db1"},
+           {from + ".tsk", to + ".~ts", to + ".tsk"}}};
+}
+
 std::string block_text(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
 
 // Edits text in place (at most max_length characters, a field of width columns) after the
@@ -137,7 +149,7 @@ std::string choose_task(const ChainBlock& b) {
   const PathParts parts = split_path(path);
   std::string extension = parts.extension;
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!task_name_valid(parts.name) || extension != ".tsk" || !exists(path)) {
+  if (!task_name_valid(parts.name) || extension != ".tsk" || !dos::dos_exists(path)) {
     menu_message(b, "Ошибка DOS!"_cp.c_str());
     return "";
   }
@@ -176,44 +188,36 @@ bool archive_current(SetupMenu& menu) {
 
 }  // namespace
 
-bool task_name_valid(std::string_view name) {
-  if (name.empty() || name.size() > kTaskNameMax) return false;
-  for (const char c : name)
-    if (static_cast<unsigned char>(c) < 0x21 || std::strchr("\\/:*?.\"<>|+=;,[]", c) != nullptr) return false;
-  return true;
-}
-
 std::string archive_file(const ChainBlock& block, std::string_view name, const char* extension) {
-  return block_text(block.archiveDir, sizeof block.archiveDir) + "\\" + std::string(name) + extension;
+  return dos::dos_join(block_text(block.archiveDir, sizeof block.archiveDir), std::string(name) + extension);
 }
 
 std::string archive_mask(const ChainBlock& block) {
   const std::string dir = block_text(block.archiveDir, sizeof block.archiveDir);
-  if (dir.find(':') != std::string::npos) return dir + "\\*.tsk";
+  // A directory with its drive, or from the root of the current one, stands alone.
+  if (dir.find(':') != std::string::npos || (!dir.empty() && std::strchr("\\/", dir.front()) != nullptr))
+    return dos::dos_join(dir, "*.tsk");
   std::string cwd;
   dos::dos_getcwd(0, cwd);
   const char drive = static_cast<char>('A' + dos::current_drive());
-  return std::string{drive, ':', '\\'} + cwd + (cwd.empty() ? "" : "\\") + dir + "\\*.tsk";
+  return dos::dos_join(std::string{drive, ':', '\\'} + (cwd.empty() ? dir : dos::dos_join(cwd, dir)), "*.tsk");
 }
 
 int archive_store(const ChainBlock& block, bool overwrite) {
   const std::string name = block_text(block.taskName, sizeof block.taskName);
   if (!task_name_valid(name)) return dos::kPathNotFound;
   // The archived task is replaced whole or not at all: never two tasks' files under one name.
-  const CopyStep steps[3] = {{kElementTable, archive_file(block, name, ".~d0"), archive_file(block, name, ".db0")},
-                             {kWireTable, archive_file(block, name, ".~d1"), archive_file(block, name, ".db1")},
-                             {kTaskFileName, archive_file(block, name, ".~ts"), archive_file(block, name, ".tsk")}};
-  if (!overwrite && exists(steps[0].target)) return -4;
-  if (const int e = copy_to_temporaries(steps)) return e;
-  return replace_targets(steps);
+  std::array<CopyStep, 3> steps = task_steps("netshort", archive_file(block, name, ""));
+  steps[2].source = kTaskFileName;
+  if (!overwrite && dos::dos_exists(steps[0].target)) return -4;
+  return copy_whole(steps);
 }
 
 int task_read_files(const std::string& tsk_path) {
   const PathParts p = split_path(tsk_path);
   const std::string base = p.directory + p.name;
-  const CopyStep steps[3] = {{base + ".db0", "netshort.~d0", kElementTable},
-                             {base + ".db1", "netshort.~d1", kWireTable},
-                             {tsk_path, "netshort.~rm", kTaskFileName}};
+  std::array<CopyStep, 3> steps = task_steps(base, "netshort");
+  steps[2] = {tsk_path, "netshort.~rm", kTaskFileName};
   if (const int e = copy_to_temporaries(steps)) return e;
   dos::dos_delete(kProtocol);
   return replace_targets(steps);
@@ -227,7 +231,7 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
                            return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(c));
                          });
   for (const char* ext : extensions)
-    if (!same_name && exists(p.directory + std::string(new_name) + ext)) return -4;
+    if (!same_name && dos::dos_exists(p.directory + std::string(new_name) + ext)) return -4;
 
   // The first line of the .tsk names the new task; the rest of the file stays as it is.
   TaskFileInput in;
@@ -252,34 +256,90 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
 
 int task_copy_files(const std::string& tsk_path, const std::string& directory, bool overwrite) {
   const PathParts p = split_path(tsk_path);
-  const std::string target = directory + "\\" + p.name;
-  const int result = ui::sys_copy_file(tsk_path.c_str(), (target + p.extension).c_str(), overwrite ? 1 : 0);
-  if (result != 0) return result;
-  // A copy without its tables is no copy of the task: their failures are reported too.
-  for (const char* ext : {".db0", ".db1"})
-    if (const int e = ui::sys_copy_file((p.directory + p.name + ext).c_str(), (target + ext).c_str(), 1)) return e;
-  return 0;
+  const std::string target = dos::dos_join(directory, p.name);
+  const std::string target_tsk = target + p.extension;
+  if (tsk_path == target_tsk || ui::detail::same_file(tsk_path.c_str(), target_tsk.c_str())) return -1;
+  if (!overwrite && dos::dos_exists(target_tsk)) return -4;
+  // A copy without its tables is no copy of the task; an old copy is replaced whole or stays.
+  std::array<CopyStep, 3> steps = task_steps(p.directory + p.name, target);
+  steps[2].source = tsk_path;
+  steps[2].target = target_tsk;
+  return copy_whole(steps);
 }
 
-void task_erase_files(const ChainBlock& block, const std::string& tsk_path) {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files the system makes in a task's directories: tasks, tables, protocols, pictures, block
+// files, and temporaries.
+bool system_file(const fs::path& name) {
+  std::string extension = name.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension.size() >= 2 && extension[1] == '~') return true;
+  for (const char* e : {".tsk", ".db0", ".db1", ".db2", ".db3", ".in2", ".prt", ".bmp", ".rem", ".blk", ".tmp", ".bak", ".$$$"})
+    if (extension == e) return true;
+  return false;
+}
+
+// The canonical host directory of a DOS directory on the drives, or "" (none there, or one whose
+// links lead off the drives).
+fs::path drive_directory(const std::string& dos_dir) {
+  std::string host;
+  std::error_code error;
+  if (dos_dir.empty() || !host_path(dos_dir, host) || !fs::is_directory(host, error)) return {};
+  const fs::path real = fs::canonical(host, error);
+  if (error || dos::dos_path_of(real.string()).empty()) return {};
+  return real;
+}
+
+bool holds(const fs::path& dir, const fs::path& where) {
+  std::error_code error;
+  const fs::path canon = fs::weakly_canonical(where, error);
+  if (error) return false;
+  const auto [end, _] = std::mismatch(dir.begin(), dir.end(), canon.begin(), canon.end());
+  return end == dir.end();
+}
+
+// True when a tree holds nothing but the system's files (links to directories not followed).
+bool only_system_files(const fs::path& dir) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    const bool link = it->is_symlink(error);
+    if (!link && it->is_directory(error)) continue;
+    if (!system_file(it->path().filename())) return false;
+  }
+  return !error;
+}
+
+}  // namespace
+
+const char* task_erase_files(const ChainBlock& block, const std::string& tsk_path) {
   const PathParts p = split_path(tsk_path);
   const std::string archive = block_text(block.archiveDir, sizeof block.archiveDir);
-  if (!task_name_valid(p.name)) return;
-  ui::sys_delete_files((archive + "\\" + p.name + ".*").c_str(), 1, 0);
+  if (!task_name_valid(p.name)) return "Ошибка DOS!"_cp.c_str();
+  const fs::path archive_dir = drive_directory(archive);
+  if (archive_dir.empty()) return "Задача не стерта: архив вне дисков задачи!"_cp.c_str();
+  if (!only_system_files(archive_dir)) return "Задача не стерта: в архиве есть не только файлы задач!"_cp.c_str();
+  ui::sys_delete_files(dos::dos_join(archive, p.name + ".*").c_str(), 1, 0);
 
-  // The auxiliary tree is emptied unless it holds the current task or the archive.
+  // The auxiliary tree is emptied only when it holds nothing but the system's files, and neither
+  // the current task, the archive, the catalogues nor the installation.
   const std::string aux = block_text(block.auxiliaryDir, sizeof block.auxiliaryDir);
-  std::string aux_host, archive_host;
-  if (aux.empty() || !host_path(aux, aux_host)) return;
-  const std::filesystem::path aux_dir = std::filesystem::weakly_canonical(aux_host);
-  auto inside = [&aux_dir](const std::filesystem::path& where) {
-    const std::filesystem::path canon = std::filesystem::weakly_canonical(where);
-    const auto [end, _] = std::mismatch(aux_dir.begin(), aux_dir.end(), canon.begin(), canon.end());
-    return end == aux_dir.end();
-  };
-  if (inside(std::filesystem::current_path())) return;
-  if (host_path(archive, archive_host) && inside(archive_host)) return;
-  ui::sys_delete_files((aux + "\\*.*").c_str(), 1, 0);
+  std::string aux_host;
+  if (aux.empty() || !host_path(aux, aux_host)) return nullptr;  // nothing to empty
+  const fs::path aux_dir = drive_directory(aux);
+  if (aux_dir.empty()) return "Вспомогательная директория не очищена: она вне дисков задачи!"_cp.c_str();
+  std::string base_host;
+  const bool holds_base = host_path(block_text(block.databaseDir, sizeof block.databaseDir), base_host) &&
+                          holds(aux_dir, base_host);
+  if (holds_base || holds(aux_dir, fs::current_path()) || holds(aux_dir, archive_dir) ||
+      holds(aux_dir, dos::drive_root('C')))
+    return "Вспомогательная директория не очищена: в ней задача, архив или база данных!"_cp.c_str();
+  if (!only_system_files(aux_dir))
+    return "Вспомогательная директория не очищена: в ней есть не только временные файлы!"_cp.c_str();
+  ui::sys_delete_files(dos::dos_join(aux, "*.*").c_str(), 1, 0);
+  return nullptr;
 }
 
 namespace {
@@ -305,7 +365,7 @@ void read_chosen(SetupMenu& menu, const std::string& path) {
     return;
   }
   TaskFileInput in;
-  if (in.open()) task_file_read(in, b, menu.taskAnnotation);
+  if (in.open()) menu_read_task_file(menu, in);
 }
 
 void copy_chosen(const ChainBlock& b, const std::string& path) {
@@ -313,7 +373,7 @@ void copy_chosen(const ChainBlock& b, const std::string& path) {
   edit_text(" Адрес для копии [диск:][\\][директорий\\]): "_cp.c_str(), 6, 1, directory, 80, 35);
   std::string target = directory;
   while (!target.empty() && target.back() == ' ') target.pop_back();
-  if (!exists(target)) {
+  if (!dos::dos_exists(target)) {
     const int answer = dialog_show_box(kAskCopyNoDirectory);
     if (answer == 1) return;
     if (answer == 0) ui::sys_mkdir(target.c_str());
@@ -351,5 +411,7 @@ void task_copy(SetupMenu& menu) {
 }
 
 void task_erase(SetupMenu& menu) {
-  on_chosen_task(menu, [&menu](const std::string& path) { task_erase_files(menu.block, path); });
+  on_chosen_task(menu, [&menu](const std::string& path) {
+    if (const char* refusal = task_erase_files(menu.block, path)) menu_message(menu.block, refusal);
+  });
 }

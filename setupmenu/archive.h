@@ -19,8 +19,9 @@ void task_erase(SetupMenu& menu);
 
 // archiveDir\name + extension (".tsk", ".db0", ".db1").
 std::string archive_file(const ChainBlock& block, std::string_view name, const char* extension);
-// "*.tsk" of the archive: archiveDir + "\*.tsk" when it names a drive, else the current
-// directory, a backslash, archiveDir and "\*.tsk".
+// "*.tsk" of the archive: archiveDir + "\*.tsk" when it names a drive or starts at the root,
+// else the current drive and directory, a backslash, archiveDir and "\*.tsk" (no backslash
+// doubled).
 std::string archive_mask(const ChainBlock& block);
 
 // Copies the current task into the archive under taskName: netshort.db0 (replacing an archived
@@ -43,6 +44,8 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name);
 int task_copy_files(const std::string& tsk_path, const std::string& directory, bool overwrite);
 
 // Deletes every name.* of the task in the archive directory tree and every file of the
-// auxiliary directory tree; an auxiliary directory that holds the current directory or the
-// archive is left alone.
-void task_erase_files(const ChainBlock& block, const std::string& tsk_path);
+// auxiliary directory tree. Neither walk follows a link to a directory. A tree that holds
+// anything but the system's task and temporary files, or lies off the drives, is left alone,
+// and so is an auxiliary tree that holds the current directory, the archive, the data-base
+// directory or the installation. → null, or the message that says why something was left.
+const char* task_erase_files(const ChainBlock& block, const std::string& tsk_path);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include <csignal>
 
+#include "platform/dos/dos.h"
 #include "setupmenu/task_file.h"
 #include "setupmenu/test_files.h"
 
@@ -69,6 +71,18 @@ TEST_F(ArchiveTest, MaskOfTheArchive) {
   const std::string mask = archive_mask(block_);
   EXPECT_EQ(mask.substr(1, 2), ":\\");
   EXPECT_EQ(mask.substr(mask.size() - 12), "\\TASKS\\*.tsk");
+  // With the drives of a real run the current directory is D:\; a closing separator and a
+  // directory from the root name the same directory.
+  unsetenv("NETSHORT_DRIVES");
+  for (const char* dir : {"TASKS", "TASKS\\", "\\TASKS", "D:\\TASKS\\", "D:TASKS"}) {
+    std::snprintf(block_.archiveDir, sizeof block_.archiveDir, "%s", dir);
+    std::string host;
+    EXPECT_EQ(dos::resolve_path(archive_mask(block_).substr(0, archive_mask(block_).size() - 6), host), dos::kOk)
+        << archive_mask(block_);
+    EXPECT_EQ(host, fs::canonical("TASKS").string()) << dir;
+    ASSERT_EQ(dos::resolve_path(archive_file(block_, "x", ".tsk"), host, dos::Lookup::parent), dos::kOk) << dir;
+    EXPECT_EQ(host, (fs::canonical("TASKS") / "x.tsk").string()) << dir;
+  }
 }
 
 TEST_F(ArchiveTest, StoringCopiesThreeFilesAndRefusesAnExistingTable) {
@@ -193,9 +207,34 @@ TEST_F(ArchiveTest, CopyingRefusesTheSameFilesUnderAnotherSpelling) {
   EXPECT_EQ(text("TASKS/task.db0"), "E");
   EXPECT_NE(task_copy_files("TASKS\\task.tsk", "NOWHERE", false), 0);
 
+  // The prompt's "[директорий\]": a trailing separator names the same directory.
+  for (const char* dir : {"OUT\\", "OUT/", ".\\OUT\\"}) EXPECT_EQ(task_copy_files("TASKS\\task.tsk", dir, true), 0) << dir;
+
   // A table that cannot be written makes the copy fail, not succeed without it.
   fs::create_directories("HALF/task.db1");
   EXPECT_NE(task_copy_files("TASKS\\task.tsk", "HALF", false), 0);
+}
+
+TEST_F(ArchiveTest, ACopyOverAnOldCopyOnAFullDiskLeavesTheOldCopyWhole) {
+  archived("task", "    0 task new\r\n", std::string(50324, 'E'), std::string(3000, 'W'));
+  fs::create_directory("OUT");
+  put("OUT/task.tsk", "    0 task old\r\n");
+  put("OUT/task.db0", "old elements");
+  put("OUT/task.db1", "old wires");
+  EXPECT_EQ(with_full_disk(24576, [] { return task_copy_files("TASKS\\task.tsk", "OUT", true) == -3 ? 0 : 1; }), 0)
+      << "a full disk is reported";
+  EXPECT_EQ(text("OUT/task.tsk"), "    0 task old\r\n");
+  EXPECT_TRUE(text("OUT/task.db0") == "old elements") << "the old element table whole";
+  EXPECT_EQ(text("OUT/task.db1"), "old wires");
+  for (const auto& e : fs::directory_iterator("OUT"))
+    EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << "temporary file left: " << e.path();
+  // Into a new directory: nothing at all.
+  fs::create_directory("NEW");
+  EXPECT_EQ(with_full_disk(24576, [] { return task_copy_files("TASKS\\task.tsk", "NEW", false) == -3 ? 0 : 1; }), 0);
+  EXPECT_TRUE(fs::is_empty("NEW"));
+  EXPECT_EQ(task_copy_files("TASKS\\task.tsk", "OUT", true), 0);
+  EXPECT_EQ(text("OUT/task.db0").size(), 50324u);
+  EXPECT_EQ(text("OUT/task.tsk"), "    0 task new\r\n");
 }
 
 TEST_F(ArchiveTest, ErasingDeletesTheTaskAndEmptiesTheAuxiliaryTree) {
@@ -208,7 +247,7 @@ TEST_F(ArchiveTest, ErasingDeletesTheTaskAndEmptiesTheAuxiliaryTree) {
   fs::create_directory("TMP/DEEP");
   put("TMP/a.tmp", "a");
   put("TMP/DEEP/b.tmp", "b");
-  task_erase_files(block_, "C:\\whatever\\TASKS\\gone.tsk");
+  EXPECT_EQ(task_erase_files(block_, "C:\\whatever\\TASKS\\gone.tsk"), nullptr);
   for (const char* f : {"gone.tsk", "gone.db0", "gone.db1", "gone.prt", "gone.bmp", "SUB/gone.db0"})
     EXPECT_FALSE(fs::exists(fs::path("TASKS") / f)) << f;
   for (const char* f : {"kept.tsk", "kept.db0", "kept.db1"}) EXPECT_TRUE(fs::exists(fs::path("TASKS") / f)) << f;
@@ -227,6 +266,55 @@ TEST_F(ArchiveTest, ErasingNeverEmptiesTheCurrentTaskOrTheArchive) {
     EXPECT_TRUE(fs::exists("netshort.rem")) << aux;
     EXPECT_TRUE(fs::exists("TASKS/kept.tsk")) << aux;
   }
+}
+
+TEST_F(ArchiveTest, ErasingTouchesOnlyTheSystemsFilesOnItsDrives) {
+  // The drives of a real run: this directory is D:; the folder beside it is on no drive.
+  unsetenv("NETSHORT_DRIVES");
+  char pattern[] = "/tmp/netshort-outside-XXXXXX";
+  const fs::path outside = ::mkdtemp(pattern);
+  put(outside / "x.tmp", "theirs");
+  fs::create_directory("BASE");
+  put("BASE/cat.dbf", "catalogue");
+  fs::create_directories("OWN/SUB");
+  put("OWN/a.tmp", "a");
+  put("OWN/SUB/notes.txt", "the user's");
+  fs::create_directory_symlink(outside, "LINK");
+  fs::create_directory_symlink(outside, "TMP/old.tmp");
+  put("TMP/a.tmp", "a");
+  std::string outside_dos = outside.string();
+  std::replace(outside_dos.begin(), outside_dos.end(), '/', '\\');
+  const struct {
+    std::string aux;
+    bool refused;
+  } cases[] = {
+      {"OWN", true},          // a file that is not the system's
+      {"BASE", true},         // the catalogues
+      {"LINK", true},         // on no drive once its link is followed
+      {outside_dos, false},   // names D:\tmp\..., which does not exist: nothing to erase
+      {"TMP", false},         // its link to a directory is not followed
+  };
+  for (const auto& c : cases) {
+    archived("gone", "g");
+    std::snprintf(block_.auxiliaryDir, sizeof block_.auxiliaryDir, "%s", c.aux.c_str());
+    EXPECT_EQ(task_erase_files(block_, "TASKS\\gone.tsk") != nullptr, c.refused) << c.aux;
+    EXPECT_FALSE(fs::exists("TASKS/gone.tsk")) << c.aux;
+    EXPECT_EQ(text(outside / "x.tmp"), "theirs") << c.aux;
+    EXPECT_TRUE(fs::exists("BASE/cat.dbf")) << c.aux;
+    EXPECT_TRUE(fs::exists("OWN/a.tmp")) << c.aux;
+  }
+  EXPECT_FALSE(fs::exists("TMP/a.tmp"));
+  EXPECT_TRUE(fs::is_symlink("TMP/old.tmp"));
+  // An empty data-base directory is not emptied either, nor an archive with other files.
+  fs::remove("BASE/cat.dbf");
+  std::snprintf(block_.auxiliaryDir, sizeof block_.auxiliaryDir, "BASE");
+  EXPECT_NE(task_erase_files(block_, "TASKS\\gone.tsk"), nullptr);
+  archived("gone", "g");
+  put("TASKS/readme.txt", "r");
+  std::snprintf(block_.auxiliaryDir, sizeof block_.auxiliaryDir, "TMP");
+  EXPECT_NE(task_erase_files(block_, "TASKS\\gone.tsk"), nullptr);
+  EXPECT_TRUE(fs::exists("TASKS/gone.tsk"));
+  fs::remove_all(outside);
 }
 
 }  // namespace

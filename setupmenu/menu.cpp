@@ -23,10 +23,6 @@ SetupMenu* g_menu = nullptr;
 // Thrown by the ways out to leave the bar menu and the module's run.
 struct MenuLeave {};
 
-bool directory_exists(const char* dos_name) {
-  std::string host;
-  return dos_name[0] != '\0' && dos::resolve_path(dos_name, host, dos::Lookup::existing) == dos::kOk;
-}
 
 void on_task() { menu_task_description(*g_menu); }
 void on_directories() { menu_directories(*g_menu); }
@@ -145,8 +141,8 @@ void menu_run(ChainBlock& block) {
   try {
     TaskFileInput in;
     const bool opened = in.open();
-    const bool good = opened && task_file_read(in, block, menu.taskAnnotation) == 0;
-    if (!good || !directory_exists(block.archiveDir) || !directory_exists(block.databaseDir)) {
+    const bool good = opened && menu_read_task_file(menu, in) == 0;
+    if (!good || !dos::dos_exists(block.archiveDir) || !dos::dos_exists(block.databaseDir)) {
       ui::ui_flush_keys();
       menu.startupPass = true;
       menu_task_description(menu);

@@ -2,6 +2,7 @@
 // start-up pass, the task form, the archive, the colour forms and the ways out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -210,6 +211,48 @@ TEST(SetupModule, DirectoriesFormTakesDefaultsAndCreatesTheArchive) {
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[1], "TASKS") << "the task file is not written by the form";
 }
 
+TEST(SetupModule, AMistypedDataBaseDirectoryCostsTheTaskNothingElseAndIsToldOnce) {
+  Installation in;
+  std::vector<std::string> lines = lines_of(in.text("netshort.rem"));
+  lines[0] = "    0 mine my annotation";
+  lines[2] = "BSAE";
+  lines[4].replace(0, 2, "3");  // colours[0] 3
+  std::string rem;
+  for (const std::string& l : lines) rem += l + "\r\n";
+  in.put("netshort.rem", rem);
+  ASSERT_EQ(in.run_menu(std::string(kSettle) + "dump told.txt\nkey Enter\n" + kLeave), 0);
+  EXPECT_NE(in.text("told.txt").find("Директория базы данных не найдена: взята BASE!"), std::string::npos)
+      << in.utf8("told.txt");
+  lines[2] = "BASE";
+  std::string expected;
+  for (const std::string& l : lines) expected += l + "\r\n";
+  EXPECT_EQ(in.text("netshort.rem"), expected);
+  // Once: the next start finds a good file.
+  ASSERT_EQ(in.run_menu(std::string(kSettle) + "dump again.txt\n" + kLeave), 0);
+  EXPECT_EQ(in.text("again.txt").find("BASE!"), std::string::npos);
+}
+
+TEST(SetupModule, ADirectoryLongerThanItsFieldStaysWholeUnlessRetyped) {
+  Installation in;
+  const std::string deep = "A1234567\\B1234567\\C1234567\\D1234567\\E1234567\\F1234567\\G123456";
+  ASSERT_EQ(deep.size(), 61u);
+  std::string host = deep;
+  std::replace(host.begin(), host.end(), '\\', '/');
+  fs::create_directories(in.file(host));
+  std::vector<std::string> lines = lines_of(in.text("netshort.rem"));
+  lines[1] = deep;
+  std::string rem;
+  for (const std::string& l : lines) rem += l + "\r\n";
+  in.put("netshort.rem", rem);
+  // Enter leaves the directories form; then the task form writes the task file.
+  ASSERT_EQ(in.run_menu(bar_item(1) + kSettle + "key Enter\n" + bar_item(0) + kSettle + "text zz\nkey Enter\nkey Esc\n" +
+                        kLeave),
+            0);
+  EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 9), "    0 zz ");
+  EXPECT_EQ(lines_of(in.text("netshort.rem"))[1], deep);
+  EXPECT_FALSE(fs::exists(in.file(host.substr(0, 40)))) << "no directory under the cut name";
+}
+
 TEST(SetupModule, ArchivingAsksBeforeItOverwrites) {
   Installation in;
   in.put("netshort.db0", "elements one");
@@ -233,6 +276,20 @@ TEST(SetupModule, ArchivingAsksBeforeItOverwrites) {
   EXPECT_EQ(in.text("TASKS/sample.db0"), "elements two");
   EXPECT_EQ(in.text("TASKS/second.db0"), "elements three");
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 12), "    0 second");
+}
+
+TEST(SetupModule, AQuestionPlacedOffTheScreenIsShownWhole) {
+  Installation in;
+  std::string dialogs = in.text("netshort.dlg");
+  const std::string entry = "box  7 2 7 24 ";
+  ASSERT_NE(dialogs.find(entry), std::string::npos);
+  dialogs.replace(dialogs.find(entry), entry.size(), "box  7 2 21 66 ");
+  in.put("netshort.dlg", dialogs);
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kLeave), 0);
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump ask.txt\nkey N\n" + kLeave), 0);
+  const std::string screen = in.text("ask.txt");
+  for (const char* line : {"Задача с этим именем уже", "CANCEL - не архивировать."})
+    EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << in.utf8("ask.txt");
 }
 
 TEST(SetupModule, ReadingMakesTheArchivedTaskCurrent) {
@@ -284,6 +341,11 @@ TEST(SetupModule, RenamingCopyingAndErasingArchivedTasks) {
   EXPECT_EQ(in.text("OUT/third.tsk"), in.text("TASKS/third.tsk"));
   EXPECT_EQ(in.text("OUT/third.db1"), "W");
   EXPECT_FALSE(fs::exists(in.file("netshort.prt")));
+  // The prompt's form with a closing separator.
+  ASSERT_EQ(in.run_menu(menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text OUT2\\\nkey Enter\n" +
+                        kSettle + "key Y\n" + kLeave),
+            0);
+  EXPECT_EQ(in.text("OUT2/third.db0"), "E");
   ASSERT_EQ(in.run_menu(menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text tasks\nkey Enter\n" +
                         kSettle + "dump self.txt\nkey Enter\n" + kLeave),
             0);
@@ -295,6 +357,61 @@ TEST(SetupModule, RenamingCopyingAndErasingArchivedTasks) {
   EXPECT_FALSE(fs::exists(in.file("TASKS/third.db0")));
   EXPECT_FALSE(fs::exists(in.file("TMP/scratch.tmp")));
   EXPECT_TRUE(fs::exists(in.file("netshort.db0")));
+}
+
+TEST(SetupModule, ErasingLeavesWhatIsNotTheSystemsAndSaysWhy) {
+  Installation in;
+  char pattern[] = "/tmp/netshort-outside-XXXXXX";
+  const fs::path outside = ::mkdtemp(pattern);
+  fs::create_directory(outside / "SUB");
+  std::ofstream(outside / "notes.txt") << "the user's";
+  std::ofstream(outside / "SUB" / "x.tmp") << "the user's";
+  fs::create_directory_symlink(outside, in.file("LINK"));
+  fs::create_directory_symlink(outside, in.file("TMP/old.tmp"));
+  fs::create_directory(in.file("OWN"));
+  in.put("OWN/letter.txt", "the user's");
+  std::string outside_dos = outside.string();
+  std::replace(outside_dos.begin(), outside_dos.end(), '/', '\\');
+  const std::vector<std::string> real_drives = {"NETSHORT_DRIVES="};
+  const struct {
+    std::string aux;
+    const char* message;
+  } cases[] = {
+      {outside_dos, nullptr},  // C:\tmp\..., which does not exist: nothing to empty
+      {"LINK", "вне дисков"},
+      {"OWN", "не только временные"},
+      {"BASE", "база данных"},
+      {"TMP", nullptr},  // emptied; its link is not followed
+  };
+  for (const auto& c : cases) {
+    in.put("TASKS/gone.tsk", "    0 gone g\r\nTASKS\r\n");
+    in.put("TASKS/gone.db0", "E");
+    in.put("TMP/scratch.tmp", "s");
+    std::vector<std::string> lines = lines_of(in.text("netshort.rem"));
+    ASSERT_GE(lines.size(), 4u);
+    lines[3] = c.aux;
+    std::string rem;
+    for (const std::string& l : lines) rem += l + "\r\n";
+    in.put("netshort.rem", rem);
+    fs::remove(in.file("netshort.blk"));
+    ASSERT_EQ(in.run({"netshort.001", "netshort.blk"}, "", real_drives), 0);
+    ASSERT_EQ(in.run({"netshort.009", "netshort.blk"},
+                     menu_entry(2, 4) + kSettle + "key Enter\n" + kSettle + "dump erase.txt\n" +
+                         (c.message != nullptr ? "key Enter\n" : "") + kLeave,
+                     real_drives),
+              0);
+    EXPECT_FALSE(fs::exists(in.file("TASKS/gone.tsk"))) << c.aux;
+    EXPECT_TRUE(fs::exists(outside / "notes.txt")) << c.aux;
+    EXPECT_TRUE(fs::exists(outside / "SUB" / "x.tmp")) << c.aux;
+    EXPECT_TRUE(fs::exists(in.file("OWN/letter.txt"))) << c.aux;
+    EXPECT_TRUE(fs::exists(in.file("netshort.FNT"))) << c.aux;
+    EXPECT_EQ(fs::exists(in.file("TMP/scratch.tmp")), c.aux != "TMP") << c.aux;
+    EXPECT_TRUE(fs::is_symlink(in.file("TMP/old.tmp")));
+    if (c.message != nullptr) {
+      EXPECT_NE(in.text("erase.txt").find(c.message), std::string::npos) << in.utf8("erase.txt");
+    }
+  }
+  fs::remove_all(outside);
 }
 
 // The column of text on row r of a text dump, or npos.

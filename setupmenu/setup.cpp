@@ -34,3 +34,10 @@ void menu_save_task_file(SetupMenu& menu) {
   const int result = task_file_write(menu.block, menu.taskAnnotation);
   if (const char* text = file_failure_text(result)) menu_message(menu.block, text);
 }
+
+int menu_read_task_file(SetupMenu& menu, TaskFileInput& in) {
+  const int result = task_file_read(in, menu.block, menu.taskAnnotation);
+  if (result & kTaskNameReplaced) menu_message(menu.block, "Недопустимое имя задачи в NETSHORT.REM заменено на sample!"_cp.c_str());
+  if (result & kTaskBaseReplaced) menu_message(menu.block, "Директория базы данных не найдена: взята BASE!"_cp.c_str());
+  return result;
+}

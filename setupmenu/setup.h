@@ -1,5 +1,5 @@
 // The set-up menu's state and the pieces its handlers share: the screen kept on page 1 while a
-// handler runs, and task names.
+// handler runs, messages and the task file.
 #pragma once
 
 #include <string>
@@ -19,10 +19,6 @@ void menu_save_screen();
 // Copies page 1 back to page 0.
 void menu_restore_screen();
 
-// A task name names files in the archive directory: 1 to 8 characters, none of them a blank, a
-// path separator, a drive colon, a wildcard or a dot, so that no name leads out of the archive.
-bool task_name_valid(std::string_view name);
-
 // A message on row 23, centred, in the status colours; one key.
 void menu_message(const ChainBlock& b, const char* text);
 // The message of a copy's or a write's result (sys_copy_file's codes or a DOS error code), or
@@ -30,3 +26,6 @@ void menu_message(const ChainBlock& b, const char* text);
 const char* file_failure_text(int result);
 // Writes the task file; a failure is shown as a message, the old file staying as it was.
 void menu_save_task_file(SetupMenu& menu);
+// Reads the opened task file (task_file_read) and tells what of it was replaced. → its result.
+class TaskFileInput;
+int menu_read_task_file(SetupMenu& menu, TaskFileInput& in);

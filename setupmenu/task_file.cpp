@@ -93,19 +93,29 @@ class Scanner {
   std::size_t pos_ = 0;
 };
 
-bool exists(const char* dos_name) {
-  std::string host;
-  return dos::resolve_path(dos_name, host, dos::Lookup::existing) == dos::kOk;
-}
+constexpr char kDefaultTaskName[] = "sample";
+constexpr char kDefaultDatabaseDir[] = "BASE";
+
 
 }  // namespace
 
-int task_file_scan(std::string_view bytes, ChainBlock& block, std::string* annotation) {
+bool task_name_valid(std::string_view name) {
+  if (name.empty() || name.size() > kTaskNameMax) return false;
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 0x21 || std::strchr("\\/:*?.\"<>|+=;,[]", c) != nullptr) return false;
+  return true;
+}
+
+int task_file_scan(std::string_view bytes, ChainBlock& block, std::string* annotation, bool* name_replaced) {
   const std::string text = as_text(bytes);
   Scanner in(text);
   std::int16_t skipped = 0;
   int values = 0;
   if (!in.integer(skipped) || !in.word(block.taskName, sizeof block.taskName)) return values;
+  if (!task_name_valid(field_text(block.taskName, sizeof block.taskName))) {
+    set_field(block.taskName, sizeof block.taskName, kDefaultTaskName);
+    if (name_replaced != nullptr) *name_replaced = true;
+  }
   ++values;
   if (!in.rest_of_line(annotation, kTaskAnnotationMax)) return values;
   ++values;
@@ -151,13 +161,22 @@ void TaskFileInput::close() {
 
 int task_file_read(TaskFileInput& file, ChainBlock& block, std::string& annotation) {
   const std::string bytes = file.read_all();
-  const bool good = task_file_scan(bytes, block, &annotation) == kTaskFileValues && exists(block.databaseDir);
-  if (!good) {
+  bool name_replaced = false;
+  int result = 0;
+  if (task_file_scan(bytes, block, &annotation, &name_replaced) != kTaskFileValues) {
     task_file_defaults(block, annotation);
-    task_file_write(block, annotation);
+    result = kTaskFileBad;
+  } else {
+    // A mistyped directory or name costs the task nothing else.
+    if (name_replaced) result |= kTaskNameReplaced;
+    if (!dos::dos_exists(block.databaseDir)) {
+      set_field(block.databaseDir, sizeof block.databaseDir, kDefaultDatabaseDir);
+      result |= kTaskBaseReplaced;
+    }
   }
+  if (result != 0) task_file_write(block, annotation);
   task_view_reset(block);
-  return good ? 0 : 1;
+  return result;
 }
 
 int task_file_write(const ChainBlock& block, std::string_view annotation) {
@@ -202,10 +221,10 @@ int write_file_whole(std::string_view dos_name, std::string_view bytes) {
 }
 
 void task_file_defaults(ChainBlock& block, std::string& annotation) {
-  set_field(block.taskName, sizeof block.taskName, "sample");
+  set_field(block.taskName, sizeof block.taskName, kDefaultTaskName);
   annotation = "пробная задача"_cp.view();
   set_field(block.archiveDir, sizeof block.archiveDir, "TASKS");
-  set_field(block.databaseDir, sizeof block.databaseDir, "BASE");
+  set_field(block.databaseDir, sizeof block.databaseDir, kDefaultDatabaseDir);
   set_field(block.auxiliaryDir, sizeof block.auxiliaryDir, "TMP");
   std::copy(kDefaultColours.begin(), kDefaultColours.end(), block.colours);
   std::copy(kDefaultToolCodes.begin(), kDefaultToolCodes.end(), block.toolCodes);

@@ -23,14 +23,20 @@ inline constexpr std::size_t kTaskDirectoryMax = 63;
 // 15 palette values.
 inline constexpr int kTaskFileValues = 2 + 3 + kColourCount + kToolCount;
 
+// A task name names files in the archive directory and beside the modules: 1 to 8 characters,
+// none of them a blank, a path separator, a drive colon, a wildcard or a dot, so that no name
+// leads out of the archive.
+bool task_name_valid(std::string_view name);
+
 // Reads the values of a task file's text (its bytes as they stand on disk) in order, as the
 // system's formatted input does: an integer skipped, the task name, the annotation, the three
 // directories, the colours, the palette values. Each value goes into the block (the annotation
 // into *annotation, or nowhere) as soon as it is read; reading stops at the first value that
 // is missing. An item longer than its field is cut to it. The annotation is the rest of the
 // first line after the blanks that follow the name; a blank rest reads as an empty annotation.
+// A name that breaks the rule of task_name_valid is replaced by "sample" (*name_replaced set).
 // Returns the number of values read, kTaskFileValues for a complete file.
-int task_file_scan(std::string_view text, ChainBlock& block, std::string* annotation);
+int task_file_scan(std::string_view text, ChainBlock& block, std::string* annotation, bool* name_replaced = nullptr);
 
 // A task file opened for reading; closed when it goes.
 class TaskFileInput {
@@ -51,10 +57,16 @@ class TaskFileInput {
   int handle_ = -1;
 };
 
+// Results of task_file_read, bits.
+inline constexpr int kTaskFileBad = 1;       // a value missing: the defaults, all of them
+inline constexpr int kTaskNameReplaced = 2;  // a bad task name: "sample"
+inline constexpr int kTaskBaseReplaced = 4;  // a data-base directory that does not exist: BASE
+
 // Reads the opened file from its beginning and closes it, filling taskName, the directories,
-// colours, toolCodes and the annotation. A bad file (a value missing, or a data-base directory
-// that does not exist) gets the defaults, which are written to netshort.rem at once. In every
-// case the view of the scheme starts afresh. Returns 0 for a good file, 1 for a bad one.
+// colours, toolCodes and the annotation. A file with a value missing gets the defaults; in a
+// complete one only a bad name and a data-base directory that does not exist are replaced by
+// theirs. A file so changed is written to netshort.rem at once. In every case the view of the
+// scheme starts afresh. Returns 0 for a good file, else the bits above.
 int task_file_read(TaskFileInput& file, ChainBlock& block, std::string& annotation);
 
 // Creates netshort.rem (replacing one) and writes the six lines from the block and the

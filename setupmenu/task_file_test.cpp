@@ -161,7 +161,6 @@ TEST_F(TaskFileTest, BadFilesGetTheDefaultsAndAreWrittenAnew) {
       {"first line only", "    0 alpha a\r\n"},
       {"empty file", ""},
       {"no number first", "alpha a\r\nARCH\r\n" + good_rest},
-      {"missing data-base directory", header + "NOBASE\r\nTMP\r\n" + kColoursLine + kToolsLine},
       {"fourteen palette values", header + "BASE\r\nTMP\r\n" + kColoursLine + fourteen_tools},
       {"a word among the colours", header + "BASE\r\nTMP\r\n15 0 x " + kColoursLine + kToolsLine},
       {"ended by Ctrl-Z", header + "BASE\r\nTMP\r\n" + kColoursLine + "\x1A" + kToolsLine},
@@ -178,6 +177,40 @@ TEST_F(TaskFileTest, BadFilesGetTheDefaultsAndAreWrittenAnew) {
     expect_defaults(b, annotation);
     expect_fresh_view(b);
     EXPECT_EQ(file(), defaults);
+  }
+}
+
+TEST_F(TaskFileTest, AMissingDataBaseDirectoryOrABadNameIsReplacedAloneAndTheFileWrittenAnew) {
+  std::string colours = kColoursLine;
+  colours.replace(0, 2, "3");  // colours[0] 3
+  const struct {
+    const char* name;
+    std::string line1, base;
+    int result;
+    const char* task, *database;
+  } cases[] = {
+      {"mistyped data-base directory", "    0 alpha the annotation", "BSAE", kTaskBaseReplaced, "alpha", "BASE"},
+      {"a name that leads out", "    0 ../x the annotation", "BASE", kTaskNameReplaced, "sample", "BASE"},
+      {"a name with a separator", "    0 a\\b the annotation", "BASE", kTaskNameReplaced, "sample", "BASE"},
+      {"both", "    0 x.y the annotation", "NOBASE", kTaskNameReplaced | kTaskBaseReplaced, "sample", "BASE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(c.line1 + "\r\nARCH\r\n" + c.base + "\r\nAUX\r\n" + colours + kToolsLine);
+    ChainBlock b{};
+    std::string annotation;
+    EXPECT_EQ(read(b, annotation), c.result);
+    EXPECT_STREQ(b.taskName, c.task);
+    EXPECT_EQ(annotation, "the annotation");
+    EXPECT_STREQ(b.archiveDir, "ARCH");
+    EXPECT_STREQ(b.databaseDir, c.database);
+    EXPECT_STREQ(b.auxiliaryDir, "AUX");
+    EXPECT_EQ(b.colours[0], 3);
+    EXPECT_EQ(b.colours[1], 0);
+    EXPECT_EQ(b.toolCodes[14], 63);
+    EXPECT_EQ(file(), "    0 " + std::string(c.task) + " the annotation\r\nARCH\r\nBASE\r\nAUX\r\n" + colours + kToolsLine);
+    // Written anew, the file reads as good: the user is told once.
+    EXPECT_EQ(read(b, annotation), 0);
   }
 }
 

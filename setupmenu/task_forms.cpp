@@ -14,11 +14,6 @@
 
 namespace {
 
-bool name_exists(const char* dos_name) {
-  std::string host;
-  return dos_name[0] != '\0' && dos::resolve_path(dos_name, host, dos::Lookup::existing) == dos::kOk;
-}
-
 // The first word of text, or "" for blanks only.
 std::string first_word(const char* text) {
   const char* p = text;
@@ -110,7 +105,7 @@ void menu_directories(SetupMenu& menu) {
       {b.auxiliaryDir, " для вспомогательных файлов - "_cp.c_str(), "TMP"},
   };
   for (int i = 0; i < 3; ++i) {
-    if (!name_exists(dirs[i].field)) set_text(dirs[i].field, sizeof b.archiveDir, dirs[i].fallback);
+    if (!dos::dos_exists(dirs[i].field)) set_text(dirs[i].field, sizeof b.archiveDir, dirs[i].fallback);
     form_set_field(form, i, dirs[i].prompt, "%-40s");
     const std::string value(dirs[i].field, strnlen(dirs[i].field, kDirectoryFieldMax));
     form_set_value(form, i, value.c_str());
@@ -121,8 +116,10 @@ void menu_directories(SetupMenu& menu) {
   }
   for (int i = 0; i < 3; ++i) {
     // A field of blanks keeps the directory: an empty name would put the files at the root.
+    // So does a field left as shown: a directory longer than the field is shown cut.
     const std::string value = first_word(form_value(form, i));
-    if (!value.empty()) set_text(dirs[i].field, sizeof b.archiveDir, value);
+    const std::string shown(dirs[i].field, strnlen(dirs[i].field, kDirectoryFieldMax));
+    if (!value.empty() && value != shown) set_text(dirs[i].field, sizeof b.archiveDir, value);
   }
   ui::sys_mkdir(b.archiveDir);
   menu_restore_screen();

@@ -49,7 +49,15 @@ bool startup_load_task(ChainBlock& block, std::string& annotation_buffer) {
     block.flag = chain_flag::kStop;
     return false;
   }
-  const int values = task_file_scan(file.read_all(), block, &annotation_buffer);
+  bool name_replaced = false;
+  const int values = task_file_scan(file.read_all(), block, &annotation_buffer, &name_replaced);
+  if (name_replaced) {
+    // The modules build file names from the task name: a bad one never reaches them.
+    sch_message_box(MessageFlags::kWaitKey | MessageFlags::kWaitRight, -1, -1,
+                    " Недопустимое имя задачи в NETSHORT.REM заменено на sample!"_cp.view());
+    ui::KeyEvent key{};
+    ui::sys_read_key(key);
+  }
   block.orientation = 1;
   block.toolIndex = 0;
   block.panelRow = 0;

@@ -18,8 +18,9 @@ std::string protocol_header(const dos::DateTime& now, std::string_view task_name
 
 // Reads the first "*.rem" of the current directory into the block (task name, directories,
 // colours, palette values; the annotation is dropped) and sets orientation 1, toolIndex 0,
-// panelRow 0. Returns false, with flag 0, when there is no such file or it ends before the
-// fifteenth palette value; true, with flag 0x32, otherwise.
+// panelRow 0. A task name that could lead out of the archive is replaced by "sample", with a
+// message and one key. Returns false, with flag 0, when there is no such file or it ends before
+// the fifteenth palette value; true, with flag 0x32, otherwise.
 bool startup_load_task(ChainBlock& block, std::string& annotation_buffer);
 
 // Appends the header to the day's protocol, or starts the protocol afresh when it is missing or

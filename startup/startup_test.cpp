@@ -216,6 +216,24 @@ TEST(StartupModule, FirstTaskFileTheSearchFindsIsRead) {
   EXPECT_NE(in.text("netshort.prt").find("   first\r\n"), std::string::npos);
 }
 
+TEST(StartupModule, ABadTaskNameIsReplacedAndTheUserTold) {
+  Installation in;
+  for (const char* bad : {"../../x", "..\\x", "a:b", "x.y"}) {
+    std::string rem = in.text("netshort.rem");
+    rem.replace(rem.find("sample"), 6, bad);
+    in.put("netshort.rem", rem);
+    in.put("script.txt", "move 0 0\ndump screen.txt\nkey Enter\n");
+    fs::remove(in.file("netshort.prt"));
+    ASSERT_EQ(in.run_block_file({"NETSHORT_INPUT=" + in.file("script.txt").string()}), 0) << bad;
+    EXPECT_STREQ(in.block_file().taskName, "sample") << bad;
+    EXPECT_EQ(in.block_file().flag, chain_flag::kStartupDone) << bad;
+    EXPECT_NE(in.text("screen.txt").find("sample!"), std::string::npos) << bad;
+    EXPECT_NE(in.text("netshort.prt").find("   sample\r\n"), std::string::npos) << bad;
+    rem.replace(rem.find(bad), std::strlen(bad), "sample");
+    in.put("netshort.rem", rem);
+  }
+}
+
 TEST(StartupModule, LauncherRunHandsOverToTheSchemeEditor) {
   Installation in;
   ASSERT_EQ(in.run({"netshort"}), 0);

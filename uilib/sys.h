@@ -54,8 +54,9 @@ void sys_stuff_keys(const char* text);
 int sys_copy_file(const char* source, const char* target, int overwrite);
 // Deletes the ordinary files matching the mask after the path's last backslash, in its
 // directory and, with subdirectories 1, below it. Directory mode 1: remove every directory
-// visited; 2: only those in which a file was deleted; other: keep them. → 0, or −1 for a
-// path without a backslash.
+// visited; 2: only those in which a file was deleted; other: keep them. The walk never follows
+// a symbolic link to a directory. → 0, or −1 (nothing deleted) for a path without a backslash
+// or a directory that, its links followed, lies on no drive.
 int sys_delete_files(const char* path, int subdirectories, int directory_mode);
 // Waits the given time. → 0, or −1..−4 (nothing waited) for the first argument out of range.
 int sys_delay(int hours, int minutes, int seconds, int hundredths);

@@ -1,11 +1,15 @@
 // File copy, the delete walk, the delay and the time difference.
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "uilib/sys.h"
 #include "uilib/sys_copy.h"
@@ -30,16 +34,14 @@ std::vector<std::uint8_t> copy_buffer(std::size_t memory_limit) {
   return {};
 }
 
-// True when both paths name one existing file, whatever their spelling: names match without
-// regard to case, so "a.txt" and "A.TXT" are one file, which the copy would empty.
+}  // namespace
+
 bool same_file(const char* source, const char* target) {
   std::string from, to;
   if (dos::resolve_path(source, from) != 0 || dos::resolve_path(target, to) != 0) return false;
   std::error_code error;
   return std::filesystem::equivalent(from, to, error);
 }
-
-}  // namespace
 
 int copy_file(const char* source, const char* target, int overwrite, const CopyIo& io) {
   if (std::strcmp(source, target) == 0 || same_file(source, target)) return -1;
@@ -104,6 +106,21 @@ namespace {
 
 constexpr int kDirectoryAttribute = 0x10;
 
+// True when a DOS path names a directory itself, not a symbolic link to one.
+bool real_directory(const std::string& dos_path) {
+  std::string host;
+  struct stat st{};
+  return dos::resolve_path(dos_path, host) == 0 && ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// True when a directory, its links followed, lies on one of the drives.
+bool on_drives(const std::string& dos_dir) {
+  std::string host;
+  if (dos::resolve_path(dos_dir, host) != 0) return true;  // nothing there to delete
+  char real[PATH_MAX];
+  return ::realpath(host.c_str(), real) != nullptr && !dos::dos_path_of(real).empty();
+}
+
 // Deletes the files of dir (ending in a separator) that match mask, subdirectories first.
 void delete_in(const std::string& dir, const std::string& mask, bool subdirectories, int mode) {
   FindRecord entry{};
@@ -114,7 +131,8 @@ void delete_in(const std::string& dir, const std::string& mask, bool subdirector
       do {
         if (entry.attribute == kDirectoryAttribute && entry.name[0] != '.') children.emplace_back(entry.name);
       } while (sys_findnext(entry) == 0);
-      for (const std::string& child : children) delete_in(dir + child + "\\", mask, true, mode);
+      for (const std::string& child : children)
+        if (real_directory(dir + child)) delete_in(dir + child + "\\", mask, true, mode);
     }
   } else if (!any) {
     return;
@@ -135,7 +153,7 @@ void delete_in(const std::string& dir, const std::string& mask, bool subdirector
 int sys_delete_files(const char* path, int subdirectories, int directory_mode) {
   const std::string text = path;
   const std::size_t slash = text.find_last_of("\\/");
-  if (slash == std::string::npos) return -1;
+  if (slash == std::string::npos || !on_drives(text.substr(0, slash + 1))) return -1;
   delete_in(text.substr(0, slash + 1), text.substr(slash + 1), subdirectories == 1, directory_mode);
   return 0;
 }

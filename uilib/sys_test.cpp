@@ -192,6 +192,21 @@ TEST_F(SysTest, DeleteWalkModes) {
   }
 }
 
+TEST_F(SysTest, DeleteWalkNeverFollowsALinkNorLeavesTheDrives) {
+  // Files behind a link to a directory, and the link itself, stay; so does a directory that
+  // lies on no drive.
+  write("OUTSIDE/keep.txt", "x");
+  write("TMP/a.txt", "x");
+  fs::create_directory_symlink(dir_ / "OUTSIDE", dir_ / "TMP" / "LINK");
+  EXPECT_EQ(sys_delete_files(dos("TMP\\*.*").c_str(), 1, 1), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "OUTSIDE" / "keep.txt"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "TMP" / "LINK"));
+  EXPECT_FALSE(fs::exists(dir_ / "TMP" / "a.txt"));
+  setenv("NETSHORT_DRIVES", ("C=" + (dir_ / "TMP").string()).c_str(), 1);
+  EXPECT_EQ(sys_delete_files("C:\\LINK\\*.*", 1, 3), -1);
+  EXPECT_TRUE(fs::exists(dir_ / "OUTSIDE" / "keep.txt"));
+}
+
 TEST_F(SysTest, DeleteNeedsADirectoryInThePath) {
   write("a.txt", "x");
   EXPECT_EQ(sys_delete_files("*.*", 1, 1), -1);

@@ -68,6 +68,9 @@ enum class Lookup {
 // character, an empty component) or kFileNotFound (Lookup::existing and the last component
 // missing). The text ends at its first NUL.
 int resolve_path(std::string_view dos_path, std::string& host_path, Lookup lookup = Lookup::existing);
+// directory, a backslash unless it ends in a separator or a drive colon ("OUT", "OUT\" and "D:\"
+// alike), name.
+std::string dos_join(std::string_view directory, std::string_view name);
 // The DOS form ("C:\DIR\NAME" with the host's spelling) of an absolute host path; empty when no
 // drive holds it.
 std::string dos_path_of(std::string_view host_path);
@@ -84,6 +87,8 @@ int dos_file_length(int handle, long& length);
 int dos_get_file_time(int handle, std::uint16_t& date, std::uint16_t& time);
 int dos_set_file_time(int handle, std::uint16_t date, std::uint16_t time);
 int dos_delete(std::string_view path);
+// True when a file or directory of that DOS name exists.
+bool dos_exists(std::string_view path);
 int dos_rename(std::string_view from, std::string_view to);
 int dos_mkdir(std::string_view path);
 int dos_rmdir(std::string_view path);
@@ -151,6 +156,8 @@ void unpack_time(std::uint16_t time, int& hours, int& minutes, int& seconds);
 // convention) and waits for it. status: the exit code; 100h | signal for a break (SIGINT)
 // or another signal. Returns 0, or the DOS error code of a failed start.
 int dos_spawn_wait(std::string_view program, const std::vector<std::string>& args, int& status);
+// The same for a program of the host outside the drives (an external editor), by its host path.
+int host_spawn_wait(const std::string& host_path, const std::vector<std::string>& args, int& status);
 
 // CP866 upper case of one character, as DOS compares names.
 char dos_upper(char c);

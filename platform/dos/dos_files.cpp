@@ -142,6 +142,11 @@ int dos_delete(std::string_view path) {
   return unlink(host.c_str()) == 0 ? kOk : last_error();
 }
 
+bool dos_exists(std::string_view path) {
+  std::string host;
+  return !path.empty() && resolve_path(path, host, Lookup::existing) == kOk;
+}
+
 int dos_rename(std::string_view from, std::string_view to) {
   std::string source, target;
   if (const int e = resolve_path(from, source, Lookup::existing)) return e;

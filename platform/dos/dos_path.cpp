@@ -267,6 +267,11 @@ int resolve_path(std::string_view dos_path, std::string& host_path, Lookup looku
   return kOk;
 }
 
+std::string dos_join(std::string_view directory, std::string_view name) {
+  const bool separated = !directory.empty() && std::strchr("\\/:", directory.back()) != nullptr;
+  return std::string(directory) + (separated ? "" : "\\") + std::string(name);
+}
+
 std::string dos_path_of(std::string_view host_path) {
   const std::string path(host_path);
   const auto [letter, root] = drive_of(path);

@@ -15,11 +15,16 @@ int dos_spawn_wait(std::string_view program, const std::vector<std::string>& arg
   status = 0;
   std::string host;
   if (const int e = resolve_path(program, host, Lookup::existing)) return e;
+  return host_spawn_wait(host, args.empty() ? std::vector<std::string>{std::string(program)} : args, status);
+}
+
+int host_spawn_wait(const std::string& host, const std::vector<std::string>& args, int& status) {
+  status = 0;
   struct stat st{};
   if (stat(host.c_str(), &st) != 0) return error_from_errno(errno);
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
 
-  std::vector<std::string> argv_text = args.empty() ? std::vector<std::string>{std::string(program)} : args;
+  std::vector<std::string> argv_text = args.empty() ? std::vector<std::string>{host} : args;
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);

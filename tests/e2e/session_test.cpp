@@ -1,5 +1,6 @@
 // The launcher runs headless in a copy of the installation tree, driven by one input script
-// along the main road: the start-up, the scheme editor (a power system, a line, a reactor, the
+// along the main road (and, for an installation deep on the host, on through the editor
+// launcher and the set-up menu's archive): the start-up, the scheme editor (a power system, a line, a reactor, the
 // fault marker and the wires between them), the parameter entry (their forms), the builder and
 // the fault calculation, the results viewer (the line's results into the protocol), and back
 // to the editor, which ends the run. The tables and the protocol must hold what was entered
@@ -7,12 +8,16 @@
 // without a mouse driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -309,5 +314,109 @@ TEST(BatchSession, MarkerWithoutParametersIsAskedForAndTheCalculationGoesOn) {
             std::string::npos)
       << protocol;
 }
+
+// ---- An installation deep on the host ---------------------------------------------------------
+
+// The set-up menu's bar: item n from the first, then entry e (throwaway moves before each wait).
+std::string setup_entry(int item, int e) {
+  const std::string settle = "move 1 1\nmove 2 2\nmove 3 3\n";
+  std::string s = settle + "key Esc\n" + settle;
+  for (int i = 0; i < item; ++i) s += "key Right\n";
+  s += "key Enter\n" + settle;
+  for (int i = 0; i < e; ++i) s += "key Down\n";
+  return s + "key Enter\n" + settle;
+}
+
+// The main road on to the results, the protocol to the editor launcher and back, then the
+// set-up menu: archive, read back, copy into a new directory OUT, and the end of the run.
+std::string whole_road_script() {
+  std::string s = drawing<MouseRoad>() + entry<MouseRoad>(true) + click(panel(6)) + "move 300 300\nkey Enter\n";
+  s += click(panel(8)) + "move 300 300\nkey Enter\n" + click(panel(10));
+  s += "move 300 300\n" + click(panel(0));
+  s += setup_entry(2, 0);
+  s += setup_entry(2, 1) + "key Enter\nmove 4 4\nmove 5 5\nkey N\n";
+  s += setup_entry(2, 3) + "key Enter\nmove 4 4\nkey End\n";
+  for (int i = 0; i < 14; ++i) s += "key Backspace\n";
+  s += "text OUT\nkey Enter\nmove 5 5\nmove 6 6\nkey Y\n";
+  return s + setup_entry(5, 1);
+}
+
+// The installation copied under a host path of more than 150 characters with dots in its folder
+// names, run with the drives of a real run, from its own directory and from a task directory of
+// its own that holds the data files; the editor records the file it is given.
+class DeepInstallation : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/netshort-deep-XXXXXX";
+    root_ = ::mkdtemp(pattern);
+    install_ = root_ / ("ns-1.11." + std::string(60, 'd')) / ("x.y" + std::string(60, 'e')) / "inst";
+    ASSERT_GE(install_.string().size(), 150u);
+    std::filesystem::create_directories(install_);
+    const char* home = std::getenv("NETSHORT_HOME");
+    std::filesystem::copy(home ? home : "build/netshort", install_, std::filesystem::copy_options::recursive);
+    // The archive holds only what the road archives, so that reading takes its first entry.
+    for (const char* example : {"example.tsk", "example.db0", "example.db1"})
+      std::filesystem::remove(install_ / "TASKS" / example);
+    work_ = GetParam() ? install_ : root_ / "work.d";
+    std::filesystem::create_directories(work_);
+    if (!GetParam())
+      for (const auto& e : std::filesystem::directory_iterator(install_)) {
+        const std::string name = e.path().filename().string();
+        const bool module = name.size() == 12 && name.rfind("netshort.", 0) == 0 &&
+                            std::all_of(name.begin() + 9, name.end(), [](char ch) { return std::isdigit(ch) != 0; });
+        if (module || name == "netshort" || name == "netshort-screen") continue;  // the programs stay there
+        std::filesystem::copy(e.path(), work_ / name, std::filesystem::copy_options::recursive);
+      }
+    std::ofstream(work_ / "record.sh") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > edited.txt\ncp \"$1\" edited.prt\n";
+    std::filesystem::permissions(work_ / "record.sh", std::filesystem::perms::owner_all);
+    std::ofstream(work_ / "netshort.cnf", std::ios::binary) << "editor = record.sh\r\n";
+  }
+  void TearDown() override {
+    if (std::getenv("NETSHORT_KEEP") == nullptr) std::filesystem::remove_all(root_);
+  }
+  static std::string text(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  std::filesystem::path root_, install_, work_;
+};
+
+TEST_P(DeepInstallation, TheWholeRoadRunsAndEveryFileStaysInTheTaskDirectory) {
+  std::ofstream(work_ / "script.txt") << whole_road_script();
+  ns_test::Command c;
+  c.program = std::filesystem::relative(install_ / "netshort", work_).string();
+  c.input = (work_ / "script.txt").string();
+  c.error_file = (work_ / "errors.txt").string();
+  c.own_machine = true;
+  c.cleared = {"NETSHORT_DRIVES"};
+  c.environment = {{"NETSHORT_PRINTER", ""}};
+  ASSERT_EQ(ns_test::ModuleTree::exit_code(ns_test::spawn_in(work_, c)), 0) << text(work_ / "errors.txt");
+  EXPECT_EQ(text(work_ / "errors.txt"), "");
+  // The editor launcher gave the task directory's protocol to the editor (reading the task
+  // back deleted it since).
+  EXPECT_EQ(text(work_ / "edited.txt"), (std::filesystem::canonical(work_) / "netshort.prt").string() + "\n");
+  EXPECT_NE(cp866::to_utf8(text(work_ / "edited.prt")).find("*Имя     W1"), std::string::npos);
+  // Archived, read back and copied: the same tables everywhere.
+  const std::string elements = text(work_ / "netshort.db0");
+  EXPECT_EQ(read_table(work_ / "netshort.db0").size(), 4u);
+  for (const char* copy : {"TASKS/sample.db0", "OUT/sample.db0"}) EXPECT_EQ(text(work_ / copy), elements) << copy;
+  for (const char* copy : {"TASKS/sample.tsk", "OUT/sample.tsk", "OUT/sample.db1"})
+    EXPECT_TRUE(std::filesystem::exists(work_ / copy)) << copy;
+  if (!GetParam()) {
+    for (const char* name : {"netshort.prt", "OUT", "edited.txt"})
+      EXPECT_FALSE(std::filesystem::exists(install_ / name)) << "written beside the modules: " << name;
+    const char* home = std::getenv("NETSHORT_HOME");
+    EXPECT_EQ(text(install_ / "netshort.db0"), text(std::filesystem::path(home ? home : "build/netshort") / "netshort.db0"));
+    EXPECT_FALSE(std::filesystem::exists(install_ / "TASKS" / "sample.db0"));
+  }
+}
+
+std::string started_from(const ::testing::TestParamInfo<bool>& param) {
+  return param.param ? "ItsOwnDirectory" : "ATaskDirectory";
+}
+INSTANTIATE_TEST_SUITE_P(StartedFrom, DeepInstallation, ::testing::Values(true, false), started_from);
 
 }  // namespace
