@@ -499,7 +499,7 @@ TEST(EditorLauncher, TheShippedEditorEditsUtf8TextOnADesktop) {
     SCOPED_TRACE(c.name);
     ModuleRun r(kGrModeText);
     r.copy_in("netshort.cnf");
-    r.copy_in("netshort-edit");
+    r.copy_in("netshort-edit");  // C:, the programs' directory, is the run's own here
     fs::create_directory(r.file("bin"));
     // The desktop's terminal runs what follows -e; the editor keeps what it was given.
     r.write("bin/x-terminal-emulator", "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
@@ -509,7 +509,8 @@ TEST(EditorLauncher, TheShippedEditorEditsUtf8TextOnADesktop) {
     r.block().flag = 0x83;
     const std::string path = r.file("bin").string() + ":" + std::getenv("PATH");
     ASSERT_EQ(r.run("netshort.010", {}, {{"PATH", path}, {"EDITOR", "my-editor"}, {"VISUAL", ""}, {"ADDED", c.added},
-                                         {"DISPLAY", c.display ? ":7" : ""}, {"WAYLAND_DISPLAY", ""}}),
+                                         {"DISPLAY", c.display ? ":7" : ""}, {"WAYLAND_DISPLAY", ""},
+                                         {"NETSHORT_DRIVES", "C=" + r.file(".").string()}}),
               0)
         << r.errors();
     EXPECT_EQ(r.messages(), "");
