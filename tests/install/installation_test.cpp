@@ -214,7 +214,7 @@ TEST_F(Installation, DebianPackageHoldsTheInstallationAndRuns) {
   EXPECT_EQ(depends.out.find("-dev"), std::string::npos) << depends.out;
   // The dependencies resolve on this machine (a simulation: nothing is installed).
   if (shell("command -v apt-get").status == 0) {
-    const Shell simulated = shell("apt-get install -s --no-download " + quoted(deb));
+    const Shell simulated = shell("apt-get install -s " + quoted(deb));
     EXPECT_EQ(simulated.status, 0) << simulated.out;
   }
 
