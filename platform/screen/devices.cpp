@@ -47,8 +47,8 @@ struct Context {
   std::exit(kScriptStatus);
 }
 
-// The script runs out: with a window the user goes on; headless the run ends once the module
-// keeps waiting.
+// The script runs out (or there is none): with a window the user goes on; headless the run
+// ends once the module keeps waiting.
 bool used_up(Machine& m, Context& ctx) {
   if (display_running(m)) return false;
   const auto now = std::chrono::steady_clock::now();
@@ -57,8 +57,12 @@ bool used_up(Machine& m, Context& ctx) {
     ctx.used_up_since = now;
     return false;
   }
-  if (now - ctx.used_up_since >= kUsedUpGrace)
+  if (now - ctx.used_up_since >= kUsedUpGrace) {
+    if (ctx.script_path.empty())
+      end_run(std::string("the program waits for input, but a run without a window needs an input script (") +
+              kInputEnv + ")");
     end_run("the input script " + ctx.script_path + " is used up while the program waits for input");
+  }
   return false;
 }
 
@@ -181,6 +185,9 @@ void install(Machine& m) {
       end_run(e.what());
     }
     m.set_input_source([ctx](Machine& mm) { return supply(mm, *ctx); });
+  } else {
+    // No script: only a window can answer a wait.
+    m.set_input_source([ctx](Machine& mm) { return used_up(mm, *ctx); });
   }
   m.set_interrupt_handler(machine::kMouseInterrupt, [](Machine& mm, machine::Registers& r) { mouse::service(mm, r); });
   m.set_interrupt_handler(machine::kPrinterInterrupt, [ctx](Machine&, machine::Registers& r) {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -313,6 +315,40 @@ TEST(BatchSession, MarkerWithoutParametersIsAskedForAndTheCalculationGoesOn) {
   EXPECT_NE(protocol.find("       К1   3М        W1     Ia1=" + polar(std::abs(i), std::arg(i) * 180.0 / std::numbers::pi)),
             std::string::npos)
       << protocol;
+}
+
+// ---- Headless runs and their input script ------------------------------------------------------
+
+// Without a window and without a script nothing could answer the editor: the run says so and
+// ends instead of waiting for ever.
+TEST(HeadlessRun, WithoutAnInputScriptItSaysSoAndEnds) {
+  const ns_test::ModuleTree tree("e2e-noscript", ns_test::ModuleTree::Whole{});
+  ns_test::Command c;
+  c.program = "netshort";
+  c.own_machine = true;
+  c.cleared = {"NETSHORT_INPUT", "DISPLAY", "WAYLAND_DISPLAY"};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ns_test::ModuleTree::exit_code(ns_test::spawn_in(tree.dir(), c)), 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  const std::string errors = tree.read_text("errors.txt");
+  EXPECT_NE(errors.find("needs an input script (NETSHORT_INPUT)"), std::string::npos) << errors;
+}
+
+// A script named relative to where the user stands is found there, though the run works in a
+// task directory elsewhere.
+TEST(HeadlessRun, ARelativeScriptIsNamedFromTheStartingDirectory) {
+  const ns_test::ModuleTree tree("e2e-relscript", ns_test::ModuleTree::Whole{});
+  const std::filesystem::path start = tree.dir() / "start", task = tree.dir();
+  std::filesystem::create_directories(start);
+  std::ofstream(start / "script.txt") << "move 5 5\nmove 6 6\n" << click(panel(10));
+  ns_test::Command c;
+  c.program = (tree.dir() / "netshort").string();
+  c.args = {task.string()};
+  c.input = "script.txt";
+  c.error_file = (tree.dir() / "errors.txt").string();
+  c.own_machine = true;
+  EXPECT_EQ(ns_test::ModuleTree::exit_code(ns_test::spawn_in(start, c)), 0) << tree.read_text("errors.txt");
+  EXPECT_FALSE(std::filesystem::exists(task / "script.txt"));
 }
 
 // ---- An installation deep on the host ---------------------------------------------------------
