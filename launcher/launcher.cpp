@@ -135,7 +135,7 @@ int run_launcher() {
   if (first.empty()) {
     std::fprintf(stderr, "netshort: the program directory is on no drive of NETSHORT_DRIVES or its DOS path "
                  "is too long; at most %zu characters fit the module name\n", kModulePathMax);
-    return 0;
+    return 1;
   }
   set_module_path(*block, first);
   block->flag = chain_flag::kHandOver;

@@ -149,6 +149,17 @@ TEST(ChainRun, NoDisplayAndNoInputScriptIsSaidAtOnce) {
   }
 }
 
+TEST(ChainRun, ALauncherOnNoDriveSaysSoAndFails) {
+  // C: moved elsewhere, started from a task directory of its own: the programs lie on no drive.
+  RunDir run(NS_RUN_ROOT, "nodrive", {1});
+  run.write_script({"1 flag=0"});
+  const fs::path elsewhere = run.task_dir("elsewhere");
+  const RunResult r = run.run("NETSHORT_DRIVES='C=" + elsewhere.string() + "' ../netshort", run.task_dir("start"));
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.out.find("on no drive"), std::string::npos) << r.out;
+  EXPECT_TRUE(run.log_lines().empty());
+}
+
 TEST(ChainRun, MissingModuleEndsTheRunWithTheStartError) {
   RunDir run(NS_RUN_ROOT, "missing", {1});
   run.write_script({"1 flag=0x32 startup"});
