@@ -224,7 +224,7 @@ TEST(ChainRun, TooLongAProgramPathIsRefusedClearly) {
     run.task_dir("w");
     run.write_script({"1 flag=0"});
     const RunResult r = run.run("../netshort", run.dir / "w");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find("too long"), std::string::npos) << r.out;
     EXPECT_TRUE(run.log_lines().empty());
   }
