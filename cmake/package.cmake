@@ -36,4 +36,6 @@ set(CPACK_STRIP_FILES ON)
 # editor configuration names.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "sensible-utils")
+# The editor wrapper opens the editor in a terminal window of its own on a desktop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xterm | x-terminal-emulator")
 include(CPack)

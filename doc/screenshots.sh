@@ -5,14 +5,15 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
-# Drive C: is the scratch directory, so that the pictures show the same paths on every machine.
+# Drive C: is the scratch copy of the tree, so that the pictures show the paths of `make run` on
+# every machine.
 scratch=$(mktemp -d /tmp/netshort-screenshots.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 work=$scratch/netshort
 mkdir "$work"
 cp -r "$build/netshort/." "$work/"
 cp "$here/guide-script.txt" "$work/"
-(cd "$work" && NETSHORT_PRINTER= NETSHORT_DRIVES="C=$scratch" BUILD=$build \
+(cd "$work" && NETSHORT_PRINTER= NETSHORT_DRIVES="C=$work" BUILD=$build \
    "$here/../platform/screen/replay.sh" "$work/guide-script.txt" ./netshort)
 mkdir -p "$here/images"
 rm -f "$here"/images/*.png

@@ -49,7 +49,7 @@ bool has_a_user(machine::Machine& pc) {
   std::fprintf(stderr,
                "netshort: %s, so the program's window cannot be shown.\n"
                "Start netshort on a desktop, or run it without a window with an input script:\n"
-               "  NETSHORT_SCREEN=headless NETSHORT_INPUT=script.txt ./netshort\n",
+               "  NETSHORT_SCREEN=headless NETSHORT_INPUT=script.txt netshort [task directory]\n",
                why.c_str());
   return false;
 }
