@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "launcher/chain.h"
+#include "platform/common/own_program.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/screen/devices.h"
@@ -16,14 +17,6 @@
 
 namespace chain {
 namespace {
-
-std::string own_program_path() {
-  std::string path(PATH_MAX, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return {};
-  path.resize(static_cast<std::size_t>(n));
-  return path;
-}
 
 std::string current_directory() {
   char buf[PATH_MAX];
@@ -93,14 +86,9 @@ void report_bad_end(machine::Machine& pc, const std::string& program, int status
   const std::string what = program + " ended " + how_it_ended(status) + "; the run stops.";
   std::fprintf(stderr, "netshort: %s\n", what.c_str());
   std::fflush(stderr);
-  const bool wait = ended_by_signal(status) && !ended_by_break(status) &&
-                    (screen::display_running(pc) || !environment(screen::kInputEnv).empty());
+  const bool wait = ended_by_signal(status) && !ended_by_break(status) && screen::can_answer_a_key(pc);
   show_lines(pc, wait ? std::vector<std::string>{what, "Press a key to end netshort."} : std::vector<std::string>{what});
-  if (!wait) return;
-  std::uint16_t key = 0;
-  while (pc.pop_key(key)) {
-  }
-  pc.read_key();
+  if (wait) screen::wait_for_a_key(pc);
 }
 
 }  // namespace
@@ -131,7 +119,7 @@ int run_launcher() {
 
   // The modules see the drives of the launcher's start, whatever directory they run in.
   dos::pin_drives();
-  const std::string first = startup_module_path(own_program_path(), current_directory());
+  const std::string first = startup_module_path(common::own_program_path(), current_directory());
   if (first.empty()) {
     std::fprintf(stderr, "netshort: the program directory is on no drive of NETSHORT_DRIVES or its DOS path "
                  "is too long; at most %zu characters fit the module name\n", kModulePathMax);

@@ -1,10 +1,7 @@
 // netshort [directory]: the launcher, run in the task directory given, else in the current
 // directory when it holds a task, else in the user's data directory.
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "launcher/launcher.h"
 #include "launcher/task_directory.h"
@@ -16,11 +13,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The input script is named from where the user started the program.
-  if (const char* script = std::getenv(screen::kInputEnv); script != nullptr && *script != '\0' && script[0] != '/') {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(script, ec);
-    if (!ec) setenv(screen::kInputEnv, full.c_str(), 1);
-  }
+  screen::anchor_input_script();
   if (const std::string error = chain::enter_task_directory(argc == 2 ? argv[1] : ""); !error.empty()) {
     std::fprintf(stderr, "netshort: %s\n", error.c_str());
     return 1;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "launcher/shipped_files.h"
+#include "platform/common/own_program.h"
 
 namespace chain {
 namespace {
@@ -170,16 +171,16 @@ std::string prepare_task_directory(const std::string& dir, const std::string& da
 }
 
 std::string enter_task_directory(const std::string& given) {
+  const std::string program_dir = common::own_program_directory();
+  if (program_dir.empty()) return "/proc/self/exe cannot be read";
   std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "/proc/self/exe: " + ec.message();
   const fs::path cwd = fs::current_path(ec);
   const std::string dir = choose_task_directory(given, ec ? std::string{} : cwd.string(),
                                                 std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (dir.empty()) return "no task directory given, and neither XDG_DATA_HOME nor HOME names one";
   if (given.empty() && dir != cwd.string())
     if (std::string error = create_private_directories(dir); !error.empty()) return error;
-  const std::string data_dir = shipped_data_directory(program.parent_path().string());
+  const std::string data_dir = shipped_data_directory(program_dir);
   if (std::string error = prepare_task_directory(dir, data_dir, shipped_files()); !error.empty())
     return "the task directory cannot be set up: " + error;
   if (::chdir(dir.c_str()) != 0) return failure(dir, errno);

@@ -6,7 +6,6 @@
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
 #include "platform/screen/devices.h"
-#include "platform/screen/shot.h"
 
 namespace dbase {
 namespace {
@@ -30,12 +29,6 @@ void add_field(std::vector<std::string>& lines, const std::string& label, const 
     lines.push_back((i == 0 ? label : std::string()) + std::string(kLabelWidth - (i == 0 ? label.size() : 0), ' ') +
                     part);
   }
-}
-
-// Someone can answer a key: the window is shown, or an input script runs.
-bool can_wait(machine::Machine& m) {
-  const char* script = std::getenv(screen::kInputEnv);
-  return screen::display_running(m) || (script != nullptr && *script != '\0');
 }
 
 void draw_box(const std::vector<std::string>& lines) {
@@ -79,19 +72,14 @@ void error_screen(const ErrorInfo& error) {
   std::fflush(stderr);
   if (machine::has_current()) {
     machine::Machine& m = machine::the();
-    const bool wait = can_wait(m);
+    const bool wait = screen::can_answer_a_key(m);
     std::vector<std::string> lines = error_screen_lines(error);
     if (wait) {
       lines.emplace_back();
       lines.emplace_back(kKeyLine);
     }
     draw_box(lines);
-    if (wait) {
-      std::uint16_t key = 0;
-      while (m.pop_key(key)) {
-      }
-      m.read_key();
-    }
+    if (wait) screen::wait_for_a_key(m);
   }
   std::exit(kErrorScreenStatus);
 }

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/common/cp866.h"
+#include "platform/common/own_program.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 
@@ -34,23 +36,26 @@ std::string host_cwd() {
   return buf;
 }
 
-// The directory of the running program: the installation, where the launcher and the modules lie.
-std::string program_directory() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  const std::string exe(path, static_cast<std::size_t>(n));
-  const auto slash = exe.rfind('/');
-  return slash == std::string::npos ? std::string{} : exe.substr(0, slash);
+// The installation's root, which stays where it is while the program runs; none when the
+// program's own path cannot be read.
+const std::optional<std::string>& program_root() {
+  static const std::optional<std::string> root = []() -> std::optional<std::string> {
+    // The directory of the running program: the installation, where the launcher and the modules lie.
+    const std::string program = common::own_program_directory();
+    if (program.empty()) return std::nullopt;
+    return normalised_root(program);
+  }();
+  return root;
 }
+
+using DriveTable = std::vector<std::pair<char, std::string>>;
 
 // The drive table: C: is the installation directory; NETSHORT_DRIVES ("C=/dir;E=/other") maps
 // more drives or maps C: anew; the current directory, when no drive holds it, is D: (or the
 // first letter after it that is free).
-std::vector<std::pair<char, std::string>> drive_table() {
-  std::vector<std::pair<char, std::string>> table;
-  if (const std::string program = program_directory(); !program.empty())
-    table.emplace_back('C', normalised_root(program));
+DriveTable drive_table() {
+  DriveTable table;
+  if (const std::optional<std::string>& program = program_root()) table.emplace_back('C', *program);
   auto find = [&table](char letter) {
     return std::find_if(table.begin(), table.end(), [letter](const auto& e) { return e.first == letter; });
   };
@@ -77,9 +82,9 @@ std::vector<std::pair<char, std::string>> drive_table() {
 }
 
 // The drive letter and root that hold a host path most closely; letter 0 when no drive does.
-std::pair<char, std::string> drive_of(const std::string& path) {
+std::pair<char, std::string> drive_of(const DriveTable& table, const std::string& path) {
   std::pair<char, std::string> best{'\0', ""};
-  for (const auto& [letter, root] : drive_table()) {
+  for (const auto& [letter, root] : table) {
     if (!holds(root, path)) continue;
     if (best.first == '\0' || root.size() > best.second.size()) best = {letter, root};
   }
@@ -96,6 +101,20 @@ std::vector<std::string> split_host(std::string_view relative) {
     i = end + 1;
   }
   return parts;
+}
+
+// The root of a drive ("/" for the host's root); empty when the table has no such drive.
+std::string root_of(const DriveTable& table, char drive) {
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  for (const auto& [l, root] : table)
+    if (l == letter) return root.empty() ? std::string("/") : root;
+  return {};
+}
+
+// The current drive's letter: the one holding the current directory, else C.
+char current_letter(const DriveTable& table, const std::string& cwd) {
+  const char letter = drive_of(table, cwd).first;
+  return letter == '\0' ? 'C' : letter;
 }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
@@ -181,17 +200,9 @@ int error_from_errno(int err) {
   }
 }
 
-std::string drive_root(char drive) {
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
-  for (const auto& [l, root] : drive_table())
-    if (l == letter) return root.empty() ? std::string("/") : root;
-  return {};
-}
+std::string drive_root(char drive) { return root_of(drive_table(), drive); }
 
-int current_drive() {
-  const char letter = drive_of(host_cwd()).first;
-  return (letter == '\0' ? 'C' : letter) - 'A';
-}
+int current_drive() { return current_letter(drive_table(), host_cwd()) - 'A'; }
 
 void pin_drives() {
   std::string text;
@@ -207,14 +218,15 @@ int resolve_path(std::string_view dos_path, std::string& host_path, Lookup looku
   if (nul != std::string_view::npos) dos_path = dos_path.substr(0, nul);
   if (dos_path.empty()) return kPathNotFound;
 
+  const DriveTable table = drive_table();
   const std::string cwd = host_cwd();
-  const char cur_letter = static_cast<char>('A' + current_drive());
+  const char cur_letter = current_letter(table, cwd);
   char letter = cur_letter;
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0])));
     dos_path.remove_prefix(2);
   }
-  std::string root = drive_root(letter);
+  std::string root = root_of(table, letter);
   if (root.empty()) return kInvalidDrive;
   if (root == "/") root.clear();
 
@@ -274,7 +286,7 @@ std::string dos_join(std::string_view directory, std::string_view name) {
 
 std::string dos_path_of(std::string_view host_path) {
   const std::string path(host_path);
-  const auto [letter, root] = drive_of(path);
+  const auto [letter, root] = drive_of(drive_table(), path);
   if (letter == '\0') return {};
   std::string rest = path.substr(root.size());
   std::replace(rest.begin(), rest.end(), '/', '\\');

@@ -22,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/common/own_program.h"
+
 extern char** environ;
 
 namespace machine {
@@ -45,15 +47,6 @@ void futex_wait(std::uint32_t* word, std::uint32_t expected, int timeout_ms) {
 }
 
 void futex_wake_all(std::uint32_t* word) { syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }
-
-std::string own_directory() {
-  std::string path(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return {};
-  path.resize(static_cast<std::size_t>(n));
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string{} : path.substr(0, slash);
-}
 
 DeviceInstaller& installer_slot() {
   static DeviceInstaller installer = nullptr;
@@ -198,7 +191,7 @@ void Machine::start_display() {
   if (screen != nullptr && std::string_view(screen) == "headless") return;
   std::string dir;
   if (const char* home = std::getenv("NETSHORT_HOME")) dir = home;
-  else dir = own_directory();
+  else dir = common::own_program_directory();
   const std::string program = dir + "/netshort-screen";
   if (access(program.c_str(), X_OK) != 0) return;
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};

@@ -149,6 +149,12 @@ void install_mouse_driver(Machine& m) {
   m.poke16(machine::vector_address(machine::kMouseInterrupt) + 2, 0xF000);
 }
 
+void drain_keys(Machine& m) {
+  std::uint16_t key = 0;
+  while (m.pop_key(key)) {
+  }
+}
+
 }  // namespace
 
 DeviceState& devices(Machine& m) {
@@ -158,13 +164,29 @@ DeviceState& devices(Machine& m) {
 }
 
 void ctrl_break(Machine& m) {
-  std::uint16_t key = 0;
-  while (m.pop_key(key)) {
-  }
+  drain_keys(m);
   m.push_key(keys::kCtrlBreak);
   m.set_bda8(machine::bda::kBreakFlag, static_cast<std::uint8_t>(m.bda8(machine::bda::kBreakFlag) | 0x80));
   const pid_t module = m.state().foreground_pid;
   if (module > 0) kill(module, SIGINT);
+}
+
+void anchor_input_script() {
+  const char* script = std::getenv(kInputEnv);
+  if (script == nullptr || *script == '\0' || script[0] == '/') return;
+  std::error_code error;
+  const auto full = std::filesystem::absolute(script, error);
+  if (!error) setenv(kInputEnv, full.c_str(), 1);
+}
+
+bool can_answer_a_key(Machine& m) {
+  const char* script = std::getenv(kInputEnv);
+  return display_running(m) || (script != nullptr && *script != '\0');
+}
+
+void wait_for_a_key(Machine& m) {
+  drain_keys(m);
+  m.read_key();
 }
 
 void install(Machine& m) {
@@ -172,10 +194,8 @@ void install(Machine& m) {
   auto ctx = std::make_shared<Context>();
   if (const char* script = std::getenv(kInputEnv); script != nullptr && *script != '\0') {
     // The run's later processes may work in other directories: they get the script's full name.
-    if (m.is_creator() && script[0] != '/') {
-      std::error_code error;
-      const auto full = std::filesystem::absolute(script, error);
-      if (!error) setenv(kInputEnv, full.c_str(), 1);
+    if (m.is_creator()) {
+      anchor_input_script();
       script = std::getenv(kInputEnv);
     }
     ctx->script_path = script;

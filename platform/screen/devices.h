@@ -71,6 +71,14 @@ DeviceState& devices(machine::Machine& m);
 // flag of the BIOS data area set, and the module running in the foreground interrupted.
 void ctrl_break(machine::Machine& m);
 
+// Names a relative input script by its full name, from the current directory.
+void anchor_input_script();
+
+// Someone can answer a key: the window is shown, or an input script runs.
+bool can_answer_a_key(machine::Machine& m);
+// Empties the keyboard buffer, then waits for the next key.
+void wait_for_a_key(machine::Machine& m);
+
 // Installs the devices on m (interrupt handlers, the input script; on a new machine their
 // state and the mouse vector). Runs by itself for every machine of a process that links this
 // library; exits the process with a message when the input script is malformed.
