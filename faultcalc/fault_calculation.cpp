@@ -340,16 +340,20 @@ bool FaultCalculation::store_motor_restoration() {
   for (int k = 0; k < m; ++k) {
     const auto i = static_cast<std::size_t>(k);
     if (c_is_zero(net_.z[i])) continue;
-    const Complex u1 = v(net_.nb[i]);
-    const Complex u2 = c_mul(net_.kt[i], v(net_.ne[i]));
-    const Complex e = net_.e[i];
-    const Complex z = net_.z[i];
-    const Complex share = *branch_current(u1.re, u1.im, u2.re, u2.im, e.re, e.im, z.re, z.im);
+    const Complex share = current_of(i);
     if (!finite(share)) return false;
     if (c_is_zero(share)) continue;
     if (!branches_.write(k, {{BranchField::VAL5, share.re}, {BranchField::VAL6, share.im}})) return false;
   }
   return true;
+}
+
+Complex FaultCalculation::current_of(std::size_t k) const {
+  const Complex u1 = v(net_.nb[k]);
+  const Complex u2 = c_mul(net_.kt[k], v(net_.ne[k]));
+  const Complex e = net_.e[k];
+  const Complex z = net_.z[k];
+  return *branch_current(u1.re, u1.im, u2.re, u2.im, e.re, e.im, z.re, z.im);
 }
 
 int FaultCalculation::solve_sequence(int fault_kind, int sequence) {
@@ -365,11 +369,7 @@ int FaultCalculation::solve_sequence(int fault_kind, int sequence) {
     for (const FaultEnd& fe : fault_list_) {
       if (fe.branch == fb_) continue;
       const auto k = static_cast<std::size_t>(fe.branch);
-      const Complex u1 = v(net_.nb[k]);
-      const Complex u2 = c_mul(net_.kt[k], v(net_.ne[k]));
-      const Complex e = net_.e[k];
-      const Complex z = net_.z[k];
-      const Complex i = *branch_current(u1.re, u1.im, u2.re, u2.im, e.re, e.im, z.re, z.im);
+      const Complex i = current_of(k);
       if (fe.end == 1) sum = c_add(sum, c_mul(c_conj(net_.kt[k]), i));
       else sum = c_sub(sum, i);
     }

@@ -79,6 +79,8 @@ class FaultCalculation {
   // voltage comes out beyond the range of a double).
   int solve_loaded(int n);
   Complex v(int node) const { return matrix_.voltage(node); }
+  // The current of branch k from its begin node, by the node voltages solved last.
+  Complex current_of(std::size_t k) const;
 
   BranchStore& branches_;
   NodeResultStore& results_;

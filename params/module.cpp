@@ -192,9 +192,7 @@ void param_input_main(ChainBlock& block, bool from_block_file) {
   const SchemeTableSet opened = sch_open_scheme_tables(db);
   if (!opened.complete()) {
     // Without its tables the module has nothing to work on.
-    sch_message_box(kMessageWait, -1, -1, "Невозможно инициировать базу данных!"_cp.view());
-    ui::KeyEvent key{};
-    ui::sys_read_key(key);
+    sch_message_then_key(kMessageWait, "Невозможно инициировать базу данных!"_cp.view());
     gr_release_fonts();
     block.flag = chain_flag::kStop;
     return;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/common/cp866.h"
@@ -10,9 +11,7 @@
 #include "platform/graphics/graphics.h"
 #include "scheme/form_dialog.h"
 #include "scheme/message_box.h"
-#include "uilib/hw.h"
 #include "uilib/keys.h"
-#include "uilib/mouse.h"
 
 namespace {
 
@@ -36,16 +35,8 @@ File open_protocol() {
 
 // A popup without a field row, drawn: the key or right press that closes it; true for Esc.
 bool closed_with_escape() {
-  for (;;) {
-    int presses = 0, x = 0, y = 0;
-    ui::ms_press_info(1, presses, x, y);
-    if (presses != 0) return false;
-    if (ui::hw_key_waiting() != 0) {
-      ui::KeyEvent key{};
-      ui::sys_read_key(key);
-      return key.extended == 0 && key.code == ui::key::kEsc;
-    }
-  }
+  const std::optional<ui::KeyEvent> key = sch_wait_key_or_right_press();
+  return key && key->extended == 0 && key->code == ui::key::kEsc;
 }
 
 // Where the leader line points: the element's terminal of the row shown, in world units from
@@ -173,7 +164,7 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
       std::fwrite(lines.data(), 1, lines.size(), protocol.get());
     }
 
-    if (rows[0].format[0] == '\0') return 0;
+    if (!fields) return 0;
     const std::string text(rows[0].text);
     const std::string label = text.size() >= 2 ? text.substr(text.size() - 2) : text;
     if (label == request.winding) return 0;

@@ -187,18 +187,7 @@ void Dialog::refuse(ParameterEntry& r) {
   ui::ui_beep();
 }
 
-void Dialog::wait_no_fields() {
-  for (;;) {
-    int presses = 0, x = 0, y = 0;
-    ui::ms_press_info(1, presses, x, y);
-    if (presses != 0) return;
-    if (ui::hw_key_waiting() != 0) {
-      ui::KeyEvent key{};
-      ui::sys_read_key(key);
-      return;
-    }
-  }
-}
+void Dialog::wait_no_fields() { sch_wait_key_or_right_press(); }
 
 // One row being edited, until the user leaves it (kNewRow, current_ and step_ set) or the
 // dialog ends (kReturn with result).
@@ -438,6 +427,19 @@ void sch_draw_dialog_row(int highlight, const ParameterEntry& row, int x, int y,
   line_text(std::string_view(row.text, strnlen(row.text, sizeof row.text)), x, y, right,
             b.colours[highlight == 1 ? clr_dialog_current_text : clr_dialog_text], fill);
   ui::ms_show();
+}
+
+std::optional<ui::KeyEvent> sch_wait_key_or_right_press() {
+  for (;;) {
+    int presses = 0, x = 0, y = 0;
+    ui::ms_press_info(1, presses, x, y);
+    if (presses != 0) return std::nullopt;
+    if (ui::hw_key_waiting() != 0) {
+      ui::KeyEvent key{};
+      ui::sys_read_key(key);
+      return key;
+    }
+  }
 }
 
 std::int16_t sch_form_dialog(DialogHeader& header, ParameterEntry* rows) {

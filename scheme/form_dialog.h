@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "uilib/keys.h"
 
 struct DialogHeader {
   std::int16_t flags;    // bit 0: save the background and put it back; bit 1: draw only
@@ -34,6 +37,9 @@ static_assert(sizeof(ParameterEntry) == 108);
 // the background; -2 the dialog would leave the scheme area (header x and/or y the overflow).
 // Draws in pixels of the viewport in force, in font "n2" and the block's dialog colours.
 std::int16_t sch_form_dialog(DialogHeader& header, ParameterEntry* rows);
+
+// Waits for a key or a right press: the key read, nothing for the press.
+std::optional<ui::KeyEvent> sch_wait_key_or_right_press();
 
 // Whether a format makes a numeric row: it holds any of "dfeEgG".
 bool sch_numeric_format(std::string_view format);

@@ -57,10 +57,15 @@ void log_message(int flags, int row, int col, std::string_view text) {
 
 }  // namespace
 
-bool sch_ask(std::uint16_t flags, std::string_view question) {
-  sch_message_box(flags, -1, -1, question);
+ui::KeyEvent sch_message_then_key(std::uint16_t flags, std::string_view text) {
+  sch_message_box(flags, -1, -1, text);
   ui::KeyEvent key{};
   ui::sys_read_key(key);
+  return key;
+}
+
+bool sch_ask(std::uint16_t flags, std::string_view question) {
+  const ui::KeyEvent key = sch_message_then_key(flags, question);
   return key.extended == 0 && (key.code == 'Y' || key.code == 'y');
 }
 

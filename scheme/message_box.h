@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "uilib/keys.h"
+
 // Bits of the flags of sch_message_box.
 namespace MessageFlags {
 inline constexpr std::uint16_t kRestore = 0x01;     // save what the box covers, put it back after
@@ -18,6 +20,9 @@ inline constexpr std::uint16_t kFontText = 0x10;    // graphics: the text in fon
 // centres the box that way. text: CP866, one line. Uses the colours of the module's block and
 // sets the graphics viewport to the scheme area, which it leaves selected.
 void sch_message_box(std::uint16_t flags, std::int16_t row, std::int16_t col, std::string_view text);
+
+// A message by sch_message_box (centred), then one key read: the key.
+ui::KeyEvent sch_message_then_key(std::uint16_t flags, std::string_view text);
 
 // A question by sch_message_box (centred) answered by one key read: 'Y' or 'y' is yes, any
 // other key no.

@@ -2,7 +2,6 @@
 // file picker.
 #include "setupmenu/uilib_calls.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,10 +17,6 @@ constexpr std::int16_t kBarHintRow = 22, kEntryHintRow = 23;
 
 int setup_message_box(int buttons, int row, int col, int frame, int fg, int bg, int button_fg, int button_bg,
                       const std::vector<const char*>& lines) {
-  // A box placed off the screen by the dialog file is moved onto it: 31 columns by lines + 7 rows.
-  const int framed = frame != ui::kFrameNone ? 1 : 0;
-  row = std::clamp(row, 0, std::max(0, 24 - static_cast<int>(lines.size()) - 6));
-  col = std::clamp(col, 0, 79 - 28 - 2 * framed);
   return ui::ui_message_box(static_cast<ui::MessageBoxKind>(buttons), row, col, frame, fg, bg, button_fg, button_bg,
                             lines.data(), static_cast<int>(lines.size()));
 }

@@ -53,10 +53,8 @@ bool startup_load_task(ChainBlock& block, std::string& annotation_buffer) {
   const int values = task_file_scan(file.read_all(), block, &annotation_buffer, &name_replaced);
   if (name_replaced) {
     // The modules build file names from the task name: a bad one never reaches them.
-    sch_message_box(MessageFlags::kWaitKey | MessageFlags::kWaitRight, -1, -1,
-                    " Недопустимое имя задачи в NETSHORT.REM заменено на sample!"_cp.view());
-    ui::KeyEvent key{};
-    ui::sys_read_key(key);
+    sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight,
+                         " Недопустимое имя задачи в NETSHORT.REM заменено на sample!"_cp.view());
   }
   block.orientation = 1;
   block.toolIndex = 0;
@@ -90,9 +88,7 @@ bool startup_graphics(ChainBlock& block, int (*set_mode)(int)) {
       break;
     }
   if (!set) {
-    sch_message_box(MessageFlags::kWaitKey | MessageFlags::kWaitRight, -1, -1, " Не устанавливается графический режим!"_cp.view());
-    ui::KeyEvent key{};
-    ui::sys_read_key(key);
+    sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight, " Не устанавливается графический режим!"_cp.view());
     block.flag = chain_flag::kStop;
     return false;
   }

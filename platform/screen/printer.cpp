@@ -132,8 +132,7 @@ std::uint8_t Printer::put_text(std::uint8_t byte) {
   }
   if (byte == kBell || byte == '\r' || (byte < 0x20 && byte != '\n' && byte != '\t' && byte != '\f'))
     return printer_status::kReady;
-  const std::string text = byte < 0x80 ? std::string(1, static_cast<char>(byte))
-                                       : cp866::to_utf8(std::string(1, static_cast<char>(byte)));
+  const std::string text = cp866::to_utf8(std::string(1, static_cast<char>(byte)));
   if (send_all(fd_, text)) return printer_status::kReady;
   end_job();
   return printer_status::kNotReady;

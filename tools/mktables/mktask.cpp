@@ -76,7 +76,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ifstream in(argv[1]);
-  if (!in) return fail(argv[1], "cannot be read") ? 0 : 1;
+  if (!in) {
+    fail(argv[1], "cannot be read");
+    return 1;
+  }
   const std::string base = std::string(argv[2]) + "/" + argv[3];
   dbase::Library db;  // errors end the program with status 1
   dbase::Table* elements = db.create(base + ".db0", system_tables::element_table());
