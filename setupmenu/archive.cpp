@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/common/cp866.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr char kElementTable[] = "netshort.db0";
-constexpr char kWireTable[] = "netshort.db1";
 constexpr char kProtocol[] = "netshort.prt";
 
 // Dialog entries of the questions.
@@ -106,12 +105,10 @@ int copy_whole(std::span<const CopyStep> steps) {
   return replace_targets(steps);
 }
 
-// The steps that copy a task's three files from one base name (directory and name) to another;
-// temporaries beside the targets.
-std::array<CopyStep, 3> task_steps(const std::string& from, const std::string& to) {
-  return {{{from + ".db0", to + ".~d0", to + ".db0"},
-           {from + ".db1", to + ".~d1", to + ".db1"},
-           {from + ".tsk", to + ".~ts", to + ".tsk"}}};
+// The steps that copy a task's two tables from one base name (directory and name) to another,
+// temporaries beside the targets, and then its task file.
+std::array<CopyStep, 3> task_steps(const std::string& from, const std::string& to, CopyStep task_file) {
+  return {{{from + ".db0", to + ".~d0", to + ".db0"}, {from + ".db1", to + ".~d1", to + ".db1"}, std::move(task_file)}};
 }
 
 std::string block_text(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
@@ -207,8 +204,8 @@ int archive_store(const ChainBlock& block, bool overwrite) {
   const std::string name = block_text(block.taskName, sizeof block.taskName);
   if (!task_name_valid(name)) return dos::kPathNotFound;
   // The archived task is replaced whole or not at all: never two tasks' files under one name.
-  std::array<CopyStep, 3> steps = task_steps("netshort", archive_file(block, name, ""));
-  steps[2].source = kTaskFileName;
+  const std::string to = archive_file(block, name, "");
+  const std::array<CopyStep, 3> steps = task_steps("netshort", to, {kTaskFileName, to + ".~ts", to + ".tsk"});
   if (!overwrite && dos::dos_exists(steps[0].target)) return -4;
   return copy_whole(steps);
 }
@@ -216,8 +213,7 @@ int archive_store(const ChainBlock& block, bool overwrite) {
 int task_read_files(const std::string& tsk_path) {
   const PathParts p = split_path(tsk_path);
   const std::string base = p.directory + p.name;
-  std::array<CopyStep, 3> steps = task_steps(base, "netshort");
-  steps[2] = {tsk_path, "netshort.~rm", kTaskFileName};
+  const std::array<CopyStep, 3> steps = task_steps(base, "netshort", {tsk_path, "netshort.~rm", kTaskFileName});
   if (const int e = copy_to_temporaries(steps)) return e;
   dos::dos_delete(kProtocol);
   return replace_targets(steps);
@@ -261,9 +257,7 @@ int task_copy_files(const std::string& tsk_path, const std::string& directory, b
   if (tsk_path == target_tsk || ui::detail::same_file(tsk_path.c_str(), target_tsk.c_str())) return -1;
   if (!overwrite && dos::dos_exists(target_tsk)) return -4;
   // A copy without its tables is no copy of the task; an old copy is replaced whole or stays.
-  std::array<CopyStep, 3> steps = task_steps(p.directory + p.name, target);
-  steps[2].source = tsk_path;
-  steps[2].target = target_tsk;
+  const std::array<CopyStep, 3> steps = task_steps(p.directory + p.name, target, {tsk_path, target + ".~ts", target_tsk});
   return copy_whole(steps);
 }
 
