@@ -254,7 +254,7 @@ int task_copy_files(const std::string& tsk_path, const std::string& directory, b
   const PathParts p = split_path(tsk_path);
   const std::string target = dos::dos_join(directory, p.name);
   const std::string target_tsk = target + p.extension;
-  if (tsk_path == target_tsk || ui::detail::same_file(tsk_path.c_str(), target_tsk.c_str())) return -1;
+  if (dos::dos_same_file(tsk_path, target_tsk)) return -1;
   if (!overwrite && dos::dos_exists(target_tsk)) return -4;
   // A copy without its tables is no copy of the task; an old copy is replaced whole or stays.
   const std::array<CopyStep, 3> steps = task_steps(p.directory + p.name, target, {tsk_path, target + ".~ts", target_tsk});

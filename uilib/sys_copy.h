@@ -18,8 +18,4 @@ struct CopyIo {
 
 int copy_file(const char* source, const char* target, int overwrite, const CopyIo& io);
 
-// True when both paths name one existing file, whatever their spelling: names match without
-// regard to case, so "a.txt" and "A.TXT" are one file, which a copy would empty.
-bool same_file(const char* source, const char* target);
-
 }  // namespace ui::detail

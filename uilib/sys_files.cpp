@@ -36,15 +36,8 @@ std::vector<std::uint8_t> copy_buffer(std::size_t memory_limit) {
 
 }  // namespace
 
-bool same_file(const char* source, const char* target) {
-  std::string from, to;
-  if (dos::resolve_path(source, from) != 0 || dos::resolve_path(target, to) != 0) return false;
-  std::error_code error;
-  return std::filesystem::equivalent(from, to, error);
-}
-
 int copy_file(const char* source, const char* target, int overwrite, const CopyIo& io) {
-  if (std::strcmp(source, target) == 0 || same_file(source, target)) return -1;
+  if (dos::dos_same_file(source, target)) return -1;
   int in = -1;
   if (const int e = sys_open(source, 0, in)) return e;
   std::uint16_t date = 0;

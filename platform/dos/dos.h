@@ -89,6 +89,9 @@ int dos_set_file_time(int handle, std::uint16_t date, std::uint16_t time);
 int dos_delete(std::string_view path);
 // True when a file or directory of that DOS name exists.
 bool dos_exists(std::string_view path);
+// True when both DOS names name one existing file, whatever their spelling: names match without
+// regard to case, so "a.txt" and "A.TXT" are one file, which a copy would empty.
+bool dos_same_file(std::string_view a, std::string_view b);
 int dos_rename(std::string_view from, std::string_view to);
 int dos_mkdir(std::string_view path);
 int dos_rmdir(std::string_view path);

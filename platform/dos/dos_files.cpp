@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +147,14 @@ int dos_delete(std::string_view path) {
 bool dos_exists(std::string_view path) {
   std::string host;
   return !path.empty() && resolve_path(path, host, Lookup::existing) == kOk;
+}
+
+bool dos_same_file(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  std::string first, second;
+  if (resolve_path(a, first) != kOk || resolve_path(b, second) != kOk) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(first, second, error);
 }
 
 int dos_rename(std::string_view from, std::string_view to) {
