@@ -49,14 +49,9 @@ std::string module_suffix(Module m) {
   return text;
 }
 
-std::size_t directory_length(std::string_view path) {
-  const std::size_t sep = path.find_last_of("\\/:");
-  return sep == std::string_view::npos ? 0 : sep + 1;
-}
-
 std::string module_stem(const ChainBlock& block, bool cut_at_blank) {
   const std::string path = module_path(block);
-  const std::size_t name = directory_length(path);
+  const std::size_t name = dos::dos_directory_length(path);
   const std::size_t cut = path.find_first_of(cut_at_blank ? ". " : ".", name);
   return path.substr(0, cut);
 }
@@ -77,7 +72,7 @@ void chain_name_startup_successor(ChainBlock& block) {
 
 void chain_name_bare(ChainBlock& block, Module next) {
   const std::string path = module_path(block);
-  set_module_path(block, path.substr(0, directory_length(path)) + "netshort" + module_suffix(next));
+  set_module_path(block, path.substr(0, dos::dos_directory_length(path)) + "netshort" + module_suffix(next));
 }
 
 void chain_name_end(ChainBlock& block) {

@@ -32,8 +32,6 @@ void set_module_path(ChainBlock& block, std::string_view path);
 // modulePath without its extension: up to the first '.' (or blank, when cut_at_blank) of its
 // file name; a '.' in the directory part stays.
 std::string module_stem(const ChainBlock& block, bool cut_at_blank = false);
-// The length of a path's drive and directory part (up to its last '\', '/' or ':').
-std::size_t directory_length(std::string_view path);
 
 // Successor names (the result never exceeds 53 characters):
 //   ordinary: the stem of modulePath plus ".002" … ".010";

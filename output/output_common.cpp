@@ -9,7 +9,7 @@ namespace output {
 
 std::string module_base(const ChainBlock& block, bool cut_at_blank) {
   const std::string stem = chain::module_stem(block, cut_at_blank);
-  return stem.substr(chain::directory_length(stem));
+  return stem.substr(dos::dos_directory_length(stem));
 }
 
 void make_palette_drawable(ChainBlock& block) {

@@ -158,7 +158,7 @@ void Dialog::cursor_line(int colour) {
   const int x = h_.x + cursor_ * cw_, y = line_y(line + 1) - 1;
   const int fill = block().colours[clr_dialog_current_fill];
   ui::ms_hide();
-  gr_set_colour(colour == fill ? fill : sch_visible_on(colour, fill));
+  gr_set_colour(sch_visible_or_fill(colour, fill));
   gr_line(x, y, x + cw_ - 1, y);
   ui::ms_show();
 }

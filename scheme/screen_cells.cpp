@@ -10,14 +10,15 @@ int sch_visible_on(int colour, int fill) {
   return (fill & 1) ^ 1;
 }
 
+int sch_visible_or_fill(int colour, int fill) { return colour == fill ? colour : sch_visible_on(colour, fill); }
+
 int sch_marked_fill(int own, int normal_fill) {
   if (!sch_two_colours()) return own;
   return (normal_fill & 1) ^ 1;
 }
 
 int sch_scheme_colour(int colour) {
-  const int background = sch_block().colours[clr_scheme_background];
-  return colour == background ? colour : sch_visible_on(colour, background);
+  return sch_visible_or_fill(colour, sch_block().colours[clr_scheme_background]);
 }
 
 DialogCell sch_dialog_cell() {

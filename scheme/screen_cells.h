@@ -7,6 +7,8 @@ bool sch_two_colours();
 // A foreground as the screen can show it on fill: on the two-colour screen the opposite of the
 // fill when both would look alike, else the colour itself.
 int sch_visible_on(int colour, int fill);
+// The same, but the fill itself (erasing) stays.
+int sch_visible_or_fill(int colour, int fill);
 // The fill of a selected or active cell: on the two-colour screen the opposite of the normal
 // cell's fill, so that it stands out; else its own colour.
 int sch_marked_fill(int own, int normal_fill);

@@ -37,10 +37,10 @@ struct PathParts {
 };
 
 PathParts split_path(std::string_view path) {
-  const std::size_t sep = path.find_last_of("\\/:");
+  const std::size_t directory = dos::dos_directory_length(path);
   PathParts p;
-  p.directory = sep == std::string_view::npos ? "" : std::string(path.substr(0, sep + 1));
-  const std::string_view file = sep == std::string_view::npos ? path : path.substr(sep + 1);
+  p.directory = std::string(path.substr(0, directory));
+  const std::string_view file = path.substr(directory);
   const std::size_t dot = file.find('.');
   p.name = std::string(file.substr(0, dot));
   p.extension = dot == std::string_view::npos ? "" : std::string(file.substr(dot));

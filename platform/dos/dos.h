@@ -71,6 +71,8 @@ int resolve_path(std::string_view dos_path, std::string& host_path, Lookup looku
 // directory, a backslash unless it ends in a separator or a drive colon ("OUT", "OUT\" and "D:\"
 // alike), name.
 std::string dos_join(std::string_view directory, std::string_view name);
+// The length of a path's drive and directory part (up to its last '\', '/' or ':').
+std::size_t dos_directory_length(std::string_view path);
 // The DOS form ("C:\DIR\NAME" with the host's spelling) of an absolute host path; empty when no
 // drive holds it.
 std::string dos_path_of(std::string_view host_path);

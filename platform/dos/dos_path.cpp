@@ -284,6 +284,11 @@ std::string dos_join(std::string_view directory, std::string_view name) {
   return std::string(directory) + (separated ? "" : "\\") + std::string(name);
 }
 
+std::size_t dos_directory_length(std::string_view path) {
+  const std::size_t sep = path.find_last_of("\\/:");
+  return sep == std::string_view::npos ? 0 : sep + 1;
+}
+
 std::string dos_path_of(std::string_view host_path) {
   const std::string path(host_path);
   const auto [letter, root] = drive_of(drive_table(), path);
