@@ -224,6 +224,21 @@ TEST(TransformerModels, TwoWindingSchemes) {
   EXPECT_EQ(s.slots[0].x1, 0.0);
 }
 
+// R0 and X0 in milliohm (rows 9 and 10) replace Z = Z1 in the zero sequence; 0 and 0 leave the
+// default Z0 = Z1. The neutral impedance counts three times on top in both cases.
+TEST(TransformerModels, TwoWindingZeroSequenceFromItsRows) {
+  ElementInput in = element(3, 0x67DF, {{2, "40"}, {3, "115"}, {4, "10.5"}, {6, "10.5"}, {7, "170"}, {8, "Y0/Y0"},
+                                        {9, "2500"}, {10, "350000"}, {13, "1"}, {14, "2"}}, 2);
+  const BranchSlot given = build(in).slots[0];
+  EXPECT_NEAR(given.r0, 2.5 + 3, 1e-12);
+  EXPECT_NEAR(given.x0, 350 + 6, 1e-12);
+  in.text[9] = in.text[10] = "0";
+  read_parameter_numbers(in);
+  const BranchSlot unset = build(in).slots[0];
+  EXPECT_NEAR(unset.r0, unset.r1 + 3, 1e-12);
+  EXPECT_NEAR(unset.x0, unset.x1 + 6, 1e-12);
+}
+
 TEST(TransformerModels, SplitWinding) {
   const auto in = element(4, 0x7BF, {{2, "25"}, {3, "115"}, {4, "10.5"}, {5, "6.3"}, {7, "10.5"}, {9, "120"},
                                      {10, "Y0/D/D"}}, 3);
@@ -267,16 +282,30 @@ TEST(TransformerModels, ThreeWindingAndAutotransformer) {
   const std::map<int, std::string> rows = {{2, "40"}, {3, "115"}, {4, "38.5"}, {5, "11"}, {7, "10.5"},
                                            {8, "17"}, {9, "6.5"}, {10, "200"}, {11, "Y0/Y0/D"}};
   const BranchSet s = build(element(5, 0xFBF, rows, 3));
-  // b = 0.005 (10.5 + 6.5 - 17) = 0 becomes 0.00001: Z02 = Za + Zc + Za Zc / Zb is very large.
-  EXPECT_GT(std::hypot(s.slots[2].r1, s.slots[2].x1), 1e5);
+  // b = 0.005 (10.5 + 6.5 - 17) = 0: the star point lies on terminal 2, Z01 = Za, Z12 = Zc and
+  // Z02 = Za + Zc + Za Zc / Zb is open (0 + j0, left out of the network).
+  const double za = 0.005 * (10.5 + 17 - 6.5) * 115 * 115 / 40;
+  const double zc = 0.005 * (17 + 6.5 - 10.5) * 115 * 115 / 40;
+  EXPECT_EQ(s.slots[2].r1, 0.0);
+  EXPECT_EQ(s.slots[2].x1, 0.0);
+  EXPECT_EQ(s.slots[2].x0, 0.0);
+  EXPECT_NEAR(std::hypot(s.slots[0].r1, s.slots[0].x1), za, 1e-9);
+  EXPECT_NEAR(std::hypot(s.slots[1].r1, s.slots[1].x1), zc * (38.5 / 115) * (38.5 / 115), 1e-9);
   EXPECT_NEAR(s.slots[0].ktr, 115 / 38.5, 1e-12);
   EXPECT_NEAR(s.slots[1].kti, 38.5 / 11 * std::sin(11 * 3.1415926 / 6), 1e-12);
   EXPECT_EQ(s.slots[1].ne0, 0);
   EXPECT_EQ(s.slots[2].ne0, 0);
   EXPECT_EQ(s.slots[0].x0, s.slots[0].x1);
-  const double za = 0.005 * (10.5 + 17 - 6.5) * 115 * 115 / 40;
-  const double rho = 0.001 * 200 * 115 * 115 / (1600 * (za + 0.00001 * 115 * 115 / 40));
-  EXPECT_NEAR(s.slots[3].r0, 1000 * rho * za, 1e-6);
+  const double rho = 0.001 * 200 * 115 * 115 / (1600 * za);
+  EXPECT_NEAR(s.slots[0].r1, rho * za, 1e-9);
+  // No shunts at the terminals, in any sequence, and no zero-sequence ends of their own.
+  for (std::size_t j = 3; j < 6; ++j) {
+    SCOPED_TRACE(j);
+    const BranchSlot& shunt = s.slots[j];
+    for (const double v : {shunt.r1, shunt.x1, shunt.r2, shunt.x2, shunt.r0, shunt.x0}) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(shunt.nb0, 0);
+    EXPECT_EQ(shunt.ne0, 0);
+  }
 
   auto y_y0_d = rows;
   y_y0_d[11] = "Y/Y0/D";
@@ -297,8 +326,14 @@ TEST(TransformerModels, ThreeWindingAndAutotransformer) {
   EXPECT_NEAR(std::hypot(t.slots[2].r0, t.slots[2].x0), a5 + c5, 1e-9);
   EXPECT_NEAR(t.slots[0].x0, 10000 * t.slots[0].x1, 1e-3);
 
-  // Arms that make a triangle side divide by zero are refused, never written.
+  // An arm of 0 at any terminal opens the side opposite it: a = 0.005 (10.5 + 17 - 27.5) = 0
+  // leaves Z12 open, Z01 = Zb and Z02 = Zc.
   auto zero_arm = rows;
-  zero_arm[9] = "27.5";  // c = 0.005 (17 + 27.5 - 10.5) != 0, a = 0.005 (10.5 + 17 - 27.5) = 0
-  build(element(5, 0xFBF, zero_arm, 3), ModelResult::data_error);
+  zero_arm[9] = "27.5";
+  const BranchSet z = build(element(5, 0xFBF, zero_arm, 3));
+  const double zb0 = 0.005 * (10.5 + 27.5 - 17) * 115 * 115 / 40;
+  const double zc0 = 0.005 * (17 + 27.5 - 10.5) * 115 * 115 / 40;
+  EXPECT_EQ(z.slots[1].x1, 0.0);
+  EXPECT_NEAR(std::hypot(z.slots[0].r1, z.slots[0].x1), zb0, 1e-9);
+  EXPECT_NEAR(std::hypot(z.slots[2].r1, z.slots[2].x1), zc0, 1e-9);
 }

@@ -54,6 +54,19 @@ void refer(BranchSlot& b, double ratio) {
   b.x2 *= f;
 }
 
+// A triangle side from the star arms x and y at its ends and the arm o opposite it:
+// Zx + Zy + Zx Zy / Zo. An opposite arm of 0 puts the star point on that terminal, and the side
+// is open in the limit: 0 + j0, which the network leaves out.
+double triangle_side(double x, double y, double o) { return o == 0.0 ? 0.0 : x + y + x * y / o; }
+
+// No shunt to ground at a terminal: 0 + j0 in every sequence, and no zero-sequence end, so that a
+// terminal no winding connects in the zero sequence gets no zero-sequence node of its own.
+void no_shunt(BranchSlot& b) {
+  b.r1 = b.r2 = b.r0 = 0.0;
+  b.x1 = b.x2 = b.x0 = 0.0;
+  b.nb0 = b.ne0 = 0;
+}
+
 }  // namespace
 
 // Kind 3: R = Pk U1^2 / S^2 (Pk in kW, S in MVA), Z = uk U1^2 / S; the winding scheme grounds
@@ -67,7 +80,9 @@ ModelOutcome two_winding_transformer(const ElementInput& in, BranchSet& set) {
   const double z = 0.01 * p[6] * square(p[3]) / p[2];
   if (b.r1 > z) outcome.losses_exceed_impedance = true;
   b.x1 = b.x2 = root(square(z) - square(b.r1));
-  if ((in.ind & 0x1800) != 0) {
+  // Z0 from rows 9 and 10 (milliohm, referred to terminal 1) when they are entered and not both
+  // 0; otherwise Z0 = Z1.
+  if ((in.ind & 0x600) != 0 && (p[9] != 0.0 || p[10] != 0.0)) {
     b.r0 = 0.001 * p[9];
     b.x0 = 0.001 * p[10];
   } else {
@@ -151,26 +166,24 @@ ModelOutcome split_winding_transformer(const ElementInput& in, BranchSet& set) {
 
 // Kinds 5 and 6: star arms from the three short-circuit voltages, the triangle
 //   Z01 = Za + Zb + Za Zb / Zc, Z12 = Zb + Zc + Zb Zc / Za, Z02 = Za + Zc + Za Zc / Zb
-// in slots 0-2 and 1000 times each arm as a shunt in slots 3-5; slot 1 is referred to the
-// voltage of terminal 2.
+// in slots 0-2 (a side opposite an arm of 0 is open), slot 1 referred to the voltage of
+// terminal 2. The slots 3-5 at the terminals carry nothing: the windings have no path to ground
+// of their own, whatever an arm is.
 ModelOutcome three_winding_transformer(const ElementInput& in, BranchSet& set) {
   const auto& p = in.p;
   auto& s = set.slots;
   const double a = 0.005 * (p[7] + p[8] - p[9]);
-  double b = 0.005 * (p[7] + p[9] - p[8]);
-  if (b == 0.0) b = 0.00001;
+  const double b = 0.005 * (p[7] + p[9] - p[8]);
   const double c = 0.005 * (p[8] + p[9] - p[7]);
   const double za = a * square(p[3]) / p[2];
   const double zb = b * square(p[3]) / p[2];
   const double zc = c * square(p[3]) / p[2];
   const double rho = 0.001 * p[10] * square(p[3]) / (square(p[2]) * (za + zb));
   const double share_x = root(1.0 - square(rho));
-  set_shunt(s[3], rho * za, share_x * za);
-  set_shunt(s[4], rho * zb, share_x * zb);
-  set_shunt(s[5], rho * zc, share_x * zc);
-  set_pair(s[0], rho, za + zb + za * zb / zc);
-  set_pair(s[1], rho, zb + zc + zb * zc / za);
-  set_pair(s[2], rho, za + zc + za * zc / zb);
+  for (std::size_t j = 3; j < 6; ++j) no_shunt(s[j]);
+  set_pair(s[0], rho, triangle_side(za, zb, zc));
+  set_pair(s[1], rho, triangle_side(zb, zc, za));
+  set_pair(s[2], rho, triangle_side(za, zc, zb));
   if (in.kind == 5) {
     s[2].r0 = rho * (za + zc);
     s[2].x0 = share_x * (za + zc);
