@@ -90,14 +90,14 @@ TEST(ParameterEntry, WindingSchemeGivesTheCodeOrIsNotTaken) {
     const char* messages;
   };
   const Case cases[] = {
-      {"y/y0", 0x030E, 25055, ""},
-      {"Ун/Д", 0x0307, 25055, ""},  // the Russian notation, as a Russian keyboard gives it
-      {"abc", 0x0305, 25055 & ~0x100,  // the stored D/D stays, its bit cleared
+      {"y/y0", 0x030E, 26591, ""},
+      {"Ун/Д", 0x0307, 26591, ""},  // the Russian notation, as a Russian keyboard gives it
+      {"abc", 0x0305, 26591 & ~0x100,  // the stored D/D stays, its bit cleared
        "message 0x1b (-1,-1):  Не приняты значения: Схема \n"},
   };
   for (const Case& c : cases) {
     ParamsRun run;
-    Element t = element(160, 100, 0x0300, 25055, "T1");
+    Element t = element(160, 100, 0x0300, 26591, "T1");
     for (const auto& [row, value] : std::vector<std::pair<int, const char*>>{
              {2, "40"}, {3, "115"}, {4, "10.5"}, {6, "10.5"}, {7, "170"}, {8, "D/D"}, {13, "0"}, {14, "0"}})
       t.prm[static_cast<std::size_t>(row)] = value;
