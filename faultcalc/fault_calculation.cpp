@@ -33,6 +33,7 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
 
   fb_ = m - 1;
   fault_node_ = marker.ne1;
+  z1_initial_ = {0.0, 0.0};
   const double t = marker.val2;
   branches_.write(fb_, {{BranchField::R1, 0.0}, {BranchField::X1, 0.0}, {BranchField::ER, 0.0},
                         {BranchField::EI, 0.0}});
@@ -232,6 +233,9 @@ int FaultCalculation::solve_loaded(int n) {
 int FaultCalculation::compute_fault_kind(int fault_kind) {
   const BranchValues marker = branches_.read(fb_);
   z1_ = {marker.r1, marker.x1};
+  // The unbalanced kinds are the state when the fault starts: the motors keep their EMFs, and
+  // Z1 is the network's own impedance at F, whatever the decay made of U / I(3).
+  if (fault_kind != kThreePhase && !c_is_zero(z1_initial_)) z1_ = z1_initial_;
   z2_ = {marker.r2, marker.x2};
   z0_ = {marker.r0, marker.x0};
   std::vector<int> passes;
@@ -304,6 +308,7 @@ int FaultCalculation::compute_fault_kind(int fault_kind) {
       z2_ = zc_;
     } else {
       z1_ = fault_kind == kThreePhase ? zc_ : c_sub(zc_, net_.z[fb]);
+      if (fault_kind == kThreePhase) z1_initial_ = z1_;
     }
     if (store_node_voltages(fault_kind, s) == kValueTooLarge) {
       data_error();
@@ -323,7 +328,9 @@ int FaultCalculation::compute_fault_kind(int fault_kind) {
 // current and the thermal impulse need the motors' initial contribution, I(0) = I_n + Σ I_m:
 // I(0) - I(t) = Σ (1 - B_m)·I_m is what the same network carries when only the motors act,
 // with the EMFs E - B·E. That is solved here, and each branch's share (at its begin side, as
-// the results viewer forms branch currents) goes to its VAL5, VAL6. Without a decayed motor
+// the results viewer forms branch currents) goes to its VAL5, VAL6; the fault marker's VAL5,
+// VAL6 get the share of the fault current, ΔI. U_pre / (U_pre / Z1 + ΔI) is then the network's
+// impedance at F when the fault starts, the Z1 of the unbalanced kinds. Without a decayed motor
 // nothing is solved and every record keeps the 0 of the builder.
 bool FaultCalculation::store_motor_restoration() {
   const int m = static_cast<int>(net_.size());
@@ -337,6 +344,16 @@ bool FaultCalculation::store_motor_restoration() {
   }
   if (!decayed) return true;
   if (solve_loaded(loaded_nodes_) != 0) return false;
+  const Complex lost_at_fault = fault_inflow();
+  if (!finite(lost_at_fault) ||
+      !branches_.write(fb_, {{BranchField::VAL5, lost_at_fault.re}, {BranchField::VAL6, lost_at_fault.im}}))
+    return false;
+  if (!c_is_zero(z1_)) {
+    const Complex initial = c_add(c_div(u_pre_, z1_), lost_at_fault);
+    if (!finite(initial) || c_is_zero(initial)) return false;
+    z1_initial_ = c_div(u_pre_, initial);
+    if (!finite(z1_initial_)) return false;
+  }
   for (int k = 0; k < m; ++k) {
     const auto i = static_cast<std::size_t>(k);
     if (c_is_zero(net_.z[i])) continue;
@@ -346,6 +363,18 @@ bool FaultCalculation::store_motor_restoration() {
     if (!branches_.write(k, {{BranchField::VAL5, share.re}, {BranchField::VAL6, share.im}})) return false;
   }
   return true;
+}
+
+Complex FaultCalculation::fault_inflow() const {
+  Complex sum{0.0, 0.0};
+  for (const FaultEnd& fe : fault_list_) {
+    if (fe.branch == fb_) continue;
+    const auto k = static_cast<std::size_t>(fe.branch);
+    const Complex i = current_of(k);
+    if (fe.end == 1) sum = c_add(sum, c_mul(c_conj(net_.kt[k]), i));
+    else sum = c_sub(sum, i);
+  }
+  return sum;
 }
 
 Complex FaultCalculation::current_of(std::size_t k) const {
@@ -365,14 +394,7 @@ int FaultCalculation::solve_sequence(int fault_kind, int sequence) {
   }
   const auto fb = static_cast<std::size_t>(fb_);
   if (sequence == kPositive) {
-    Complex sum{0.0, 0.0};
-    for (const FaultEnd& fe : fault_list_) {
-      if (fe.branch == fb_) continue;
-      const auto k = static_cast<std::size_t>(fe.branch);
-      const Complex i = current_of(k);
-      if (fe.end == 1) sum = c_add(sum, c_mul(c_conj(net_.kt[k]), i));
-      else sum = c_sub(sum, i);
-    }
+    const Complex sum = fault_inflow();
     // No current into the fault point: no source feeds it.
     if (c_is_zero(sum)) {
       data_error();

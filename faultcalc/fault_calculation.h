@@ -81,6 +81,8 @@ class FaultCalculation {
   Complex v(int node) const { return matrix_.voltage(node); }
   // The current of branch k from its begin node, by the node voltages solved last.
   Complex current_of(std::size_t k) const;
+  // The current into F from the branches at it other than the fault branch, likewise.
+  Complex fault_inflow() const;
 
   BranchStore& branches_;
   NodeResultStore& results_;
@@ -101,4 +103,6 @@ class FaultCalculation {
   Complex z2_{0.0, 0.0};
   Complex z0_{0.0, 0.0};
   Complex zc_{0.0, 0.0};
+  // The network's impedance at F when the fault starts (after the three-phase kind); 0 before.
+  Complex z1_initial_{0.0, 0.0};
 };

@@ -265,7 +265,9 @@ TEST(FaultCalculation, BranchesGetTheShareOfTheMotorsInitialContributionTheDecay
   // and motor 3 behind it; nodes 1 and 4 see no EMF of their own.
   const C v3 = (lost_line / zm) / (1.0 / zl + 1.0 / zm + 1.0 / (zl + zm));
   const C v4 = v3 * zm / (zl + zm);
-  const C expected[] = {0, 0, lost_direct / zm, -v3 / zl, (lost_line - v3) / zm, (v3 - v4) / zl, -v4 / zm, 0};
+  // The fault marker gets what the fault current lacks: the lost currents into node 2.
+  const C expected[] = {0, 0, lost_direct / zm, -v3 / zl, (lost_line - v3) / zm, (v3 - v4) / zl, -v4 / zm,
+                        lost_direct / zm + v3 / zl};
   for (std::size_t k = 0; k < std::size(expected); ++k) {
     SCOPED_TRACE(k);
     const MemoryBranch& b = f.branches.rows[k];
