@@ -15,6 +15,7 @@ constexpr int kThreeWinding = 5;
 constexpr int kAutotransformer = 6;
 constexpr int kSplitReactor = 9;
 constexpr int kMotor = 11;
+constexpr int kFaultMarker = 63;
 
 constexpr double kPiSequence = 3.141593;   // sequence and voltage lines
 constexpr double kPiFault = 3.1415926;     // the fault current line
@@ -55,6 +56,15 @@ class NodeVoltages {
   std::int32_t records_;
 };
 
+// The fault marker's Z1 under the unbalanced kinds, the network's impedance at F when the fault
+// starts: U_pre over the initial three-phase current, U_pre / Z1 plus what the motors' decay took
+// from it (VAL5, VAL6).
+Complex initial_z1(const BranchRow& marker) {
+  if (c_is_zero(marker.restore) || c_is_zero(marker.z1)) return marker.z1;
+  const Complex initial = plus(c_div(marker.e, marker.z1), marker.restore);
+  return c_is_zero(initial) ? marker.z1 : c_div(marker.e, initial);
+}
+
 // Sequence values of one branch row. False when the zero-sequence group is missing.
 bool compute_row(const BranchRow& b, int k, int fault_kind, const NodeVoltages& nodes, ResultRow& row) {
   row = ResultRow{};
@@ -70,8 +80,11 @@ bool compute_row(const BranchRow& b, int k, int fault_kind, const NodeVoltages& 
     const Complex ub = b.nb0 != 0 ? nodes.at(g, b.nb1) : Complex{0, 0};
     const Complex ue = b.ne0 != 0 ? nodes.at(g, b.ne1) : Complex{0, 0};
     const Complex ue_m{ue.re * m, ue.im * m};
-    const Complex i0 = current_of(ub, ue_m, {0, 0}, b.z0);
-    const Complex i0_m{i0.re * m, i0.im * m};
+    const Complex through = current_of(ub, ue_m, {0, 0}, b.z0);
+    // A side whose zero-sequence end the winding scheme grounds (a delta, an ungrounded star)
+    // closes the zero sequence inside the winding: its lines carry none.
+    const Complex i0 = b.nb1 != 0 && b.nb0 == 0 ? Complex{0, 0} : through;
+    const Complex i0_m = b.ne1 != 0 && b.ne0 == 0 ? Complex{0, 0} : Complex{through.re * m, through.im * m};
     row.voltage[3] = ub;
     row.voltage[7] = ue_m;
     row.current[3] = i0;
@@ -104,7 +117,8 @@ bool compute_row(const BranchRow& b, int k, int fault_kind, const NodeVoltages& 
   row.voltage[1] = ub;
   row.voltage[5] = ue;
   const Complex e = b.kind() == kMotor && fault_kind == 3 ? b.motor_e : b.e;
-  const Complex i1 = current_of(ub, times(ue, kt), e, b.z1);
+  const Complex z1 = b.kind() == kFaultMarker && fault_kind != 3 ? initial_z1(b) : b.z1;
+  const Complex i1 = current_of(ub, times(ue, kt), e, z1);
   row.current[1] = i1;
   row.current[5] = times(i1, kt_conj);
   add_sums(row.current[1], row.current[5], ub, ue);
