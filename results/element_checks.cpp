@@ -115,7 +115,8 @@ CheckResult element_checks(const CheckInputs& in) {
   const double sum = restored ? root2 * current + aperiodic : root2 * current * (e_t + 1.0);
   if (format_row(text, "ik =%6.2f       ", sum)) add_line(r, true, sum, text.c_str());
   r.lines.push_back({"----------------", false});
-  const double share = restored ? 100.0 * aperiodic / (root2 * current) : 100.0 * e_t;
+  // A branch that carries nothing at t has no share of anything: 0 %.
+  const double share = !restored ? 100.0 * e_t : current == 0.0 ? 0.0 : 100.0 * aperiodic / (root2 * current);
   if (format_row(text, "Beta = %5.0f%%   ", share)) add_line(r, false, share, text.c_str());
   if (bk == 0.0) bk = initial * initial * (t + decay_integral(ta, 2.0 * t));
   if (format_row(text, "Bk =%6.1f kA2*c ", bk)) add_line(r, true, bk, text.c_str());
