@@ -95,6 +95,17 @@ TEST(ElementChecks, DecayedMotorsInitialContributionDrivesPeakAperiodicTermAndIm
                                                                  "Beta =    14%   ", "Bk =  14.9 kA2*c "}));
 }
 
+// A branch that carries nothing at t and only the motors' share at the start (a load on the
+// decayed motors' side): every line stays, its share of nothing 0 %.
+TEST(ElementChecks, BranchCarryingNothingAtTheFaultDurationKeepsItsShareLine) {
+  CheckInputs in = three_phase_line();
+  in.current = 0.0;
+  in.initial = 1e-9;
+  const std::vector<std::string> lines = texts(element_checks(in));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[4], "Beta =     0%   ");
+}
+
 TEST(ElementChecks, ZeroAngleGivesTheShortTimeConstant) {
   CheckInputs in = three_phase_line();
   in.i1 = {10, 0};
