@@ -463,6 +463,7 @@ TEST(FaultPhysics, DecayingMotorKeepsTheUnbalancedKindsAtTheirStart) {
 TEST(FaultPhysics, WorkedExampleKeepsTheFaultRelations) {
   std::ifstream in(std::string(NETSHORT_SOURCE) + "/data/TASKS/example.scheme.txt");
   ASSERT_TRUE(in);
+  std::vector<double> two_phase, three_phase;
   for (const char* t : {"0.1", "0"}) {
     SCOPED_TRACE(t);
     Network n;
@@ -505,5 +506,25 @@ TEST(FaultPhysics, WorkedExampleKeepsTheFaultRelations) {
     const double bound = std::abs(C(m.v.r1 + m.v.r2, m.v.x1 + m.v.x2)) / std::abs(C(9999, 9999));
     expect_fault_relations(n, 2, 1e-9);
     for (const int kind : {1, 11}) expect_fault_relations(n, kind, 1.01 * bound, false);
+    // The popup's Iк under (2), phase B.
+    ElementResults shown = compute_element_results(n, static_cast<int>(n.branches.rows.size()), 2);
+    PopupRequest q;
+    q.fault_kind = 2;
+    q.fault_node = n.fault_node();
+    build_popup(shown, q);
+    two_phase.push_back(std::abs(cx(shown.row[0].current[0])));
+    three_phase.push_back(std::abs(n.fault(3).i1));
   }
+  // (2) is the same with the fault duration as without: √3/2 of the initial three-phase current,
+  // as the README quotes it.
+  EXPECT_NEAR(two_phase[0], two_phase[1], 1e-9);
+  EXPECT_NEAR(two_phase[0], std::sqrt(3.0) / 2 * three_phase[1], 1e-6 * two_phase[0]);
+  std::ifstream readme(std::string(NETSHORT_SOURCE) + "/README.md");
+  std::stringstream text;
+  text << readme.rdbuf();
+  char quoted[64];
+  std::snprintf(quoted, sizeof quoted, "Iк(2) = %.2f kA", two_phase[0]);
+  EXPECT_NE(text.str().find(quoted), std::string::npos) << quoted;
+  std::snprintf(quoted, sizeof quoted, "initial three-phase current of %.2f kA", three_phase[1]);
+  EXPECT_NE(text.str().find(quoted), std::string::npos) << quoted;
 }
