@@ -364,15 +364,16 @@ TEST(FaultPhysics, EarthFaultsThroughEveryTwoWindingScheme) {
   }
 }
 
-// A 25 MVA 115/38.5/11 kV three-winding transformer behind the system and a 20 km line, the
+// A 25 MVA 115/38.5/11 kV three-winding transformer (and autotransformer) behind the system and a 20 km line, the
 // 38.5 kV side unloaded: the three-phase current at 11 kV is that of the star arms at 115 kV and
 // 11 kV in series, the middle arm b = 0.005 (uk ВС + uk СН - uk ВН) swept through 0, and every
 // terminal stands at its rated voltage before the fault. An earth fault on the ungrounded 38.5 kV
 // side of a Y0/Y/D unit finds no path; at 115 kV the delta terminal's lines carry nothing.
 TEST(FaultPhysics, ThreeWindingTransformerWithItsMiddleArmSweptThroughZero) {
   for (const double b : {-0.01, -0.0025, -0.0001, 0.0, 0.0001, 0.005}) {
-    for (const char* scheme : {"Y0/Y0/D", "Y0/Y/D"}) {
-      SCOPED_TRACE(std::to_string(b) + " " + scheme);
+    // The autotransformer (kind 6) has the Y0/Y0/D unit's model.
+    for (const auto& [unit_kind, scheme] : {std::pair{5, "Y0/Y0/D"}, std::pair{5, "Y0/Y/D"}, std::pair{6, "Y0/Y0/D"}}) {
+      SCOPED_TRACE(std::to_string(b) + " " + std::to_string(unit_kind) + " " + scheme);
       // uk ВС 10.5 and uk СН 6.5 %; uk ВН makes the middle arm b.
       char vn[32];
       std::snprintf(vn, sizeof vn, "%.4f", 10.5 + 6.5 - 200 * b);
@@ -384,7 +385,7 @@ TEST(FaultPhysics, ThreeWindingTransformerWithItsMiddleArmSweptThroughZero) {
         Network n;
         const int s = n.add(1, 100, 100, 1, source("115", "10", "8"));
         const int w = n.add(2, 100, 120, 1, line("20"));  // (110, 120) - (110, 140)
-        const int t = n.add(5, 100, 140, 1, unit);        // (110, 140), (120, 150), (110, 160)
+        const int t = n.add(unit_kind, 100, 140, 1, unit);     // (110, 140), (120, 150), (110, 160)
         n.add(63, at == 2 ? 100 : at == 1 ? 110 : 100, at == 2 ? 150 : at == 1 ? 140 : 130, 0, marker("0"));
         n.calculate();
 
