@@ -43,19 +43,20 @@ void select_fitting_font(const char* font, const PanelCellPixels& p) {
   if (2 * gr_font_metrics().height > p.bottom - p.top + 8) gr_select_font("n3");
 }
 
+// The left choice is active in states 2 and 3, the right one in state 4.
 void split_cell(double y0, const SplitCell& c, int state, const PanelColours& colours) {
   const PanelCellPixels p = sch_panel_cell_pixels(y0);
   select_fitting_font(c.font, p);
-  gr_set_colour(state == 4 ? colours.normal : colours.pictogram);
   const bool three = sch_panel_three_lines(p);
   // Short cells: the left choice's ink from the cell's top on the left, the right one's down to
   // its bottom on the right.
   const FontInk ink = sch_font_ink();
-  if (three) gr_wout_text(c.lx, y0 + c.ly, c.left);
-  else gr_out_text_at(2, p.top + 1 - ink.capital, c.left);
+  const GrPoint left = three ? gr_world_to_view(c.lx, y0 + c.ly) : GrPoint{2, p.top + 1 - ink.capital};
+  const GrPoint right = three ? gr_world_to_view(c.rx, y0 + c.ry)
+                              : GrPoint{p.right - 2 - gr_text_width(c.right), p.bottom - 1 - ink.base};
+  sch_panel_choice(left.x, left.y, c.left, state == 2 || state == 3, colours);
+  sch_panel_choice(right.x, right.y, c.right, state == 4, colours);
   gr_set_colour(state == 4 ? colours.active : colours.normal);
-  if (three) gr_wout_text(c.rx, y0 + c.ry, c.right);
-  else gr_out_text_at(p.right - 2 - gr_text_width(c.right), p.bottom - 1 - ink.base, c.right);
   gr_wline(2, y0 + 18, 18, y0 + 2);
 }
 
@@ -109,7 +110,8 @@ void draw_results_side_panel(std::int16_t* states) {
     std::int16_t& state = states[r];
     if (state <= 0) continue;
     const int drawn = state;
-    const PanelColours colours = sch_panel_colours(state == 1 ? 1 : 2);
+    const bool split = r == 4 || r == 5 || r == 8 || r == 9;
+    const PanelColours colours = split ? sch_split_panel_colours(state == 1 ? 1 : 2) : sch_panel_colours(state == 1 ? 1 : 2);
     if (state == 1) state = 0;
     const double y0 = 20.0 * r;
     gr_set_colour(colours.cut);
@@ -147,8 +149,13 @@ void draw_fault_tab(int tab, double x0) {
   const int h = gr_font_metrics().height;
   const double y = gr_world_to_view(0, 6).y + h <= z.y ? 6 : gr_view_to_world(a.x, a.y + std::max(0, (z.y - a.y - h) / 2)).y;
   gr_wout_text(x0 + 2, y, kLetters[tab]);
-  const GrWorldPoint w = gr_view_to_world(a.x + gr_text_width(kLabels[tab]), a.y);
-  gr_wout_text(x0 + 75 - w.x - 0.5, y, kLabels[tab]);
+  // The label half a unit from the tab's edge; every tab's in "n3" when the widest, "(1,1)",
+  // would not keep two pixels clear of the bolt (which reaches 56).
+  auto label_left = [&](std::string_view label) {
+    return x0 + 75 - gr_view_to_world(a.x + gr_text_width(label), a.y).x - 0.5;
+  };
+  if (gr_world_to_view(label_left(kLabels[kTabs - 1]), 0).x < gr_world_to_view(x0 + 56, 0).x + 3) gr_select_font("n3");
+  gr_wout_text(label_left(kLabels[tab]), y, kLabels[tab]);
 }
 
 void draw_fault_tabs(std::int16_t* states) {

@@ -314,13 +314,15 @@ std::int16_t Dialog::run() {
   if (h_.visible > h_.count) h_.visible = h_.count;
   right_ = h_.x + h_.width * cw_;
   const int bottom = h_.y + h_.visible * ch_;
+  // The frame a pixel beyond the lines stays inside the scheme area, off the side panel's and
+  // the palette's first pixel line.
   bool outside = false;
-  if (right_ > b.viewWidth) {
-    h_.x = static_cast<std::int16_t>(b.viewWidth - right_);
+  if (right_ + 1 >= b.viewWidth) {
+    h_.x = static_cast<std::int16_t>(b.viewWidth - 2 - right_);
     outside = true;
   }
-  if (bottom > b.viewHeight) {
-    h_.y = static_cast<std::int16_t>(b.viewHeight - bottom);
+  if (bottom + 1 >= b.viewHeight) {
+    h_.y = static_cast<std::int16_t>(b.viewHeight - 2 - bottom);
     outside = true;
   }
   if (outside) return -2;

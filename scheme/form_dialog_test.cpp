@@ -89,15 +89,46 @@ TEST_F(FormDialog, TooLargeGivesTheOverflowAndDrawsNothing) {
   DialogHeader h = header(5, 5);
   h.x = 500;  // right = 500 + 20 * 9 = 680
   EXPECT_EQ(sch_form_dialog(h, rows.data()), -2);
-  EXPECT_EQ(h.x, 597 - 680);
+  EXPECT_EQ(h.x, 595 - 680);  // the frame at most at 596
   EXPECT_EQ(h.y, 100);
   h = header(5, 9);  // visible lowered to 5
   h.y = 400;         // bottom = 400 + 5 * 16 = 480
   EXPECT_EQ(sch_form_dialog(h, rows.data()), -2);
   EXPECT_EQ(h.visible, 5);
-  EXPECT_EQ(h.y, 440 - 480);
+  EXPECT_EQ(h.y, 438 - 480);  // the frame at most at 439
   EXPECT_EQ(h.x, 100);
   EXPECT_EQ(std::vector<std::uint8_t>(gr_target().pixels, gr_target().pixels + 640 * 480), before);
+}
+
+// The frame, a pixel beyond the lines, stays inside the scheme area (rows to 439, columns to
+// 596): it neither covers the palette's top line nor the side panel's left one, nor is lost under
+// them.
+TEST_F(FormDialog, TheFrameStaysInsideTheSchemeArea) {
+  constexpr int kUntouched = 3;
+  std::vector<ParameterEntry> rows(5, number("a", "1"));
+  const struct {
+    int x, y;         // the lines' corner: the last line ends at y + 80, the field at x + 180
+    std::int16_t result;
+  } cases[] = {{100, 360, -2}, {100, 359, -2}, {100, 358, 0}, {417, 100, -2}, {416, 100, -2}, {415, 100, 0}};
+  for (const auto& c : cases) {
+    gr_set_viewport(0, 0, 639, 479);
+    gr_set_colour(kUntouched);
+    gr_fill_rect(0, 0, 639, 479);
+    gr_set_viewport(0, 0, block_.viewWidth, block_.viewHeight);
+    DialogHeader h = header(5, 5, kDialogDrawOnly);
+    h.x = static_cast<std::int16_t>(c.x);
+    h.y = static_cast<std::int16_t>(c.y);
+    const std::int16_t shown = sch_form_dialog(h, rows.data());
+    EXPECT_EQ(shown, c.result) << c.x << "," << c.y;
+    if (shown == -2) {
+      EXPECT_TRUE(h.x < 0 || h.y < 0) << c.x << "," << c.y;
+      continue;
+    }
+    EXPECT_EQ(count(kFrame, c.x - 1, c.y + 81, c.x + 181, c.y + 81), 183) << c.x << "," << c.y;
+    EXPECT_EQ(count(kFrame, c.x + 181, c.y - 1, c.x + 181, c.y + 81), 83) << c.x << "," << c.y;
+    EXPECT_EQ(count(kUntouched, 0, 440, 639, 440), 640) << c.x << "," << c.y;
+    EXPECT_EQ(count(kUntouched, 597, 0, 597, 479), 480) << c.x << "," << c.y;
+  }
 }
 
 TEST_F(FormDialog, PickListReturnsTheRowAtOnce) {

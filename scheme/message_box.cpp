@@ -17,6 +17,7 @@
 #include "uilib/keys.h"
 #include "uilib/mouse.h"
 #include "uilib/scr.h"
+#include "uilib/settings.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr int kFontWidth = 9;
 bool is_text_mode(int mode) { return mode <= 3 || mode == 7; }
 
 // Clears the motion counters and the waiting keys, then waits as the flags say.
-void wait(std::uint16_t flags) {
+void wait_as_flagged(std::uint16_t flags) {
   machine::Machine& m = machine::the();
   std::int16_t dx = 0, dy = 0;
   ms_motion(dx, dy);
@@ -42,6 +43,15 @@ void wait(std::uint16_t flags) {
     // The key test yields already; without it, wait for input here.
     if (!(flags & MessageFlags::kWaitKey) && !m.supply_input()) m.idle_poll();
   }
+}
+
+// The wait of a box on a graphics screen: without a mouse driver the keys' arrow stands while
+// the box waits for a movement too, as a driver's pointer shows where a movement starts.
+void wait_in_graphics(std::uint16_t flags) {
+  const bool arrow = (flags & MessageFlags::kWaitMotion) && ui::ui_mouse_present != 1;
+  if (arrow) sch_show_pointer();
+  wait_as_flagged(flags);
+  if (arrow) sch_hide_pointer();
 }
 
 // Test runs name a file in NETSHORT_MESSAGE_LOG that collects every message as a UTF-8 line.
@@ -113,7 +123,7 @@ void sch_message_box(std::uint16_t flags, std::int16_t row_in, std::int16_t col_
     gr_cell_write(text);
     gr_set_text_colour(text_colour);
     gr_set_background(background);
-    wait(flags);
+    wait_as_flagged(flags);
     if (restore) ui::scr_restore_rect(top, left, bottom, right, saved.data());
     return;
   }
@@ -153,6 +163,6 @@ void sch_message_box(std::uint16_t flags, std::int16_t row_in, std::int16_t col_
     gr_set_background(background);
   }
   gr_set_colour(colour);
-  wait(flags);
+  wait_in_graphics(flags);
   if (restore) gr_put_image(x1, y1, saved);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "scheme/form_dialog.h"
 #include "scheme/message_box.h"
@@ -19,28 +20,8 @@ namespace {
 
 constexpr int kUntouched = 3;
 
-struct Mode {
-  const char* name;
-  GrAdapter adapter;
-  int mode, view_height;
-};
-const Mode kModes[] = {{"vga", GrAdapter::kVga, kGrModeVga, 440},
-                       {"ega", GrAdapter::kEga, kGrModeEga, 320},
-                       {"cga", GrAdapter::kCga, kGrModeCga, 183}};
-
-class Modes : public Screen, public ::testing::WithParamInterface<Mode> {
+class Modes : public ModeScreen {
  protected:
-  void SetUp() override {
-    Screen::SetUp();
-    gr_set_adapter(GetParam().adapter);
-    ASSERT_EQ(gr_set_mode(GetParam().mode), 0);
-    block_.viewHeight = static_cast<std::int16_t>(GetParam().view_height);
-    height_ = gr_video_config().height_px;
-  }
-  void TearDown() override {
-    gr_set_adapter(GrAdapter::kVga);
-    Screen::TearDown();
-  }
   // The colour a pixel shows.
   static std::uint32_t shown(int x, int y) {
     const auto c = machine::the().colour_rgb(pixel(x, y));
@@ -68,11 +49,7 @@ class Modes : public Screen, public ::testing::WithParamInterface<Mode> {
       for (int x = 598; x < 639; ++x) ++n[shown(x, y)];
     return n;
   }
-
-  int height_ = 480;
 };
-
-std::string mode_name(const ::testing::TestParamInfo<Mode>& info) { return info.param.name; }
 
 }  // namespace
 
@@ -126,6 +103,25 @@ TEST_P(Modes, TheEntryCellsTextsEachHaveTheirPlace) {
       }
     EXPECT_GE(left, 599) << "the first letter's stem is under the frame";
     EXPECT_LT(low, high) << "\"ручн\" and the texts below it overlap";
+  }
+}
+
+// Whichever half of the entry cell is active, the other choice stays in sight: "ручн" in the
+// upper left (left of the short diagonal piece) and "БД" in the lower right; the cell at rest
+// and with either choice active looks different each time.
+TEST_P(Modes, TheEntryCellShowsTheOtherChoiceToo) {
+  std::vector<std::vector<std::uint32_t>> looks;
+  for (const std::int16_t state : {std::int16_t{1}, kPanelLeftChoice, kPanelRightChoice}) {
+    block_.panelStates[PanelRow::kParameters] = state;
+    sch_draw_side_panel();
+    const int top = cell_top(PanelRow::kParameters), bottom = cell_bottom(PanelRow::kParameters);
+    looks.emplace_back();
+    for (int y = top + 1; y < bottom; ++y)
+      for (int x = 598; x < 639; ++x) looks.back().push_back(shown(x, y));
+    for (std::size_t k = 0; k + 1 < looks.size(); ++k) EXPECT_NE(looks[k], looks.back()) << "state " << state;
+    const int third = (bottom - top) / 3, diagonal = 597 + gr_world_to_view(14, 0).x;
+    EXPECT_GT(ink(598, top + 1, diagonal - 1, top + third), 0) << "\"ручн\", state " << state;
+    EXPECT_GT(ink(626, bottom - third, 638, bottom - 1), 0) << "\"БД\", state " << state;
   }
 }
 

@@ -90,6 +90,7 @@ void turn_cell(double y0, const Colours& c) {
   diagonal(y0);
 }
 
+// "ручн" is the left choice, "БД" the right one; "ВВОД" belongs to both.
 void entry_cell(double y0, int state, const Colours& c) {
   const PanelCellPixels p = sch_panel_cell_pixels(y0);
   const FontInk ink = sch_font_ink();
@@ -102,17 +103,12 @@ void entry_cell(double y0, int state, const Colours& c) {
   const int lower = p.bottom - 1 - margin - (ink.descent - 1);
   if (three) text(y0, 2.5, 7, "ВВОД"_cp.view());
   else gr_out_text_at(2, lower, "ВВОД"_cp.view());
-  gr_set_colour(state == 4 ? c.normal : c.pictogram);
-  // Off the frame on the left, which would take the stem of the "р".
-  if (three) text(y0, 1, 0.5, "ручн"_cp.view());
-  else gr_out_text_at(2, upper, "ручн"_cp.view());
-  gr_set_colour(state == 4 ? c.active : c.normal);
-  if (three) {
-    text(y0, 9.5, 13, "БД"_cp.view());
-    line(y0, 2, 18, 6, 14);
-  } else {
-    gr_out_text_at(p.right - 1 - 2 * w, lower, "БД"_cp.view());
-  }
+  const GrPoint manual = three ? gr_world_to_view(1, y0 + 0.5) : GrPoint{2, upper};  // off the frame for the "р"
+  const GrPoint catalogue = three ? gr_world_to_view(9.5, y0 + 13) : GrPoint{p.right - 1 - 2 * w, lower};
+  sch_panel_choice(manual.x, manual.y, "ручн"_cp.view(), state == kPanelLeftChoice, c);
+  sch_panel_choice(catalogue.x, catalogue.y, "БД"_cp.view(), state == kPanelRightChoice, c);
+  gr_set_colour(state == kPanelRightChoice ? c.active : c.normal);
+  if (three) line(y0, 2, 18, 6, 14);
   line(y0, 14, 6, 18, 2);
 }
 
@@ -183,6 +179,24 @@ PanelColours sch_panel_colours(int state) {
   return {active, fill, fill, active};
 }
 
+PanelColours sch_split_panel_colours(int state) {
+  if (!sch_two_colours() || state == 1) return sch_panel_colours(state);
+  const PanelColours plain = sch_panel_colours(1);
+  return {plain.normal, plain.normal, plain.cut, plain.normal};
+}
+
+void sch_panel_choice(int x, int y, std::string_view text, bool active, const PanelColours& c) {
+  if (active && sch_two_colours()) {
+    const FontInk ink = sch_font_ink();
+    gr_set_colour(c.active);
+    gr_fill_rect(x - 1, y + ink.capital - 1, x + gr_text_width(text), y + ink.base + 1);
+    gr_set_colour(c.cut);
+  } else {
+    gr_set_colour(active ? c.active : c.normal);
+  }
+  gr_out_text_at(x, y, text);
+}
+
 PanelCellPixels sch_panel_cell_pixels(double y0) {
   const GrPoint a = gr_world_to_view(0, y0), z = gr_world_to_view(20, y0 + 20);
   return {a.y, z.y, z.x};
@@ -211,7 +225,7 @@ void sch_draw_side_panel() {
     std::int16_t& state = b.panelStates[k];
     if (state > 0) {
       const int drawn_state = state;
-      Colours c = sch_panel_colours(state);
+      Colours c = k == PanelRow::kParameters ? sch_split_panel_colours(state) : sch_panel_colours(state);
       if (state == 1) state = 0;
       gr_set_colour(c.cut);
       gr_wfill_rect(0, y0, 20, y0 + 20);

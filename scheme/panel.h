@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // The side panel's rows on the scheme editor's and the parameter entry's screens.
 namespace PanelRow {
@@ -35,6 +36,14 @@ struct PanelColours {
   int pictogram, normal, cut, active;
 };
 PanelColours sch_panel_colours(int state);
+// The colours of a cell split into a left and a right choice: on the two-colour screen the cell
+// stays unreversed in every state, so that the other choice shows too, and the active choice
+// alone stands reversed (sch_panel_choice); elsewhere sch_panel_colours.
+PanelColours sch_split_panel_colours(int state);
+// One choice's text of a split cell, its upper-left corner at pixel (x, y) of the panel's
+// viewport, in the current font: in the active or the normal colour of c; on the two-colour
+// screen an active choice in the fill's colour on a box of the active colour around its ink.
+void sch_panel_choice(int x, int y, std::string_view text, bool active, const PanelColours& c);
 // A side-panel cell in pixels of the panel's viewport (its window selected): the separator rows
 // above and below it and its right edge.
 struct PanelCellPixels {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "scheme/message_box.h"
 #include "scheme/test_support.h"
 #include "uilib/settings.h"
 
@@ -158,6 +161,18 @@ class NoDriver : public Screen {
 std::uint16_t scan(int code) { return static_cast<std::uint16_t>(code << 8); }
 
 }  // namespace
+
+// The task name's box at a screen's start waits for a key or a movement: the keys' arrow stands
+// meanwhile, as a driver's pointer would, and is gone with the box.
+TEST_F(NoDriver, TheArrowStandsWhileTheTaskNameWaits) {
+  std::strcpy(block_.taskName, "sample");
+  sch_move_pointer(300, 200);
+  keys_.assign({scan(kPgDn)});
+  sch_show_task_name();
+  ASSERT_EQ(arrow_.size(), 1u);
+  EXPECT_EQ(arrow_[0], 15);
+  EXPECT_EQ(count(0, 0, 0, 639, 479), 640 * 480);
+}
 
 TEST_F(NoDriver, TheKeysAlonePlaceThePointerAndTheArrowIsDrawnThere) {
   wait({scan(kPgDn), scan(kHome), kEnter});

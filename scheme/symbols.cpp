@@ -7,6 +7,7 @@
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
 #include "scheme/element_kinds.h"
+#include "scheme/panel.h"
 #include "scheme/scheme_block.h"
 
 namespace {
@@ -85,41 +86,23 @@ void draw_winding(Winding w, GrWorldPoint c) {
   }
 }
 
-// The letters of a rotating machine, centred in its circle with their tops towards the terminal.
+// The letters of a rotating machine, centred in its circle and upright in every orientation.
 // Letters wider than the circle less two pixels a side take the smaller font "n3", so that
 // they keep clear of it.
 void draw_letters(double x, double y, int dc, std::string_view letters) {
   if (dc < 1 || dc > 4) return;
   const GrPoint c = gr_world_to_view(x + 10, y + 10);
   const GrPoint a = gr_world_to_view(x + 5, y + 5), z = gr_world_to_view(x + 15, y + 15);
-  const int across = dc == 1 || dc == 3 ? z.x - a.x : z.y - a.y;
-  if (gr_text_width(letters) + 4 > across) gr_select_font("n3");
+  if (gr_text_width(letters) + 4 > z.x - a.x) gr_select_font("n3");
   const GrFontMetrics m = gr_font_metrics();
   if (m.average_width <= 0) return;
   const std::int32_t e = gr_text_width(letters);
   const std::int32_t per = letters.size() == 1 ? 2 : 4;
   const auto h = static_cast<std::int16_t>(std::int32_t{m.ascent} * e / (per * m.average_width));
   const auto half = static_cast<std::int16_t>(e / 2);
-  switch (dc) {
-    case 1:
-      gr_move_to(c.x - half, c.y - h);
-      gr_set_text_direction(GrDirection::kLeftToRight);
-      break;
-    case 2:
-      gr_move_to(c.x + h, c.y - half);
-      gr_set_text_direction(GrDirection::kTopToBottom);
-      break;
-    case 3:
-      gr_move_to(c.x + half, c.y + h);
-      gr_set_text_direction(GrDirection::kRightToLeft);
-      break;
-    default:
-      gr_move_to(c.x - h, c.y + half);
-      gr_set_text_direction(GrDirection::kBottomToTop);
-      break;
-  }
-  gr_out_text(letters);
+  gr_move_to(c.x - half, c.y - h);
   gr_set_text_direction(GrDirection::kLeftToRight);
+  gr_out_text(letters);
 }
 
 void draw_symbol(double x, double y, std::int16_t kc, std::int16_t dc, int colour, int zoom) {
@@ -265,7 +248,13 @@ void sch_draw_element(double x, double y, std::int16_t kc, std::int16_t dc, int 
   if (zoom == 1) {
     gr_select_font("n3");
     const std::size_t first = name.find_first_not_of(' ');
-    if (first != std::string_view::npos && name[first] != '0') gr_wout_text(x + 13, y + 0.5, name.substr(first));
+    if (first != std::string_view::npos && name[first] != '0') {
+      // From (x + 13, y + 0.5), but a pixel clear right of x + 15 and above y + 5: in every
+      // orientation the symbols keep out of that corner of the box.
+      const GrPoint from = gr_world_to_view(x + 13, y + 0.5), corner = gr_world_to_view(x + 15, y + 5);
+      gr_out_text_at(std::max(from.x, corner.x + 2), std::min(from.y, corner.y - 2 - sch_font_ink().descent),
+                     name.substr(first));
+    }
   }
   gr_set_colour(before);
 }

@@ -168,6 +168,26 @@ TEST_F(Symbols, LettersSitCentredInTheCircleInEveryOrientation) {
   }
 }
 
+// The letters read upright whichever way the machine is turned: inside the circle each
+// orientation shows the pixels of orientation 1.
+TEST_F(Symbols, LettersStandUprightInEveryOrientation) {
+  gr_set_viewport(0, 0, 597, 440);
+  gr_set_window(0, 0, 280, 220);
+  const GrPoint a = gr_world_to_view(106.5, 106.5), z = gr_world_to_view(113.5, 113.5);
+  auto inside = [&](std::int16_t kc, std::int16_t dc) {
+    gr_clear_screen();
+    sch_draw_element(100, 100, kc, dc, kLine, " ");
+    std::vector<int> pixels;
+    for (int y = a.y; y <= z.y; ++y)
+      for (int x = a.x; x <= z.x; ++x) pixels.push_back(gr_get_pixel(x, y));
+    return pixels;
+  };
+  for (const std::int16_t kc : {std::int16_t{0x0700}, std::int16_t{0x0B00}, std::int16_t{0x0D00}}) {
+    const std::vector<int> upright = inside(kc, 1);
+    for (std::int16_t dc = 2; dc <= 4; ++dc) EXPECT_EQ(inside(kc, dc), upright) << "kc " << kc << " dc " << dc;
+  }
+}
+
 // On the scheme at zoom 1 each letter stands apart from the circle: the lit pixels fall into
 // the circle with its stub and one piece a letter.
 TEST_F(Symbols, LettersKeepClearOfTheCircleOnTheScheme) {
@@ -221,7 +241,9 @@ TEST_F(Symbols, NamesFromTheirFirstNonBlankUnlessZero) {
       if (!c.shown) return;
       gr_select_font("n3");
       gr_set_colour(kLine);
-      gr_wout_text(13, 0.5, c.shown);
+      // On this large box the name stands at y + 0.5, two pixels right of x + 15.
+      const GrPoint at = gr_world_to_view(15, 0.5);
+      gr_out_text_at(at.x + 2, at.y, c.shown);
     });
     EXPECT_EQ(drawn, expected) << '"' << c.name << '"';
   }
@@ -310,4 +332,53 @@ TEST_F(Symbols, ScreenshotsOfEverySymbol) {
                      static_cast<std::int16_t>(kinds[i] << 8 | (kinds[i] == 3 ? 0x07 : 0)), 1, kLine,
                      std::to_string(kinds[i]));
   EXPECT_TRUE(gr_write_png(artefact("symbols_large.png")));
+}
+
+// On the scheme at zoom 1 of each screen (VGA 640 x 480, EGA 640 x 350, CGA 640 x 200: the
+// scheme area 14/15 wide and 11/12 high), an element's name keeps a pixel clear of its symbol in
+// every kind and orientation (but the split-winding transformer turned half or three quarters
+// round, whose lead runs out into that corner of its box).
+TEST_F(Symbols, NamesKeepClearOfTheSymbolsOnEveryScreen) {
+  const struct {
+    int mode, height;
+  } screens[] = {{kGrModeVga, 480}, {kGrModeEga, 350}, {kGrModeCga, 200}};
+  const std::int16_t kinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  for (const auto& s : screens) {
+    ASSERT_EQ(gr_set_mode(s.mode), 0);
+    const int colour = gr_video_config().colours == 2 ? 1 : kLine;
+    gr_set_viewport(0, 0, 640 * 14 / 15, s.height * 11 / 12);
+    gr_set_window(0, 0, 280, 220);
+    const GrPoint a = gr_world_to_view(100, 80), z = gr_world_to_view(160, 120);
+    auto lit_pixels = [&] {
+      std::vector<bool> on(static_cast<std::size_t>((z.x - a.x + 1) * (z.y - a.y + 1)));
+      for (int y = a.y; y <= z.y; ++y)
+        for (int x = a.x; x <= z.x; ++x) on[static_cast<std::size_t>((y - a.y) * (z.x - a.x + 1) + x - a.x)] = gr_get_pixel(x, y) != 0;
+      return on;
+    };
+    for (const std::int16_t kind : kinds)
+      for (std::int16_t dc = 1; dc <= 4; ++dc) {
+        if (kind == 4 && dc >= 3) continue;
+        const std::int16_t kc = static_cast<std::int16_t>(kind << 8 | (kind == 3 ? 0x0D : 0));
+        gr_clear_screen();
+        sch_draw_element(100, 100, kc, dc, colour, " ");
+        const std::vector<bool> symbol = lit_pixels();
+        gr_clear_screen();
+        sch_draw_element(100, 100, kc, dc, colour, "LR1");
+        const std::vector<bool> both = lit_pixels();
+        const int w = z.x - a.x + 1, h = z.y - a.y + 1;
+        int touching = 0, name = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            if (!both[static_cast<std::size_t>(y * w + x)] || symbol[static_cast<std::size_t>(y * w + x)]) continue;
+            ++name;
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx) {
+                const int qx = x + dx, qy = y + dy;
+                if (qx >= 0 && qx < w && qy >= 0 && qy < h && symbol[static_cast<std::size_t>(qy * w + qx)]) ++touching;
+              }
+          }
+        EXPECT_GT(name, 0) << "mode " << s.mode << " kind " << kind << " dc " << dc;
+        EXPECT_EQ(touching, 0) << "mode " << s.mode << " kind " << kind << " dc " << dc;
+      }
+  }
 }

@@ -195,6 +195,35 @@ class Screen : public ::testing::Test {
   ChainBlock block_{};
 };
 
+// The three screens: 640 x 480 and 640 x 350 in 16 colours, 640 x 200 in two; the height of
+// the scheme area on each.
+struct Mode {
+  const char* name;
+  GrAdapter adapter;
+  int mode, view_height;
+};
+inline constexpr Mode kModes[] = {{"vga", GrAdapter::kVga, kGrModeVga, 440},
+                                  {"ega", GrAdapter::kEga, kGrModeEga, 320},
+                                  {"cga", GrAdapter::kCga, kGrModeCga, 183}};
+inline std::string mode_name(const ::testing::TestParamInfo<Mode>& info) { return info.param.name; }
+
+// A Screen in the mode of the parameter, the block's scheme area as high as there.
+class ModeScreen : public Screen, public ::testing::WithParamInterface<Mode> {
+ protected:
+  void SetUp() override {
+    Screen::SetUp();
+    gr_set_adapter(GetParam().adapter);
+    ASSERT_EQ(gr_set_mode(GetParam().mode), 0);
+    block_.viewHeight = static_cast<std::int16_t>(GetParam().view_height);
+    height_ = gr_video_config().height_px;
+  }
+  void TearDown() override {
+    gr_set_adapter(GrAdapter::kVga);
+    Screen::TearDown();
+  }
+  int height_ = 480;
+};
+
 inline std::string artefact(const std::string& name) { return std::string(NETSHORT_ARTEFACTS) + "/" + name; }
 
 }  // namespace scheme_test

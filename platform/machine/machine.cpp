@@ -231,12 +231,13 @@ std::uint16_t Machine::text_segment() const {
   return (equipment() & kEquipmentVideoMask) == kEquipmentMono ? kMonoTextSegment : kColourTextSegment;
 }
 
-std::array<std::uint8_t, 3> Machine::colour_rgb(int index) const {
-  const VideoState& v = state_->video;
+std::array<std::uint8_t, 3> colour_rgb(const VideoState& v, int index) {
   const std::uint8_t* d = v.dac[v.palette[index & 15]];
   auto eight = [](std::uint8_t six) { return static_cast<std::uint8_t>((six & 63) * 255 / 63); };
   return {eight(d[0]), eight(d[1]), eight(d[2])};
 }
+
+std::array<std::uint8_t, 3> Machine::colour_rgb(int index) const { return machine::colour_rgb(state_->video, index); }
 
 void Machine::video_changed() {
   std::atomic_ref<std::uint32_t>(state_->video_seq).fetch_add(1);

@@ -83,6 +83,9 @@ struct VideoState {
   std::uint8_t dac[256][3];     // DAC registers, 6 bits a component
 };
 
+// The 8-bit red, green, blue of a colour index 0-15 of v through its palette and its DAC.
+std::array<std::uint8_t, 3> colour_rgb(const VideoState& v, int index);
+
 // Timer channel 2 and the speaker gate, as the ports leave them; the display sounds the tone.
 struct SpeakerState {
   std::uint16_t divisor;        // last divisor written to port 42h (1193180 / frequency)

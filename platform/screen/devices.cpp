@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <signal.h>
 #include <string_view>
 
@@ -27,6 +28,10 @@ static_assert(std::is_trivially_copyable_v<DeviceState> && std::is_standard_layo
 
 // Exit status of a run whose input script is used up or malformed.
 constexpr int kScriptStatus = 3;
+// Exit status of a run whose window program has died.
+constexpr int kWindowStatus = 4;
+// How often an empty poll looks whether the window program still runs.
+constexpr auto kWindowCheckEvery = std::chrono::milliseconds(100);
 
 // How long a module may go on finding no input after the script is used up before the run ends
 // (a module that only looks for a key between other work finishes that work first).
@@ -39,17 +44,29 @@ struct Context {
   std::vector<ScriptEvent> events;
   bool used_up = false;
   std::chrono::steady_clock::time_point used_up_since{};
+  std::chrono::steady_clock::time_point window_checked{};
 };
 
-[[noreturn]] void end_run(const std::string& message) {
+[[noreturn]] void end_run(const std::string& message, int status = kScriptStatus) {
   std::fprintf(stderr, "netshort: %s\n", message.c_str());
   std::fflush(stderr);
-  std::exit(kScriptStatus);
+  std::exit(status);
+}
+
+// A window program that died leaves the run without its screen: the run ends, saying so.
+void check_window(Machine& m, Context& ctx) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - ctx.window_checked < kWindowCheckEvery) return;
+  ctx.window_checked = now;
+  if (const std::optional<std::string> how = display_death(m))
+    end_run("the window program netshort-screen ended" + (how->empty() ? "" : " " + *how) + "; the run stops",
+            kWindowStatus);
 }
 
 // The script runs out (or there is none): with a window the user goes on; headless the run
 // ends once the module keeps waiting.
 bool used_up(Machine& m, Context& ctx) {
+  check_window(m, ctx);
   if (display_running(m)) return false;
   const auto now = std::chrono::steady_clock::now();
   if (!ctx.used_up) {
@@ -104,6 +121,7 @@ bool deliver(Machine& m, ScriptState& st, const ScriptEvent& e) {
 // poll in a row, the one of the wait; a text screen gets it at the first. "wait" takes one empty
 // poll and gives nothing.
 bool supply(Machine& m, Context& ctx) {
+  check_window(m, ctx);
   ScriptState& st = devices(m).script;
   if (st.release_pending != 0) {
     const unsigned held = devices(m).mouse.buttons & ~unsigned{st.release_pending};

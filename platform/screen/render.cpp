@@ -17,10 +17,10 @@ struct Palette {
   std::uint32_t rgb[16];
 };
 
-Palette palette_of(const Machine& m) {
+Palette palette_of(const VideoState& v) {
   Palette p{};
   for (int i = 0; i < 16; ++i) {
-    const auto c = m.colour_rgb(i);
+    const auto c = machine::colour_rgb(v, i);
     p.rgb[i] = (std::uint32_t{c[0]} << 16) | (std::uint32_t{c[1]} << 8) | c[2];
   }
   return p;
@@ -52,10 +52,12 @@ bool cursor_lines(const VideoState& v, int cell, int& first, int& last) {
   return true;
 }
 
-void render_text(Machine& m, Picture& out, BlinkPhase phase) {
-  const VideoState& v = m.video();
-  const Palette pal = palette_of(m);
-  const int cols = v.columns, rows = v.rows, cell = kGlyphHeight;
+// Draws the text screen of v into out, no cell beyond the picture's size.
+void render_text(Machine& m, const VideoState& v, Picture& out, BlinkPhase phase) {
+  const Palette pal = palette_of(v);
+  const int cell = kGlyphHeight;
+  const int cols = std::min<int>(v.columns, out.width / kGlyphWidth), rows = std::min<int>(v.rows, out.height / cell);
+  if (cols <= 0 || rows <= 0) return;
   const std::uint8_t* mem = m.text_memory();
   const std::uint32_t start = v.display_start;
 
@@ -64,8 +66,8 @@ void render_text(Machine& m, Picture& out, BlinkPhase phase) {
   if (pointer_visible(m)) {
     const MouseState& s = devices(m).mouse;
     const mouse::VirtualSize vs = mouse::virtual_size(v);
-    pointer_col = s.x / std::max(1, vs.width / cols);
-    pointer_row = s.y / std::max(1, vs.height / rows);
+    pointer_col = s.x / std::max(1, vs.width / std::max(1, int{v.columns}));
+    pointer_row = s.y / std::max(1, vs.height / std::max(1, int{v.rows}));
   }
   int cursor_first = 0, cursor_last = -1, cursor_col = -1, cursor_row = -1;
   if (phase.cursor_on && cursor_lines(v, cell, cursor_first, cursor_last)) {
@@ -78,7 +80,7 @@ void render_text(Machine& m, Picture& out, BlinkPhase phase) {
 
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
-      const std::uint32_t at = (start + static_cast<std::uint32_t>(r * cols + c) * 2) % machine::kTextMemorySize;
+      const std::uint32_t at = (start + static_cast<std::uint32_t>(r * v.columns + c) * 2) % machine::kTextMemorySize;
       const std::uint8_t ch = mem[at];
       std::uint8_t attr = mem[(at + 1) % machine::kTextMemorySize];
       if (r == pointer_row && c == pointer_col) attr ^= 0x77;
@@ -98,11 +100,14 @@ void render_text(Machine& m, Picture& out, BlinkPhase phase) {
   }
 }
 
-void render_graphics(Machine& m, Picture& out) {
-  const VideoState& v = m.video();
-  const Palette pal = palette_of(m);
-  const int w = v.width_px, h = v.height_px;
+// Draws the framebuffer as v shows it into out, each pixel sx x sy times, none beyond the
+// picture's size or the framebuffer's.
+void render_graphics(Machine& m, const VideoState& v, Picture& out) {
+  const Palette pal = palette_of(v);
+  const int w = std::min<int>(v.width_px, machine::kFrameWidth), h = std::min<int>(v.height_px, machine::kFrameHeight);
+  if (w <= 0 || h <= 0) return;
   const int sx = out.width / w, sy = out.height / h;
+  if (sx <= 0 || sy <= 0) return;
 
   // The pointer's masks over the colour indices of the framebuffer, in its own pixels; a
   // two-colour mode has one bit a pixel.
@@ -151,7 +156,8 @@ void picture_size(const VideoState& v, int& width, int& height) {
 }
 
 void render(Machine& m, Picture& out, BlinkPhase phase) {
-  const VideoState& v = m.video();
+  // One copy of the state for the whole picture: a module may switch modes meanwhile.
+  const VideoState v = m.video();
   int w = 0, h = 0;
   picture_size(v, w, h);
   const bool graphics = !v.text && v.width_px > 0 && v.height_px > 0 && v.width_px <= machine::kFrameWidth &&
@@ -160,12 +166,12 @@ void render(Machine& m, Picture& out, BlinkPhase phase) {
   out.width = w;
   out.height = h;
   out.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  if (v.text) render_text(m, out, phase);
-  else if (graphics) render_graphics(m, out);
+  if (v.text) render_text(m, v, out, phase);
+  else if (graphics) render_graphics(m, v, out);
 }
 
 bool blinks(Machine& m) {
-  const VideoState& v = m.video();
+  const VideoState v = m.video();
   if (!v.text) return false;
   int first = 0, last = 0;
   if (cursor_lines(v, kGlyphHeight, first, last)) return true;
@@ -177,7 +183,7 @@ bool blinks(Machine& m) {
 }
 
 std::string text_dump(Machine& m) {
-  const VideoState& v = m.video();
+  const VideoState v = m.video();
   const std::uint8_t* mem = m.text_memory();
   std::string out;
   for (int r = 0; r < v.rows; ++r) {

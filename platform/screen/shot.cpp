@@ -2,9 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 #include "platform/screen/devices.h"
 #include "platform/screen/png.h"
@@ -12,15 +16,47 @@
 
 namespace screen {
 
-bool display_running(machine::Machine& m) {
-  const pid_t pid = std::atomic_ref<pid_t>(m.state().display_pid).load();
-  if (pid <= 0) return false;
-  // A display that has ended stays a zombie until its parent waits for it.
+namespace {
+
+// The fields of /proc/PID/stat after the program's name, from the state (field 3) on.
+std::vector<std::string> process_fields(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(stat, line)) return false;
+  if (!std::getline(stat, line)) return {};
   const std::size_t paren = line.rfind(')');
-  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z' && line[paren + 2] != 'X';
+  if (paren == std::string::npos) return {};
+  std::istringstream rest(line.substr(paren + 1));
+  std::vector<std::string> fields;
+  for (std::string f; rest >> f;) fields.push_back(f);
+  return fields;
+}
+
+bool ended(const std::vector<std::string>& fields) { return fields.empty() || fields[0] == "Z" || fields[0] == "X"; }
+
+}  // namespace
+
+bool display_running(machine::Machine& m) {
+  const pid_t pid = std::atomic_ref<pid_t>(m.state().display_pid).load();
+  // A display that has ended stays a zombie until its parent waits for it.
+  return pid > 0 && !ended(process_fields(pid));
+}
+
+std::optional<std::string> display_death(machine::Machine& m) {
+  const pid_t pid = std::atomic_ref<pid_t>(m.state().display_pid).load();
+  if (pid <= 0) return std::nullopt;
+  const std::vector<std::string> fields = process_fields(pid);
+  if (!ended(fields)) return std::nullopt;
+  // A display that ends in order clears display_pid first; it may be on its way out.
+  if (std::atomic_ref<pid_t>(m.state().display_pid).load() != pid) return std::nullopt;
+  // Field 52, the exit code as waitpid gives it.
+  constexpr std::size_t kExitCode = 52 - 3;
+  if (fields.size() <= kExitCode) return std::string{};
+  const int status = std::atoi(fields[kExitCode].c_str());
+  if (WIFSIGNALED(status)) {
+    const char* name = strsignal(WTERMSIG(status));
+    return "by signal " + std::to_string(WTERMSIG(status)) + (name != nullptr ? std::string(" (") + name + ")" : "");
+  }
+  return "with status " + std::to_string(WEXITSTATUS(status));
 }
 
 bool write_screenshot(machine::Machine& m, const std::string& path) {

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -142,6 +143,28 @@ TEST_F(WindowTest, WindowShowsPixelForPixelWhatHeadlessScreenshotsShow) {
   expect_window_matches_headless("mode6");
 }
 
+// A module that leaves a graphics screen for a text screen, over and over, on each adapter's
+// graphics mode (VGA 12h, EGA 10h, CGA 6): the window draws every picture it meets from one
+// state and goes on showing what the machine shows.
+TEST_F(WindowTest, SwitchingBetweenGraphicsAndTextOverAndOverKeepsTheWindow) {
+  ASSERT_TRUE(request_window_shot(*m, dir / "standing.png"));
+  for (const std::uint16_t graphics : {0x12, 0x10, 0x06}) {
+    // Switches without a pause for half a second: the window's drawings meet them at every moment.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+      call(0x10, graphics | 0x80);
+      m->framebuffer()[i % machine::kFrameSize] = static_cast<std::uint8_t>(i | 1);
+      m->video_changed();
+      call(0x10, 0x83);  // text, the screen kept
+      m->text_memory()[0] = static_cast<std::uint8_t>('A' + i % 26);
+      m->video_changed();
+    }
+    call(0x10, graphics);
+    ASSERT_TRUE(display_running(*m)) << "the window program died on mode " << graphics;
+    expect_window_matches_headless("switched-" + std::to_string(graphics));
+  }
+}
+
 TEST_F(WindowTest, KeysAndTheMouseOfTheWindowReachTheMachine) {
   ASSERT_TRUE(request_window_shot(*m, dir / "standing.png"));
   ASSERT_TRUE(x_->find_window());
@@ -213,6 +236,25 @@ TEST_F(WindowTest, SpeakerSoundsTheTimersSquareWaveWhileTheGateIsOn) {
 struct Creator {
   pid_t pid = 0;
   bool reaped = false;
+  int status = 0;
+  // The probe waiting for a key, with a window of its own; its error output goes to errors.
+  void start_probe_waiting_for_a_key(const fs::path& errors) {
+    pid = fork();
+    if (pid == 0) {
+      unsetenv("NETSHORT_SCREEN");
+      if (!freopen("/dev/null", "w", stdout) || !freopen(errors.c_str(), "w", stderr)) _exit(127);
+      execl(NETSHORT_PROBE, NETSHORT_PROBE, "key", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  // Waits up to 10 s for the creator's end; whether it came.
+  bool ends() {
+    for (int i = 0; i < 1000 && !reaped; ++i) {
+      reaped = waitpid(pid, &status, WNOHANG) == pid;
+      if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return reaped;
+  }
   ~Creator() {
     if (pid > 0 && !reaped) {
       kill(pid, SIGKILL);
@@ -262,22 +304,32 @@ TEST(Window, ASoundDeviceThatCannotBeOpenedSaysNothing) {
 TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {
   m.reset();  // this run's creator is the probe
   Creator probe;
-  probe.pid = fork();
-  if (probe.pid == 0) {
-    unsetenv("NETSHORT_SCREEN");
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-    execl(NETSHORT_PROBE, NETSHORT_PROBE, "key", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  probe.start_probe_waiting_for_a_key("/dev/null");
   ASSERT_TRUE(x_->find_window());
   x_->close_window();
-  int status = 0;
-  for (int i = 0; i < 1000 && !probe.reaped; ++i) {
-    probe.reaped = waitpid(probe.pid, &status, WNOHANG) == probe.pid;
-    if (!probe.reaped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(probe.reaped) << "the run went on after its window closed";
-  EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) != 0);
+  ASSERT_TRUE(probe.ends()) << "the run went on after its window closed";
+  EXPECT_TRUE(WIFSIGNALED(probe.status) || WEXITSTATUS(probe.status) != 0);
+}
+
+// The window program dying under a module that waits for a key: the run says that the window
+// is gone and ends with a status that is not 0, instead of asking for an input script.
+TEST_F(WindowTest, AWindowProgramThatDiesEndsTheRunAndSaysSo) {
+  m.reset();  // this run's creator is the probe
+  Creator probe;
+  probe.start_probe_waiting_for_a_key(dir / "probe.err");
+  ASSERT_TRUE(x_->find_window());
+  // The probe's one child is its display.
+  std::istringstream children(read_file("/proc/" + std::to_string(probe.pid) + "/task/" + std::to_string(probe.pid) +
+                                        "/children"));
+  pid_t display = 0;
+  ASSERT_TRUE(children >> display);
+  ASSERT_EQ(kill(display, SIGKILL), 0);
+  ASSERT_TRUE(probe.ends()) << "the run went on after its window program died";
+  ASSERT_TRUE(WIFEXITED(probe.status));
+  EXPECT_NE(WEXITSTATUS(probe.status), 0);
+  const std::string said = read_file(dir / "probe.err");
+  EXPECT_NE(said.find("the window program netshort-screen ended by signal 9"), std::string::npos) << said;
+  EXPECT_EQ(said.find("input script"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/common/cp866.h"
+#include "platform/screen/test_support.h"
 #include "tests/support/module_tree.h"
 
 namespace {
@@ -87,3 +88,32 @@ TEST_P(Screens, MainScreensOnTheAdapter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Screens, ::testing::ValuesIn(kAdapters), adapter_name);
+
+// The EGA screen: a transformer whose ten-row form would end on the scheme area's last pixel row
+// (its form starts at the box's lower right, world y 110, pixel 160; ten lines of 16 pixels end
+// at 320) moves the view instead, so the palette's top line stays whole under the form's frame.
+TEST(ScreensEga, TheTransformersTenRowFormKeepsItsFrameOffThePalette) {
+  const Adapter& a = kAdapters[1];
+  const ns_test::ModuleTree tree("screens-ega-transformer", ns_test::ModuleTree::Whole{});
+  ns_test::write_elements(tree.file("netshort.db0"), {element(100, 90, 0x030D, {{0, "Т1"}}, 0)}, true);
+  ns_test::write_wires(tree.file("netshort.db1"), {}, true);
+  tree.write_text("script.txt", "move 5 5\nmove 6 6\n" + ns_test::click(panel(a, 5)) + ns_test::click(at(a, 110, 100)) +
+                                    "move 1 1\nshot form.png\nkey Esc\nkey Esc\n");
+  ns_test::Command c;
+  c.program = "netshort";
+  c.input = tree.file("script.txt").string();
+  c.own_machine = true;
+  c.environment = {{"NETSHORT_PRINTER", ""}, {"NETSHORT_ADAPTER", a.name}};
+  tree.spawn(c);  // the script ends in the form's module
+  screen::Picture shot;
+  ASSERT_TRUE(screen::test::read_png(tree.file("form.png").string(), shot)) << tree.read_text("errors.txt");
+  tree.keep("form.png", std::filesystem::path(NETSHORT_ARTEFACTS) / "ega-transformer");
+  ASSERT_EQ(shot.height, 350);
+  const auto at_pixel = [&](int x, int y) { return shot.pixels[static_cast<std::size_t>(y * shot.width + x)]; };
+  int form = 0, off_line = 0;
+  for (int y = 0; y < a.view_height; ++y)
+    for (int x = 0; x < 597; ++x) form += at_pixel(x, y) != at_pixel(2, 2);
+  for (int x = 0; x < 640; ++x) off_line += at_pixel(x, a.view_height) != at_pixel(0, a.view_height);
+  EXPECT_GT(form, 160 * 100) << "no form";
+  EXPECT_EQ(off_line, 0) << "the form lies on the palette's top line";
+}
