@@ -235,7 +235,8 @@ TEST(ChainRun, ASmallFileSizeLimitIsSaid) {
   run.write_script({"1 flag=0"});
   const RunResult r = run.run("ulimit -f 1000 && ./netshort");
   EXPECT_EQ(r.exit_code, 1) << r.out;
-  EXPECT_NE(r.out.find("the file size limit (ulimit -f) of 500 KB is below the"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("the file size limit (ulimit -f) of "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" KB of the machine's memory"), std::string::npos) << r.out;
   EXPECT_TRUE(run.log_lines().empty());
 }
 
