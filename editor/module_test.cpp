@@ -2,6 +2,8 @@
 // script; the tables, the block and the screenshots tell what the user's clicks did.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "editor/module_run.h"
 #include "platform/graphics/graphics.h"
 #include "platform/screen/shot.h"
@@ -317,6 +319,33 @@ TEST(SchemeEditor, FaultMarkerMovesOntoAWireAndSplitsIt) {
   EXPECT_EQ(run.elements(), (std::vector<Element>{{40, 90, 0x3F00, 0}, {100, 100, 0x0100, 1}}));
   EXPECT_EQ(run.wires(), (std::vector<Wire>{{0, 100, 50, 100}, {50, 100, 100, 100}}));
   run.keep_shot("marker.png");
+}
+
+// A block file whose window is not the zoom's (near zero, negative, a zoom beyond 1 … 8): the
+// window is taken from the zoom, and the scheme is drawn as fast as at zoom 1.
+TEST(SchemeEditor, ABlockWithABadWindowGetsTheWindowOfItsZoom) {
+  const struct {
+    int zoom;
+    double width, height;
+    int zoom_after;
+  } cases[] = {{1, 1e-4, 1e-4, 1}, {1, -280, -220, 1}, {3, 0.5, 220, 3}, {0, 280, 220, 1}, {40, 280 * 40, 220 * 40, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    EditorRun run;
+    std::vector<Element> scheme;
+    for (int kind = 1; kind <= 14; ++kind) scheme.push_back({0, 0, kind << 8, 1});
+    run.write_scheme(scheme, {{0, 0, 100, 0}, {0, 0, 0, 100}});
+    ChainBlock& b = run.block();
+    b.zoom = static_cast<std::int16_t>(c.zoom);
+    b.windowWidth = c.width;
+    b.windowHeight = c.height;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run.run(kDismissName + kEnd), 0) << run.errors();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(b.zoom, c.zoom_after);
+    EXPECT_EQ(b.windowWidth, 280.0 * c.zoom_after);
+    EXPECT_EQ(b.windowHeight, 220.0 * c.zoom_after);
+  }
 }
 
 TEST(SchemeEditor, ClicksAtZoom2LandOnTheWorldGrid) {

@@ -1,10 +1,12 @@
 #include "launcher/launcher.h"
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +24,16 @@ std::string current_directory() {
   char buf[PATH_MAX];
   return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string{};
 }
+
+// The task directory (the launcher's current directory) removed while the run goes on.
+bool task_directory_gone() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) == nullptr && errno == ENOENT;
+}
+
+// A module started again and again that takes no input and leaves the block as it found it
+// does the same each time: after this many such runs in a row the run stops.
+constexpr int kIdleRunLimit = 5;
 
 std::string environment(const char* name) {
   const char* v = std::getenv(name);
@@ -82,13 +94,34 @@ void show_lines(machine::Machine& pc, const std::vector<std::string>& lines) {
 
 // A module that did not end with status 0: said on stderr and on the screen. A module killed by
 // a signal has said nothing itself, so its message waits for a key when someone can give one.
-void report_bad_end(machine::Machine& pc, const std::string& program, int status) {
-  const std::string what = program + " ended " + how_it_ended(status) + "; the run stops.";
+// The end of the run said on stderr and on the screen; with wait, until a key when someone can
+// give one.
+void tell_end(machine::Machine& pc, const std::string& what, bool wait) {
   std::fprintf(stderr, "netshort: %s\n", what.c_str());
   std::fflush(stderr);
-  const bool wait = ended_by_signal(status) && !ended_by_break(status) && screen::can_answer_a_key(pc);
+  wait = wait && screen::can_answer_a_key(pc);
   show_lines(pc, wait ? std::vector<std::string>{what, "Press a key to end netshort."} : std::vector<std::string>{what});
   if (wait) screen::wait_for_a_key(pc);
+}
+
+void report_bad_end(machine::Machine& pc, const std::string& program, int status) {
+  tell_end(pc, program + " ended " + how_it_ended(status) + "; the run stops.",
+           ended_by_signal(status) && !ended_by_break(status));
+}
+
+// A reason of the launcher's own to stop the run: nothing else has said it.
+void report_stop(machine::Machine& pc, const std::string& what) { tell_end(pc, what, true); }
+
+// The machine cannot be made: with a file size limit below its memory, that is why.
+std::string machine_failure(const machine::MachineError& e) {
+  std::string what = e.what();
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur < sizeof(machine::SharedState))
+    what += "; the file size limit (ulimit -f) of " + std::to_string(limit.rlim_cur / 1024) +
+            " KB is below the " + std::to_string((sizeof(machine::SharedState) + 1023) / 1024) +
+            " KB of the machine's memory: raise it (ulimit -f unlimited)";
+  return what;
 }
 
 }  // namespace
@@ -104,11 +137,17 @@ std::string startup_module_path(const std::string& host_path, const std::string&
 }
 
 int run_launcher() {
+  // The drives come from NETSHORT_DRIVES alone: a bad entry is refused before anything runs.
+  if (const std::string problem = dos::drive_setting_problem(); !problem.empty()) {
+    std::fprintf(stderr, "netshort: %s\n", problem.c_str());
+    return 1;
+  }
+  const std::string task_directory = current_directory();
   std::unique_ptr<machine::Machine> m;
   try {
     m = machine::Machine::create();
   } catch (const machine::MachineError& e) {
-    std::fprintf(stderr, "netshort: %s\n", e.what());
+    std::fprintf(stderr, "netshort: %s\n", machine_failure(e).c_str());
     return 1;
   }
   machine::Machine& pc = *m;
@@ -129,8 +168,15 @@ int run_launcher() {
   block->flag = chain_flag::kHandOver;
   if (!has_a_user(pc)) return 1;
 
+  int idle_runs = 0;
   while (block->flag != chain_flag::kStop) {
+    if (task_directory_gone()) {
+      report_stop(pc, "the task directory " + task_directory + " was removed while netshort ran; the run stops.");
+      return 1;
+    }
     const std::string program = module_path(*block);
+    const ChainBlock before = *block;
+    const std::uint32_t input_before = pc.input_sequence();
     int status = 0;
     const int error = dos::dos_spawn_wait(program, {program, segment, offset}, status);
     pc.state().foreground_pid = 0;
@@ -143,6 +189,17 @@ int run_launcher() {
       report_bad_end(pc, program, status);
       return exit_status_after(status);
     }
+    const bool idle = std::memcmp(&before, block, sizeof before) == 0 && pc.input_sequence() == input_before;
+    idle_runs = idle ? idle_runs + 1 : 0;
+    if (idle_runs >= kIdleRunLimit && block->flag != chain_flag::kStop) {
+      report_stop(pc, program + " ran " + std::to_string(idle_runs) +
+                          " times in a row without input, leaving the block as it found it; the run stops.");
+      return 1;
+    }
+  }
+  if (task_directory_gone()) {
+    report_stop(pc, "the task directory " + task_directory + " was removed while netshort ran.");
+    return 1;
   }
   return 0;
 }

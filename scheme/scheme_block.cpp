@@ -1,6 +1,7 @@
 #include "scheme/scheme_block.h"
 
 #include <algorithm>
+#include <cmath>
 
 ChainBlock sch_default_block() {
   ChainBlock b{};
@@ -24,6 +25,17 @@ ChainBlock*& current() {
 
 }  // namespace
 
-void sch_use_block(ChainBlock& block) { current() = &block; }
+void sch_mend_view(ChainBlock& block) {
+  if (block.zoom < 1 || block.zoom > 8) block.zoom = 1;
+  block.windowWidth = 280.0 * block.zoom;
+  block.windowHeight = 220.0 * block.zoom;
+  if (!std::isfinite(block.originX)) block.originX = 0;
+  if (!std::isfinite(block.originY)) block.originY = 0;
+}
+
+void sch_use_block(ChainBlock& block) {
+  sch_mend_view(block);
+  current() = &block;
+}
 
 ChainBlock& sch_block() { return *current(); }

@@ -8,6 +8,12 @@
 // the rest zero.
 ChainBlock sch_default_block();
 
+// The view of a block as every module keeps it: zoom 1 … 8 (else 1), the window 280 × zoom by
+// 220 × zoom world units, a finite origin (else 0). A block file that says otherwise is damaged:
+// a near-zero window would magnify every symbol past what one redraw can draw in time.
+void sch_mend_view(ChainBlock& block);
+
+// Names the module's block, its view mended first.
 void sch_use_block(ChainBlock& block);
 // The block named last; before that a block of the module's own, sch_default_block().
 ChainBlock& sch_block();

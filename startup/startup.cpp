@@ -1,7 +1,10 @@
 #include "startup/startup.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include "launcher/chain.h"
@@ -28,7 +31,43 @@ bool open_first_task_file(TaskFileInput& file) {
   return file.open(found.name);
 }
 
+bool mkstemp_suffix(std::string_view s) {
+  return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// An 8.3 name: 1 to 8 characters, a '.', 1 to 3 characters, no other '.'.
+bool short_name(std::string_view s) {
+  const auto dot = s.find('.');
+  return dot != std::string_view::npos && dot >= 1 && dot <= 8 && s.size() - dot - 1 >= 1 && s.size() - dot - 1 <= 3 &&
+         s.find('.', dot + 1) == std::string_view::npos;
+}
+
+// The temporaries of a replacement that a kill cut short: the data library's and the
+// launcher's hidden ones (".netshort.db0.Ab12Cd", ".netshort-Ab12Cd") and the copies' ones
+// ("example.~d0").
+bool leftover(std::string_view name) {
+  if (name.starts_with(".netshort-")) return mkstemp_suffix(name.substr(10));
+  if (name.starts_with('.') && name.size() > 8 && name[name.size() - 7] == '.')
+    return mkstemp_suffix(name.substr(name.size() - 6)) && short_name(name.substr(1, name.size() - 8));
+  const auto dot = name.find('.');
+  return short_name(name) && name.size() - dot >= 3 && name[dot + 1] == '~';
+}
+
+void remove_leftovers_in(std::string_view dos_directory) {
+  std::string host;
+  if (dos::resolve_path(dos_directory, host) != dos::kOk) return;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(host, ec))
+    if (e.is_regular_file(ec) && !e.is_symlink(ec) && leftover(e.path().filename().string())) std::filesystem::remove(e.path(), ec);
+}
+
 }  // namespace
+
+void startup_remove_leftovers(const ChainBlock& block) {
+  remove_leftovers_in(".");
+  const std::string archive(block.archiveDir, strnlen(block.archiveDir, sizeof block.archiveDir));
+  if (!archive.empty()) remove_leftovers_in(archive);
+}
 
 std::string protocol_header(const dos::DateTime& now, std::string_view task_name) {
   // Years before 2000 keep their last two digits.
@@ -118,6 +157,10 @@ void run_startup(ChainBlock& block, bool from_launcher) {
   } catch (const std::bad_alloc&) {
     buffer = false;
   }
-  if (buffer && startup_load_task(block, annotation)) startup_write_protocol_header(block, dos::dos_now());
+  if (buffer && startup_load_task(block, annotation)) {
+    // Under the launcher no other run works in the directory: what is left is a killed run's.
+    if (from_launcher) startup_remove_leftovers(block);
+    startup_write_protocol_header(block, dos::dos_now());
+  }
   startup_graphics(block);
 }

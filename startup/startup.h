@@ -23,6 +23,12 @@ std::string protocol_header(const dos::DateTime& now, std::string_view task_name
 // the fifteenth palette value; true, with flag 0x32, otherwise.
 bool startup_load_task(ChainBlock& block, std::string& annotation_buffer);
 
+// Removes the temporaries that a killed run left in the current directory and in the archive
+// directory: the hidden ones of the data library and the launcher (".netshort.db0.Ab12Cd",
+// ".netshort-Ab12Cd") and those of the task copies (8.3 names whose extension begins with '~').
+// Only for a start through the launcher, which holds the directory for its run alone.
+void startup_remove_leftovers(const ChainBlock& block);
+
 // Appends the header to the day's protocol, or starts the protocol afresh when it is missing or
 // was last changed on another day. A protocol that cannot be written loses the header.
 void startup_write_protocol_header(const ChainBlock& block, const dos::DateTime& now);
@@ -32,5 +38,6 @@ void startup_write_protocol_header(const ChainBlock& block, const dos::DateTime&
 // one key, flag 0; returns false.
 bool startup_graphics(ChainBlock& block, int (*set_mode)(int) = gr_set_mode);
 
-// The whole module on an attached block (from_launcher: the launcher's block).
+// The whole module on an attached block (from_launcher: the launcher's block; then the
+// leftovers of killed runs are removed).
 void run_startup(ChainBlock& block, bool from_launcher);

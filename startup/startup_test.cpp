@@ -250,6 +250,28 @@ TEST(StartupModule, LauncherRunHandsOverToTheSchemeEditor) {
   EXPECT_EQ(std::memcmp(&got[0], &alone, sizeof alone), 0);
 }
 
+// What a run killed on the way left behind: the data library's and the launcher's hidden
+// temporaries and the copies' temporaries of the task directory and the archive. The next
+// start through the launcher removes them, and nothing else.
+TEST(StartupModule, ALaunchersStartRemovesWhatKilledRunsLeft) {
+  Installation in;
+  fs::create_directories(in.file("TASKS"));
+  const std::vector<const char*> left = {".netshort.db0.Ab12Cd", ".NETSHORT.IN2.x9Y8z7", ".netshort-Qw3Er4",
+                                         "netshort.~rm", "netshort.~d0", "TASKS/example.~d0", "TASKS/example.~d1",
+                                         "TASKS/example.~ts"};
+  const std::vector<const char*> kept = {".netshort.db0", ".profile", ".netshort.db0.Ab12", "notes.txt",
+                                         "TASKS/example.db0", "TASKS/example.tsk", "TASKS/notes.~txt"};
+  for (const char* name : left) in.put(name, "x");
+  for (const char* name : kept) in.put(name, "x");
+  ASSERT_EQ(in.run({"netshort"}), 0);
+  for (const char* name : left) EXPECT_FALSE(fs::exists(in.file(name))) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(in.file(name))) << name;
+  // A start-up run on a block file holds no lock on the directory and touches none of them.
+  for (const char* name : left) in.put(name, "x");
+  ASSERT_EQ(in.run_block_file(), 0);
+  for (const char* name : left) EXPECT_TRUE(fs::exists(in.file(name))) << name;
+}
+
 TEST(StartupModule, AcceptsOnlyAFreshStartFromTheLauncher) {
   // The probe hands over to a second copy of the start-up module (netshort.003) with the flag;
   // when it accepts, it names netshort.002 and the probe runs again.

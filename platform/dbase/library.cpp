@@ -87,7 +87,10 @@ Table* Library::open(std::string_view name, Access access) {
   impl->path = path;
   impl->exclusive = exclusive;
   int err = files::File::open(path, true, impl->file);
-  if (err == EACCES || err == EROFS) err = files::File::open(path, false, impl->file);
+  if (err == EACCES || err == EROFS) {
+    impl->read_only_cause = err;
+    err = files::File::open(path, false, impl->file);
+  }
   if (err != 0) {
     note_error({err == ENOENT ? Result::not_found : Result::io, "open", path, std::strerror(err)});
     return nullptr;

@@ -67,6 +67,7 @@ void Table::Impl::store_count(std::uint32_t count) const {
 }
 
 void Table::Impl::store(std::int32_t record) {
+  check_before_write();
   if (buffer[0] != '*') buffer[0] = ' ';
   if (index) index_update(record, index->expression.evaluate(buffer), false);
   file.write_at(offset_of(record), buffer);
@@ -74,6 +75,7 @@ void Table::Impl::store(std::int32_t record) {
 }
 
 void Table::Impl::store_new() {
+  check_before_write();
   if (buffer[0] != '*') buffer[0] = ' ';
   const auto record = static_cast<std::int32_t>(layout.count + 1);
   if (layout.count >= 0x7FFFFFFE) throw FormatError("the table is full");
@@ -275,6 +277,7 @@ Result Table::pack() {
   if (Result r = impl_->flush(); r != Result::ok) return r;
   return impl_->guarded("pack", [&] {
     Impl& t = *impl_;
+    t.check_before_write();
     const std::string all = t.read_all();
     std::string live;
     live.reserve(all.size());
@@ -311,6 +314,7 @@ Result Table::zap() {
   if (Result r = impl_->flush(); r != Result::ok) return r;
   return impl_->guarded("zap", [&] {
     Impl& t = *impl_;
+    t.check_before_write();
     // The count first: a crash before the cut leaves an empty table with spare bytes.
     t.store_count(0);
     t.layout.count = 0;

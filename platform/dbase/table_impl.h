@@ -27,6 +27,7 @@ struct Table::Impl {
   std::string path;
   bool exclusive = false;
   files::File file;
+  int read_only_cause = 0;  // errno of the refused open for writing; 0: open for writing
   files::HeaderMap header;  // date and record count, stored without a system call
   format::Layout layout;
   std::string buffer;  // the record buffer: deletion byte and fields
@@ -39,6 +40,10 @@ struct Table::Impl {
   std::int32_t index_pos = 0;  // position of the current record in index order
 
   Result fail(Result code, std::string operation, std::string reason) const;
+  // Before every write of the table file (writer_check.cpp): throws when the file is open for
+  // reading only or is no longer the one the path names, and takes in the records that another
+  // program appended since.
+  void check_before_write();
   // Runs an operation, turning the parsers' and the system's exceptions into reported errors.
   template <class F>
   Result guarded(const char* operation, F&& body);

@@ -53,9 +53,13 @@ std::string drive_root(char drive);
 // Current drive: 0 for A:. It is the mapped drive whose root holds the host's current directory
 // most closely (C: when none does).
 int current_drive();
-// Fixes the drive table as it stands (NETSHORT_DRIVES names every drive), so that the programs
-// started after it and a later change of the current directory keep these drives.
+// Fixes the drive table as it stands (NETSHORT_DRIVES names every drive; a ';' in a directory's
+// name is written ";;"), so that the programs started after it and a later change of the
+// current directory keep these drives.
 void pin_drives();
+// What is wrong with NETSHORT_DRIVES: an entry that is not "letter=/directory" or names no
+// directory, said with the entry; empty when nothing is.
+std::string drive_setting_problem();
 
 enum class Lookup {
   existing,  // every component must exist
@@ -65,8 +69,9 @@ enum class Lookup {
 // Turns a DOS path into a host path: the drive's root, then the current directory for a
 // relative path, then each component matched without regard to case. ".." never climbs above
 // the drive's root. Returns 0, kInvalidDrive, kPathNotFound (a directory part missing, a bad
-// character, an empty component) or kFileNotFound (Lookup::existing and the last component
-// missing). The text ends at its first NUL.
+// character, an empty component, a name without a drive when the current directory was removed)
+// or kFileNotFound (Lookup::existing and the last component missing). The text ends at its
+// first NUL.
 int resolve_path(std::string_view dos_path, std::string& host_path, Lookup lookup = Lookup::existing);
 // directory, a backslash unless it ends in a separator or a drive colon ("OUT", "OUT\" and "D:\"
 // alike), name.

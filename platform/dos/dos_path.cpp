@@ -30,9 +30,11 @@ bool holds(const std::string& root, const std::string& path) {
   return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
 }
 
+// The host's current directory; empty when it has none (it was removed while the program ran),
+// so that no name is then looked up in the host's root instead.
 std::string host_cwd() {
   char buf[PATH_MAX];
-  if (getcwd(buf, sizeof buf) == nullptr) return "/";
+  if (getcwd(buf, sizeof buf) == nullptr) return {};
   return buf;
 }
 
@@ -50,6 +52,28 @@ const std::optional<std::string>& program_root() {
 
 using DriveTable = std::vector<std::pair<char, std::string>>;
 
+constexpr const char* kDrivesEnv = "NETSHORT_DRIVES";
+
+// The entries of a drive setting: "L=/dir" parts separated by ';', where ";;" stands for a ';'
+// of a directory's name (the pinned table writes a directory that holds one so).
+std::vector<std::string> drive_entries(std::string_view text) {
+  std::vector<std::string> entries(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ';') entries.back() += text[i];
+    else if (i + 1 < text.size() && text[i + 1] == ';') entries.back() += text[i++];
+    else entries.emplace_back();
+  }
+  if (entries.back().empty()) entries.pop_back();
+  return entries;
+}
+
+// An entry's letter (upper case) when it has the form "L=/dir"; 0 otherwise.
+char entry_letter(std::string_view entry) {
+  if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') return '\0';
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
+  return letter >= 'A' && letter <= 'Z' ? letter : '\0';
+}
+
 // The drive table: C: is the installation directory; NETSHORT_DRIVES ("C=/dir;E=/other") maps
 // more drives or maps C: anew; the current directory, when no drive holds it, is D: (or the
 // first letter after it that is free).
@@ -59,20 +83,17 @@ DriveTable drive_table() {
   auto find = [&table](char letter) {
     return std::find_if(table.begin(), table.end(), [letter](const auto& e) { return e.first == letter; });
   };
-  const char* env = std::getenv("NETSHORT_DRIVES");
-  std::string_view rest(env != nullptr ? env : "");
-  while (!rest.empty()) {
-    const auto semi = rest.find(';');
-    const std::string_view entry = rest.substr(0, semi);
-    rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
-    if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/') continue;
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
-    if (letter < 'A' || letter > 'Z') continue;
-    const std::string root = normalised_root(entry.substr(2));
+  const char* env = std::getenv(kDrivesEnv);
+  for (const std::string& entry : drive_entries(env != nullptr ? env : "")) {
+    const char letter = entry_letter(entry);
+    if (letter == '\0') continue;
+    const std::string root = normalised_root(std::string_view(entry).substr(2));
     if (auto it = find(letter); it != table.end()) it->second = root;
     else table.emplace_back(letter, root);
   }
-  const std::string cwd = normalised_root(host_cwd());
+  const std::string here = host_cwd();
+  if (here.empty()) return table;  // no current directory: no drive stands for it
+  const std::string cwd = normalised_root(here);
   if (std::none_of(table.begin(), table.end(), [&cwd](const auto& e) { return holds(e.second, cwd); })) {
     char letter = 'D';
     while (letter < 'Z' && find(letter) != table.end()) ++letter;
@@ -208,9 +229,22 @@ void pin_drives() {
   std::string text;
   for (const auto& [letter, root] : drive_table()) {
     if (!text.empty()) text += ';';
-    text += std::string(1, letter) + "=" + (root.empty() ? "/" : root);
+    text += std::string(1, letter) + "=";
+    for (const char c : root.empty() ? std::string("/") : root) text += c == ';' ? std::string(";;") : std::string(1, c);
   }
-  setenv("NETSHORT_DRIVES", text.c_str(), 1);
+  setenv(kDrivesEnv, text.c_str(), 1);
+}
+
+std::string drive_setting_problem() {
+  const char* env = std::getenv(kDrivesEnv);
+  for (const std::string& entry : drive_entries(env != nullptr ? env : "")) {
+    const std::string what = std::string(kDrivesEnv) + ": \"" + entry + "\" ";
+    if (entry_letter(entry) == '\0') return what + "is not a drive letter, '=' and an absolute directory (E=/dir)";
+    struct stat st{};
+    if (stat(entry.c_str() + 2, &st) != 0) return what + "names " + (entry.c_str() + 2) + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return what + "names " + (entry.c_str() + 2) + ", which is no directory";
+  }
+  return {};
 }
 
 int resolve_path(std::string_view dos_path, std::string& host_path, Lookup lookup) {
@@ -225,6 +259,8 @@ int resolve_path(std::string_view dos_path, std::string& host_path, Lookup looku
   if (dos_path.size() >= 2 && dos_path[1] == ':') {
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(dos_path[0])));
     dos_path.remove_prefix(2);
+  } else if (cwd.empty()) {
+    return kPathNotFound;  // the current directory is gone, and with it the current drive
   }
   std::string root = root_of(table, letter);
   if (root.empty()) return kInvalidDrive;

@@ -155,6 +155,72 @@ TEST_F(DosTest, TheProgramAndTheStartingDirectoryAreDrivesOfTheirOwn) {
   EXPECT_EQ(drive_root('D'), deep.string());
 }
 
+// The current directory removed while the program runs: no name is resolved against the
+// host's root in its place, and no drive stands for it.
+TEST_F(DosTest, ARemovedCurrentDirectoryResolvesNoName) {
+  fs::create_directories(dir / "task");
+  touch("task/netshort.rem");
+  fs::current_path(dir / "task");
+  setenv("NETSHORT_DRIVES", ("C=" + (dir / "inst").string()).c_str(), 1);
+  fs::remove_all(dir / "task");
+  std::string host;
+  for (const char* name : {"netshort.rem", "TASKS\\a.tsk", "\\netshort.rem", "..\\x", "D:netshort.rem"}) {
+    host.clear();
+    EXPECT_NE(resolve_path(name, host, Lookup::parent), kOk) << name << " gave " << host;
+  }
+  const bool had_tasks = fs::exists("/TASKS"), had_task_file = fs::exists("/netshort.rem");
+  int h = -1;
+  EXPECT_NE(dos_create("netshort.rem", 0, h), kOk);
+  EXPECT_NE(dos_mkdir("TASKS"), kOk);
+  EXPECT_EQ(fs::exists("/TASKS"), had_tasks);
+  EXPECT_EQ(fs::exists("/netshort.rem"), had_task_file);
+  if (!had_tasks) fs::remove("/TASKS");
+  if (!had_task_file) fs::remove("/netshort.rem");
+  for (char d = 'A'; d <= 'Z'; ++d) EXPECT_NE(drive_root(d), "/") << d;
+  // Drives named by absolute paths still work.
+  fs::create_directories(dir / "inst");
+  ASSERT_EQ(resolve_path("C:\\netshort.001", host, Lookup::parent), kOk);
+  EXPECT_EQ(host, (dir / "inst" / "netshort.001").string());
+}
+
+// A ';' in the current directory's path adds no drive: the pinned table carries it whole.
+TEST_F(DosTest, ASemicolonInTheTaskDirectoryAddsNoDrive) {
+  // ".../s2;E=/.../x": the text after the ';' reads as a drive E: of the directory x.
+  const fs::path task = (dir / "s2;E=").string() + (dir / "x").string();
+  fs::create_directories(task);
+  fs::create_directories(dir / "x");
+  fs::current_path(task);
+  pin_drives();
+  fs::current_path(dir);
+  EXPECT_EQ(drive_root('D'), task.string());
+  EXPECT_EQ(drive_root('E'), dir.string()) << "the next free letter holds the current directory";
+  fs::current_path(task);
+  EXPECT_EQ(current_drive(), 3);
+  std::string host;
+  ASSERT_EQ(resolve_path("netshort.rem", host, Lookup::parent), kOk);
+  EXPECT_EQ(host, (task / "netshort.rem").string());
+  fs::current_path(dir);
+}
+
+// What NETSHORT_DRIVES may hold: letter=absolute directory, ';' between; anything else is named.
+TEST_F(DosTest, BadDriveSettingsAreNamed) {
+  fs::create_directories(dir / "e");
+  const std::string e = (dir / "e").string();
+  const struct {
+    std::string value;
+    bool good;
+  } cases[] = {
+      {"", true}, {"C=/", true}, {"E=" + e, true}, {"e=" + e + ";F=/", true}, {"E=" + e + ";", true},
+      {"E", false}, {"E:" + e, false}, {"EE=" + e, false}, {"1=" + e, false}, {"E=relative", false},
+      {"E=", false}, {"E=" + e + "/missing", false}, {"E=" + e + ";F", false}, {"E=/etc/passwd", false},
+  };
+  for (const auto& c : cases) {
+    setenv("NETSHORT_DRIVES", c.value.c_str(), 1);
+    const std::string problem = drive_setting_problem();
+    EXPECT_EQ(problem.empty(), c.good) << c.value << ": " << problem;
+  }
+}
+
 TEST_F(DosTest, CurrentDirectoryAndDrive) {
   fs::create_directory(dir / "Work");
   ASSERT_EQ(dos_chdir("WORK"), kOk);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -97,26 +98,50 @@ bool alive(pid_t pid) {
   return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z' && line[paren + 2] != 'X';
 }
 
+// The launcher started in the background (the program relative to cwd), its error output into
+// errors when given; its process id.
+pid_t start_launcher(const RunDir& run, const fs::path& cwd, const char* program = "./netshort",
+                     const fs::path& errors = {}) {
+  const pid_t launcher = fork();
+  if (launcher == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (!errors.empty()) {
+      const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) ::dup2(fd, 2);
+    }
+    setenv("NETSHORT_CHAIN_SCRIPT", run.script.c_str(), 1);
+    setenv("NETSHORT_CHAIN_LOG", run.log.c_str(), 1);
+    execl(program, "netshort", nullptr);
+    _exit(127);
+  }
+  return launcher;
+}
+
+// The process id a module of the script's "hold" step wrote; 0 when none came within 5 s.
+pid_t held_module(const RunDir& run) {
+  const fs::path pid_file = run.script.string() + ".pid";
+  pid_t module = 0;
+  for (int i = 0; i < 500 && module == 0; ++i) {
+    std::ifstream(pid_file) >> module;
+    if (module == 0) usleep(10000);
+  }
+  return module;
+}
+
+std::string text_of(const fs::path& file) {
+  std::stringstream s;
+  if (std::ifstream in(file); in) s << in.rdbuf();
+  return s.str();
+}
+
 // The launcher ended from outside takes its running module with it.
 TEST(ChainRun, EndingTheLauncherEndsItsModule) {
   for (const int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     RunDir run(NS_RUN_ROOT, "orphan", {1, 2});
     run.write_script({"1 flag=0x32 startup", "2 hold"});
-    const pid_t launcher = fork();
-    if (launcher == 0) {
-      if (chdir(run.dir.c_str()) != 0) _exit(127);
-      setenv("NETSHORT_CHAIN_SCRIPT", run.script.c_str(), 1);
-      setenv("NETSHORT_CHAIN_LOG", run.log.c_str(), 1);
-      execl("./netshort", "netshort", nullptr);
-      _exit(127);
-    }
-    const fs::path pid_file = run.script.string() + ".pid";
-    pid_t module = 0;
-    for (int i = 0; i < 500 && module == 0; ++i) {
-      std::ifstream(pid_file) >> module;
-      if (module == 0) usleep(10000);
-    }
+    const pid_t launcher = start_launcher(run, run.dir);
+    const pid_t module = held_module(run);
     ASSERT_GT(module, 0);
     kill(launcher, sig);
     int status = 0;
@@ -129,6 +154,90 @@ TEST(ChainRun, EndingTheLauncherEndsItsModule) {
     EXPECT_TRUE(gone);
     if (!gone) kill(module, SIGKILL);
   }
+}
+
+// One task directory, one run: a second launcher there says which process holds it and ends;
+// once the first is gone, killed as it may be, a new start runs.
+TEST(ChainRun, ASecondLauncherOnTheSameTaskDirectoryIsRefused) {
+  RunDir run(NS_RUN_ROOT, "twice", {1});
+  run.write_script({"1 hold", "1 flag=0"});
+  const pid_t first = start_launcher(run, run.dir);
+  const pid_t module = held_module(run);
+  ASSERT_GT(module, 0);
+  const RunResult second = run.run("./netshort");
+  EXPECT_EQ(second.exit_code, 1) << second.out;
+  EXPECT_NE(second.out.find("in use by another netshort (process " + std::to_string(first) + ")"), std::string::npos)
+      << second.out;
+  EXPECT_EQ(run.log_lines().size(), 1u) << "the second started no module";
+  kill(first, SIGKILL);
+  int status = 0;
+  waitpid(first, &status, 0);
+  for (int i = 0; i < 200 && alive(module); ++i) usleep(10000);
+  const RunResult third = run.run("./netshort");
+  EXPECT_EQ(third.exit_code, 0) << third.out;
+  EXPECT_EQ(third.out, "");
+  EXPECT_EQ(run.log_lines().size(), 2u);
+}
+
+// The task directory removed under a running netshort: the launcher says so and starts nothing
+// more.
+TEST(ChainRun, ARemovedTaskDirectoryStopsTheRun) {
+  RunDir run("/tmp", "ns-removed", {1, 2});
+  run.write_script({"1 flag=0x32 startup", "2 hold", "2 flag=0x80 next=2", "2 flag=0x80 next=2", "2 flag=0"});
+  const fs::path task = run.task_dir("task");
+  const fs::path errors = run.dir / "errors.txt";
+  const pid_t launcher = start_launcher(run, task, "../netshort", errors);
+  const pid_t module = held_module(run);
+  ASSERT_GT(module, 0) << text_of(errors);
+  fs::remove_all(task);
+  kill(module, SIGUSR1);
+  int status = 0;
+  waitpid(launcher, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(text_of(errors).find("the task directory " + task.string() + " was removed while netshort ran"),
+            std::string::npos)
+      << text_of(errors);
+  EXPECT_EQ(run.log_lines().size(), 2u);
+}
+
+// A module that takes no input and leaves the block as it found it would run for ever: after a
+// few such runs in a row the launcher stops and says why.
+TEST(ChainRun, AModuleThatChangesNothingIsNotRunForEver) {
+  RunDir run(NS_RUN_ROOT, "idle", {1, 2});
+  std::vector<std::string> steps{"1 flag=0x32 startup"};
+  for (int i = 0; i < 20; ++i) steps.push_back("2 flag=0x32");
+  run.write_script(steps);
+  const RunResult r = run.run("./netshort");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("netshort.002 ran 5 times in a row without input, leaving the block as it found it"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(run.log_lines().size(), 6u);
+}
+
+// The drives come from NETSHORT_DRIVES alone, and a bad entry there is refused at the start.
+TEST(ChainRun, ABadDriveSettingIsRefusedAtTheStart) {
+  for (const char* drives : {"E:/tmp", "E=tmp", "E=/tmp;F", "E=/no/such/directory"}) {
+    SCOPED_TRACE(drives);
+    RunDir run(NS_RUN_ROOT, "drives", {1});
+    run.write_script({"1 flag=0"});
+    const RunResult r = run.run(std::string("NETSHORT_DRIVES='") + drives + "' ./netshort");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find("netshort: NETSHORT_DRIVES: "), std::string::npos) << r.out;
+    EXPECT_TRUE(run.log_lines().empty());
+  }
+}
+
+// A file size limit below the machine's memory: said, not a kill by SIGXFSZ.
+TEST(ChainRun, ASmallFileSizeLimitIsSaid) {
+  RunDir run(NS_RUN_ROOT, "ulimit", {1});
+  run.write_script({"1 flag=0"});
+  const RunResult r = run.run("ulimit -f 1000 && ./netshort");
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find("the file size limit (ulimit -f) of "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" KB of the machine's memory"), std::string::npos) << r.out;
+  EXPECT_TRUE(run.log_lines().empty());
 }
 
 // Without a desktop and without an input script nothing could answer the program: it says so

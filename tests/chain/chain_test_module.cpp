@@ -8,7 +8,8 @@
 //   bare=<n>        "netshort.00n"              end_name     cut at the first '.' plus "."
 //   task=<name>     taskName                    exit=<n>     end with that status
 //   raise=<n>       ends by signal n            hold         writes its pid to <script>.pid and
-//                                                            waits for a signal
+//                                                            waits for a signal; SIGUSR1 lets
+//                                                            it go on
 // The step reached is kept in <script>.step. NETSHORT_CHAIN_LOG gets one line a run:
 //   "<module number> <launcher|file> <flag on entry, hex> <modulePath on entry>"
 #include <csignal>
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
       std::raise(n);
     }
     else if (key == "hold") {
+      std::signal(SIGUSR1, [](int) {});
       std::ofstream(std::string(script) + ".pid") << getpid() << "\n";
       pause();
     }

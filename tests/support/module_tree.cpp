@@ -174,6 +174,13 @@ bool shows(const std::vector<std::string>& rows, const std::string& text) {
 }
 
 int spawn_in(const fs::path& dir, const Command& c) {
+  const pid_t pid = start_in(dir, c);
+  int status = -1;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return status;
+}
+
+pid_t start_in(const fs::path& dir, const Command& c) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (c.user && (::setgroups(0, nullptr) != 0 || ::setgid(c.user->second) != 0 || ::setuid(c.user->first) != 0))
@@ -202,9 +209,7 @@ int spawn_in(const fs::path& dir, const Command& c) {
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
-  int status = -1;
-  if (pid > 0) ::waitpid(pid, &status, 0);
-  return status;
+  return pid;
 }
 
 Command installation_command(const std::vector<std::string>& args, const std::vector<std::string>& env) {

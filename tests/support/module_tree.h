@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "launcher/chain.h"
 
 namespace machine {
@@ -85,6 +87,8 @@ bool shows(const std::vector<std::string>& rows, const std::string& text);
 
 // Runs the command in the directory; the wait status.
 int spawn_in(const std::filesystem::path& dir, const Command& c);
+// Starts it there without waiting; its process id.
+pid_t start_in(const std::filesystem::path& dir, const Command& c);
 // args[0] with the rest of args, headless, on a machine of its own, with the adapter setting
 // removed, standard error left as it is and "NAME=VALUE" settings.
 Command installation_command(const std::vector<std::string>& args, const std::vector<std::string>& env);
