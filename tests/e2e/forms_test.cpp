@@ -9,10 +9,13 @@
 #include <png.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/common/cp866.h"
+#include "params/parameter_file.h"
 #include "platform/dbase/dbase.h"
 #include "tests/e2e/main_road.h"
 #include "tests/support/module_tree.h"
@@ -194,6 +197,39 @@ TEST_F(Forms, RightClickOnRowFiveLooksTheCatalogueUp) {
   EXPECT_EQ(messages(), "");
   expect_example_results();
   keep("pick_list.png");
+}
+
+// Every catalogue the shipped parameter file names is in the README's table and in the Russian
+// guide, with its fields in the order of the rows; the README lists no other.
+TEST_F(Forms, CataloguesOfTheParameterFileAreDocumented) {
+  std::ifstream in(std::string(NETSHORT_SOURCE) + "/README.md", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  const std::string guide = cp866::to_utf8(tree_.read_text("netshort.doc"));
+  const std::optional<ParameterFile> file = ParameterFile::open(tree_.file("netshort.tbl"));
+  ASSERT_TRUE(file.has_value());
+  int catalogues = 0;
+  for (int kind = 1; kind <= 63; ++kind) {
+    const std::optional<ParameterSection> section = file->find_section(kind, kEntryRowsMax);
+    if (!section || section->block.catalogue.empty()) continue;
+    ++catalogues;
+    std::string fields;
+    for (const ParameterRow& row : section->rows)
+      if (!row.field.empty()) fields += (fields.empty() ? "" : ", ") + row.field;
+    const std::string name = section->block.catalogue + ".dbf";
+    EXPECT_NE(readme.find(" | " + name + " | " + fields + " |\n"), std::string::npos) << name << ": " << fields;
+    const std::size_t at = guide.find(" " + name + " ");
+    ASSERT_NE(at, std::string::npos) << name;
+    const std::size_t from = guide.find_first_not_of(" \r\n", at + name.size() + 1);
+    EXPECT_EQ(guide.substr(from, fields.size()), fields) << name;
+  }
+  const std::size_t section = readme.find("## Element catalogues");
+  ASSERT_NE(section, std::string::npos);
+  const std::string table = readme.substr(section, readme.find("\n## ", section + 1) - section);
+  int rows = 0;
+  for (std::size_t at = table.find(".dbf | "); at != std::string::npos; at = table.find(".dbf | ", at + 1)) ++rows;
+  EXPECT_EQ(rows, catalogues);
 }
 
 }  // namespace
