@@ -9,7 +9,11 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "platform/common/cp866.h"
 #include "params/parameter_file.h"
 #include "platform/dbase/dbase.h"
+#include "platform/screen/xvfb.h"
 #include "tests/e2e/main_road.h"
 #include "tests/support/module_tree.h"
 
@@ -25,6 +30,7 @@ namespace {
 using ns_test::at;
 using ns_test::click;
 using ns_test::panel;
+using namespace std::chrono_literals;
 
 std::string cp(std::string_view utf8) { return cp866::from_utf8(utf8); }
 
@@ -197,6 +203,59 @@ TEST_F(Forms, RightClickOnRowFiveLooksTheCatalogueUp) {
   EXPECT_EQ(messages(), "");
   expect_example_results();
   keep("pick_list.png");
+}
+
+// In a window, the way the user met it: a double click on the form's line of U1 and typing go
+// into U1. The second press comes where the first one's new row put the host's pointer.
+TEST_F(Forms, DoubleClickInTheWindowTypesIntoTheLineClicked) {
+  if (!screen::VirtualX::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  screen::VirtualX x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  tree_.write_text("script.txt", open_form("left") + "move 1 1\nshot form_open.png\n");
+  ns_test::Command c;
+  c.program = "netshort";
+  c.input = tree_.file("script.txt").string();
+  c.message_log = "messages.txt";
+  c.own_machine = true;
+  c.headless = false;
+  c.cleared = {"NETSHORT_SCREEN"};
+  c.environment = {{"DISPLAY", x.display()}, {"NETSHORT_SCALE", "1"}, {"NETSHORT_PRINTER", ""}};
+  std::future<int> run = std::async(std::launch::async, [&] { return tree_.spawn(c); });
+  auto wait_for = [](auto done) {
+    for (int i = 0; i < 300 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return done();
+  };
+  const bool form_open = wait_for([&] { return std::filesystem::exists(tree_.file("form_open.png")); });
+  const bool window = form_open && x.find_window();
+  if (window) {
+    using namespace std::chrono_literals;
+    auto press = [&] {
+      x.button(1, true);
+      x.button(1, false);
+      std::this_thread::sleep_for(300ms);
+    };
+    x.move(300, kFormY + 3 * kLine + kLine / 2);  // U1, form row 3
+    std::this_thread::sleep_for(300ms);
+    press();
+    press();
+    for (const char* k : {"1", "2", "1", "Return", "Return"}) {
+      x.keys({k});
+      std::this_thread::sleep_for(200ms);
+    }
+    x.keys({"space"});  // the message of the rows left blank
+    std::this_thread::sleep_for(300ms);
+    x.move(618, 420);   // side-panel row 10: the end
+    std::this_thread::sleep_for(300ms);
+    press();
+  }
+  if (!wait_for([&] { return run.wait_for(0s) == std::future_status::ready; })) x.close_window();
+  const int status = ns_test::ModuleTree::exit_code(run.get());
+  ASSERT_TRUE(form_open) << diagnostics();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(status, 0) << diagnostics();
+  const ns_test::ElementRow t = transformer();
+  EXPECT_EQ(t.prm[3], "121");  // U1
+  EXPECT_EQ(t.prm[4], "0");    // U2 as placed
 }
 
 // Every catalogue the shipped parameter file names is in the README's table and in the Russian
