@@ -228,7 +228,6 @@ TEST_F(Forms, DoubleClickInTheWindowTypesIntoTheLineClicked) {
   const bool form_open = wait_for([&] { return std::filesystem::exists(tree_.file("form_open.png")); });
   const bool window = form_open && x.find_window();
   if (window) {
-    using namespace std::chrono_literals;
     auto press = [&] {
       x.button(1, true);
       x.button(1, false);
