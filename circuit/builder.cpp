@@ -84,8 +84,9 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     // it, and the builder for ever.
     std::optional<BuilderRows> captions = read_builder_rows(parameters, in.kind);
     if (!captions) captions = BuilderRows{static_cast<std::uint16_t>(e.ind & 0x7FFF), {}};
+    // An incomplete element keeps its IND: the parameter entry's batch pass finds it by its
+    // mask and shows the rows entered so far again.
     if (!parameters_complete(static_cast<std::uint32_t>(e.ind), captions->required_mask)) {
-      tables.write_ind(i, 0);
       lacking = true;
       continue;
     }

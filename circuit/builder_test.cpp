@@ -117,7 +117,8 @@ TEST(Builder, ElementsLackingParametersGoToTheBatchPass) {
   r.tables.add(8, 100, 120, 1, kReactor, 0x801F);  // complete: bit 15 is ignored
   r.tables.add(16, 300, 100, 1, {});               // a kind without a section: nothing lacks
   EXPECT_EQ(r.go(), BuilderOutcome::parameter_entry);
-  EXPECT_EQ(r.tables.elements[0].ind, 0);
+  // The incomplete element keeps the rows entered so far, for the batch pass to show again.
+  EXPECT_EQ(r.tables.elements[0].ind, 8285 & ~(1 << 13));
   EXPECT_EQ(r.tables.elements[2].ind, 0x801F);
   ASSERT_EQ(r.tables.branches.size(), 3u);
   EXPECT_EQ(r.tables.branches[1].rec0, 3);

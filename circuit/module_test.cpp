@@ -183,7 +183,7 @@ TEST(Modules, BuilderFailurePathsAndTheirSuccessors) {
     expect_index_in_step(in);
     if (c.flag == 0x08) {
       const auto elements = records(in.file("netshort.db0"), nullptr, {"IND"});
-      EXPECT_EQ(elements[1].n.at("IND"), 0);
+      EXPECT_EQ(elements[1].n.at("IND"), 0x1E41);  // kept for the batch pass
       EXPECT_EQ(elements[0].n.at("IND"), 0x205D | 0x8000);
     }
   }

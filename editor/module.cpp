@@ -49,7 +49,8 @@ class SchemeEditor {
   void palette_click(int button, bool right);
   void zoom_changed();
   void new_task();
-  void leave(Module next);
+  // Rows 5 and 6: the palette's selection taken away, the palette and the panel drawn, on to next.
+  void leave(Module next, std::uint8_t flag = chain_flag::kHandOver);
 
   ChainBlock& b_;
   EditorTables& tables_;
@@ -141,8 +142,7 @@ bool SchemeEditor::panel_click(int row, bool left, bool both) {
       sch_turn_orientation(b_, left, right);
       return true;
     case PanelRow::kParameters:
-      b_.panelStates[PanelRow::kParameters] = left ? kPanelLeftChoice : kPanelRightChoice;
-      leave(Module::params);
+      leave(Module::params, sch_choose_parameter_entry(b_, left));
       return false;
     case PanelRow::kCalculation:
       b_.panelStates[PanelRow::kCalculation] = kPanelLeftChoice;
@@ -189,11 +189,11 @@ void SchemeEditor::new_task() {
   sch_redraw(grid_);
 }
 
-void SchemeEditor::leave(Module next) {
+void SchemeEditor::leave(Module next, std::uint8_t flag) {
   sch_deselect_tool(b_);
   sch_draw_palette(b_.toolCodes, b_.orientation);
   sch_draw_side_panel();
-  b_.flag = chain_flag::kHandOver;
+  b_.flag = flag;
   chain::chain_name_successor(b_, next);
 }
 

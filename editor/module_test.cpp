@@ -77,7 +77,7 @@ TEST(SchemeEditor, WaysOutNameTheSuccessor) {
   const Case cases[] = {
       {"set-up menu", click(panel(0)), 0x80, "netshort.009", 0},
       {"parameter entry by hand", click(panel(5)), 0x80, "netshort.003", 5},
-      {"parameter entry from the catalogue", click(panel(5), "right"), 0x80, "netshort.003", 5},
+      {"parameter entry from the catalogue", click(panel(5), "right"), 0x90, "netshort.003", 5},
       {"calculation", click(panel(6), "right"), 0x80, "netshort.004", 6},
       {"protocol printing", click(panel(9)), 0x80, "netshort.008", 9},
       {"picture, yes", click(panel(9), "right") + "key y\n", 0x80, "netshort.007", 9},

@@ -47,7 +47,9 @@ class ElementCatalogue {
   void close();
   bool is_open() const { return table_ != nullptr; }
 
-  // The records that match every query row at tolerance tau, in record order, at most 14.
+  // The records that match every query row at tolerance tau, in record order, at most 14. A
+  // number matches within tau of the entered one (an entered 0 only 0), a text when the entered
+  // word occurs in the field; a row left blank matches every record.
   // form_width: the form's width in characters (a query row's text is that wide).
   std::vector<CatalogueHit> scan(const std::vector<CatalogueRow>& rows, int form_width, double tau);
   // scan at 0.2, then at twice the tolerance while nothing is found and it is below 1.0.

@@ -111,11 +111,14 @@ bool ParameterEntryModule::panel_click(int row, bool left, bool right) {
       // One step only: with both buttons the left one.
       sch_turn_orientation(b_, left, !left);
       return true;
-    case PanelRow::kParameters:
-      b_.panelStates[PanelRow::kParameters] = left ? kPanelLeftChoice : kPanelRightChoice;
-      // Ends with modulePath as it came: the parameter entry starts again.
+    case PanelRow::kParameters: {
+      // By hand or from the catalogue; ends with modulePath as it came: the parameter entry
+      // starts again in the chosen way.
+      const std::uint8_t flag = sch_choose_parameter_entry(b_, left);
       leave_to_module();
+      b_.flag = flag;
       return false;
+    }
     case PanelRow::kCalculation:
       b_.panelStates[PanelRow::kCalculation] = kPanelLeftChoice;
       leave_to_module();

@@ -212,7 +212,8 @@ TEST(ParameterEntry, SidePanelAndPaletteHandOver) {
       {"palette 0 right", click(palette(0), "right"), "netshort.002", 0x80},
       {"palette 14 right", click(palette(14), "right"), "netshort.002", 0x80},
       {"row 0", click(panel(0)), "netshort.009", 0x80},
-      {"row 5 right", click(panel(5), "right"), "netshort.003", 0x80},
+      {"row 5 left", click(panel(5)), "netshort.003", 0x80},
+      {"row 5 right: the catalogue", click(panel(5), "right"), "netshort.003", 0x90},
       {"row 6", click(panel(6)), "netshort.004", 0x80},
       {"row 9 left", click(panel(9)), "netshort.008", 0x80},
       {"row 9 right", click(panel(9), "right"), "netshort.007", 0x80},
@@ -245,7 +246,9 @@ TEST(ParameterEntry, SidePanelAndPaletteHandOver) {
       EXPECT_EQ(b.toolCodes[14], 63);     // deselected, to be drawn
     } else if (name == "palette 14 right") {
       EXPECT_EQ(b.toolCodes[14], 61 + 64);
-    } else if (name == "row 5 right") {
+    } else if (name == "row 5 left") {
+      EXPECT_EQ(b.panelStates[5], 2);
+    } else if (name == "row 5 right: the catalogue") {
       EXPECT_EQ(b.panelStates[5], 4);
       EXPECT_EQ(b.toolCodes[14], -(63 + 64));  // drawn again, still selected
     } else if (name == "row 6") {

@@ -37,6 +37,10 @@ struct ElementTypeBlock {
   std::array<std::uint16_t, kParameterMaskCount> masks{};
   std::string catalogue;  // element catalogue name without extension; empty: none
 
+  // Whether an element's IND, bit 15 (printed) aside, marks exactly the rows the builder
+  // requires (mask 1): else the element lacks parameters.
+  bool complete(std::int32_t ind) const { return (static_cast<std::uint32_t>(ind) & 0x7FFFu) == masks[1]; }
+
   // The mask of a parameter set (bits 0-2 of the chain flag); sets 5 to 7 have none and give 0.
   std::uint16_t mask(int parameter_set) const {
     return parameter_set >= 0 && parameter_set < kParameterMaskCount

@@ -194,12 +194,14 @@ std::int16_t ParameterForm::edit_element_parameters(NodeGrid& grid, double x, do
   for (std::int32_t r = 1; r <= count; ++r) {
     EntryElement e;
     if (!tables_.read(r, e)) continue;
-    if (batch && e.ind != 0) continue;
     double ex = e.xul - b_.originX, ey = e.yul - b_.originY;
     if (!batch && (ex != x || ey != y)) continue;
-    kc = e.kc;
     const int kind = static_cast<std::uint16_t>(e.kc) >> 8;
     const std::optional<ParameterSection> section = file->find_section(kind, kEntryRowsMax);
+    // The batch pass visits the elements that lack parameters, whose rows entered so far are
+    // shown again: the builder leaves IND as it finds it.
+    if (batch && section && section->block.complete(e.ind)) continue;
+    kc = e.kc;
     // A kind without a section (or without rows in this set) has no form: nothing is written.
     if (!section) continue;
     // Only this element's own catalogue may answer for it.

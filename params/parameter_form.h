@@ -1,8 +1,8 @@
 // The element parameter form: for the clicked element, or in the batch pass for every element
-// without parameters, a form built from the element's section of the parameter file, filled
-// with the stored values, shown beside the element, checked (cable mark, optional catalogue
-// lookup) and written back with the parameter mask IND and a two-winding transformer's
-// winding code.
+// lacking parameters (its IND not the mask the builder requires), a form built from the
+// element's section of the parameter file, filled with the stored values, shown beside the
+// element, checked (cable mark, optional catalogue lookup) and written back with the parameter
+// mask IND and a two-winding transformer's winding code.
 #pragma once
 
 #include <cstdint>

@@ -55,6 +55,18 @@ bool numeric_key(int c) {
   return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e';
 }
 
+// A limit as the message names it: its text without blanks; an empty limit reads 0.
+std::string limit_text(std::string_view limit) {
+  const std::size_t a = limit.find_first_not_of(' '), b = limit.find_last_not_of(' ');
+  return a == std::string_view::npos ? std::string("0") : std::string(limit.substr(a, b - a + 1));
+}
+
+// The field's value without the blanks after it.
+std::string_view kept_value(std::string_view value) {
+  const std::size_t end = value.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : value.substr(0, end + 1);
+}
+
 // One line's text at (x, y) in ink on fill: in the font, or in the character cells the line
 // stands on.
 void line_text(std::string_view text, int x, int y, int right, int ink, int fill) {
@@ -97,11 +109,13 @@ class Dialog {
   void draw_line(int line);
   void draw_all_lines();
   void draw_row(int highlight, int row);
-  void cursor_line(int colour);
+  void cursor_line(int colour, int at);
   // The field start of a row: never left of the row's first column, however wide the field.
   int field_start(const ParameterEntry& r) const { return std::max(0, h_.width - field_width(r)); }
   bool allowed(ParameterEntry& r);
   void refuse(ParameterEntry& r);
+  bool told_of_cut(ParameterEntry& r);
+  void drop_answer_key();
   Edit edit(std::int16_t& result);
   void wait_no_fields();
   void fit_cells();
@@ -113,6 +127,9 @@ class Dialog {
   int current_ = 0, top_ = 0, step_ = 1;
   bool b0_ = false, b1_ = false;
   int cursor_ = 0, visited_ = 0;
+  // Characters were typed beyond the field's end since the row became current: the field
+  // holds a cut text that the user has not been told of yet.
+  bool cut_ = false;
   int remembered_fill_ = 0;
   char copy_[kTextSize] = {};
 };
@@ -153,9 +170,12 @@ void Dialog::draw_all_lines() {
   for (int k = 0; k < h_.visible; ++k) draw_line(k);
 }
 
-void Dialog::cursor_line(int colour) {
+// Under the character at the cursor column; a field typed full keeps the cursor under its last
+// column, inside the frame.
+void Dialog::cursor_line(int colour, int at) {
   const int line = b0_ + current_ - top_;
-  const int x = h_.x + cursor_ * cw_, y = line_y(line + 1) - 1;
+  const int column = std::max(0, std::min(at, h_.width - 1));
+  const int x = h_.x + column * cw_, y = line_y(line + 1) - 1;
   const int fill = block().colours[clr_dialog_current_fill];
   ui::ms_hide();
   gr_set_colour(sch_visible_or_fill(colour, fill));
@@ -172,19 +192,39 @@ bool Dialog::allowed(ParameterEntry& r) {
   return false;
 }
 
-// The text as it was, the message, and the field ready for a new value: the cursor on the
-// field start and the key that dismissed the message dropped, so that an Enter does not
-// raise it again.
-void Dialog::refuse(ParameterEntry& r) {
-  std::memcpy(r.text, copy_, kTextSize);
-  sch_module_message(0x1B, -1, -1, " Не разрешенное значение! См. netshort.tbl "_cp.view());
+// The key that dismissed a message, dropped, so that an Enter does not act again.
+void Dialog::drop_answer_key() {
   if (ui::hw_key_waiting() != 0) {
     ui::KeyEvent key{};
     ui::sys_read_key(key);
   }
+}
+
+// The text as it was, the message naming the row's limits, and the field ready for a new
+// value: the cursor on the field start.
+void Dialog::refuse(ParameterEntry& r) {
+  std::memcpy(r.text, copy_, kTextSize);
+  cut_ = false;
+  sch_module_message(0x1B, -1, -1, sch_refused_value_message(text_of(r.min, sizeof r.min), text_of(r.max, sizeof r.max)));
+  drop_answer_key();
   cursor_ = field_start(r);
   draw_row(1, current_);
   ui::ui_beep();
+}
+
+// Before the row is left or the form taken: when characters did not fit the field, the user is
+// told what the field kept, and the row stays current with the cursor on the field start (the
+// next Enter, move or press goes on). True when told.
+bool Dialog::told_of_cut(ParameterEntry& r) {
+  if (!cut_) return false;
+  cut_ = false;
+  const int start = field_start(r);
+  const std::string_view value = start < kTextSize ? text_of(r.text + start, kTextSize - start) : std::string_view{};
+  sch_module_message(0x1B, -1, -1, sch_cut_text_message(field_width(r), kept_value(value)));
+  drop_answer_key();
+  cursor_ = start;
+  draw_row(1, current_);
+  return true;
 }
 
 void Dialog::wait_no_fields() { sch_wait_key_or_right_press(); }
@@ -204,13 +244,15 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
     return Edit::kNewRow;
   };
   for (;;) {
-    if (n > 0) cursor_line(b.colours[clr_dialog_current_text]);
+    // The cursor is taken away where it was drawn, wherever the pass moves it.
+    const int shown_at = cursor_;
+    if (n > 0) cursor_line(b.colours[clr_dialog_current_text], shown_at);
     int presses = 0, px = 0, py = 0;
     ui::ms_press_info(0, presses, px, py);
     if (presses != 0 && px > h_.x && px < right_ && ch_ > 0) {
       const int line = (py - h_.y) / ch_;
-      if (line >= 0 && line < h_.visible) {
-        if (n > 0) cursor_line(b.colours[clr_dialog_current_fill]);
+      if (line >= 0 && line < h_.visible && !told_of_cut(r)) {
+        if (n > 0) cursor_line(b.colours[clr_dialog_current_fill], shown_at);
         draw_row(0, current_);
         if (line == 0 && b0_) return leave_to(top_ - 1, step_);
         if (line == h_.visible - 1 && b1_) return leave_to(top_ + h_.visible - b0_ - b1_, step_);
@@ -218,28 +260,30 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
       }
     }
     ui::ms_press_info(1, presses, px, py);
-    if (presses != 0) {
+    if (presses != 0 && !told_of_cut(r)) {
       result = static_cast<std::int16_t>(current_);
       return Edit::kReturn;
     }
     if (ui::hw_key_waiting() != 0) {
       ui::KeyEvent key{};
       const bool extended = ui::sys_read_key(key) != 0;
-      const int c = key.code;
+      // A decimal comma, as Russian users type it, is the decimal point of a number.
+      const int c = !extended && numeric && key.code == ',' ? '.' : key.code;
       if (!extended) {
         if (c == 8) {
+          cut_ = false;
           if (cursor_ > start) {
             --cursor_;
             r.text[cursor_] = ' ';
             draw_row(1, current_);
           }
         } else if (c == 13) {
-          if (allowed(r)) {
+          if (allowed(r) && !told_of_cut(r)) {
             if (cursor_ == start) {
               result = static_cast<std::int16_t>(current_);
               return Edit::kReturn;
             }
-            if (n > 0) cursor_line(b.colours[clr_dialog_current_fill]);
+            if (n > 0) cursor_line(b.colours[clr_dialog_current_fill], shown_at);
             draw_row(0, current_);
             return leave_to(current_, step_);
           }
@@ -249,9 +293,15 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
             return Edit::kReturn;
           }
           std::memcpy(r.text, copy_, kTextSize);
+          cut_ = false;
           draw_row(1, current_);
           cursor_ = start;
-        } else if ((numeric && !numeric_key(c)) || cursor_ >= width || cursor_ < 0) {
+        } else if ((numeric && !numeric_key(c)) || cursor_ < 0) {
+          ui::ui_beep();
+        } else if (cursor_ >= width) {
+          // Beyond the field's end: the character is lost, which the user is told of before
+          // the row is left.
+          cut_ = cut_ || n > 0;
           ui::ui_beep();
         } else {
           r.text[cursor_] = static_cast<char>(c);
@@ -276,6 +326,7 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
             cursor_ = std::max(start, std::min(width - 1, cursor_ + 1));
             break;
           case 83: {
+            cut_ = false;
             const int len = static_cast<int>(strnlen(r.text, kTextSize));
             if (cursor_ >= 0 && cursor_ < len) {
               std::memmove(r.text + cursor_, r.text + cursor_ + 1, static_cast<std::size_t>(len - cursor_));
@@ -287,9 +338,9 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
           case 80:
           case 73:
           case 81:
-            if (allowed(r)) {
+            if (allowed(r) && !told_of_cut(r)) {
               b.colours[clr_dialog_current_fill] = static_cast<std::int16_t>(remembered_fill_);
-              if (n > 0) cursor_line(b.colours[clr_dialog_current_fill]);
+              if (n > 0) cursor_line(b.colours[clr_dialog_current_fill], shown_at);
               draw_row(0, current_);
               switch (c) {
                 case 72: return leave_to(current_ - 1, -1);
@@ -303,7 +354,7 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
         }
       }
     }
-    if (n > 0) cursor_line(b.colours[clr_dialog_current_fill]);
+    if (n > 0) cursor_line(b.colours[clr_dialog_current_fill], shown_at);
   }
 }
 
@@ -402,7 +453,10 @@ std::int16_t Dialog::run() {
     const int line = b0_ + current_ - top_;
     draw_row(1, current_);
     cursor_ = field_start(r);
-    ui::ms_move_to((h_.x + right_) / 2, line_y(line + 1));
+    cut_ = false;
+    // The pointer on the row's own bottom pixel row: a second press where it stands (the second
+    // half of a double click) stays on this row.
+    ui::ms_move_to((h_.x + right_) / 2, line_y(line + 1) - 1);
     std::memcpy(copy_, r.text, kTextSize);
     if (edit(result) == Edit::kReturn) break;
   }
@@ -417,6 +471,15 @@ std::int16_t Dialog::run() {
 }
 
 }  // namespace
+
+std::string sch_refused_value_message(std::string_view min, std::string_view max) {
+  return std::string(" Не разрешенное значение! Пределы: "_cp.view()) + limit_text(min) + " - " + limit_text(max) + " ";
+}
+
+std::string sch_cut_text_message(int width, std::string_view kept) {
+  return std::string(" Не вошло в поле (длина "_cp.view()) + std::to_string(width) +
+         std::string("), оставлено: "_cp.view()) + std::string(kept) + " ";
+}
 
 void sch_draw_dialog_row(int highlight, const ParameterEntry& row, int x, int y, int right) {
   const ChainBlock& b = sch_block();

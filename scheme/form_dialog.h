@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "uilib/keys.h"
@@ -47,6 +48,12 @@ bool sch_numeric_format(std::string_view format);
 // The range test of a numeric row: the value (a blank one reads 0) must be one finite number,
 // nothing after it but blanks, within the limits min and max (an empty limit reads 0).
 bool sch_value_allowed(std::string_view value, std::string_view min, std::string_view max);
+
+// The range test's message: the limits as the parameter file gives them (an empty one as 0).
+std::string sch_refused_value_message(std::string_view min, std::string_view max);
+
+// The message of a text typed beyond its field of width characters: what the field kept.
+std::string sch_cut_text_message(int width, std::string_view kept);
 
 // The field width of a row's format: the number after '%' and an optional '-' ("%-8s" → 8).
 int sch_field_width(std::string_view format);

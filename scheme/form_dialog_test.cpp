@@ -61,6 +61,15 @@ class FormDialog : public Screen {
     std::filesystem::remove(log_);
     Screen::TearDown();
   }
+  // The texts of the messages shown since the last call, one UTF-8 line each.
+  std::string message_texts() {
+    std::ifstream in(log_);
+    std::string all, line;
+    while (std::getline(in, line)) all += line + "\n";
+    in.close();
+    std::filesystem::remove(log_);
+    return all;
+  }
   // Messages shown since the last call.
   int messages() {
     std::ifstream in(log_);
@@ -297,4 +306,105 @@ TEST_F(FormDialog, FieldWiderThanItsRowStartsAtTheRowsFirstColumn) {
   EXPECT_STREQ(rows[0].min, "lo");
   EXPECT_STREQ(rows[0].max, "hi");
   EXPECT_STREQ(rows[0].text, " ame        abcdef  ");
+}
+
+// Russian users type a decimal comma: in a number it is the decimal point; a text keeps it.
+TEST_F(FormDialog, DecimalCommaIsTheDecimalPointOfANumber) {
+  std::vector<ParameterEntry> rows = {number("L, km", "", "0", "100"), row("%-8s", "", "", "Name        abcdef  ")};
+  DialogHeader h = header(2, 2);
+  mouse_.play({chr('1'), chr(','), chr('2'), key(kEnter), ext(kDown), ext(kHome), chr('a'), chr(','), chr('b'),
+               key(kEnter), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 1);
+  EXPECT_EQ(value(rows[0]), "1.2     ");
+  EXPECT_STREQ(rows[1].text, "Name        a,b     ");
+  EXPECT_EQ(messages(), 0);
+}
+
+// The second press of a double click comes where the dialog put the pointer when the first
+// press made its line current: it stays on that line, and typing goes into it.
+TEST_F(FormDialog, DoubleClickOnALineKeepsThatLine) {
+  std::vector<ParameterEntry> rows = {number("U1", "1"), number("U2", "2"), number("U3", "3")};
+  DialogHeader h = header(3, 3);
+  mouse_.play({left(150, 100 + 1 * kH + 3), left_here(), chr('7'), key(kEnter), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 1);
+  EXPECT_EQ(value(rows[1]), "7       ");
+  EXPECT_EQ(value(rows[2]), "3       ");
+  // The pointer goes onto the line of the row made current: row 0's at the start, then row 1's
+  // after each press and after the first Enter.
+  std::vector<int> lines;
+  for (const auto& [x, y] : mouse_.moves) lines.push_back((y - 100) / kH);
+  EXPECT_EQ(lines, (std::vector<int>{0, 1, 1, 1}));
+}
+
+// A field typed full keeps its cursor inside the dialog's frame: nothing is drawn right of it,
+// and the picture under the dialog comes back whole.
+TEST_F(FormDialog, FullFieldKeepsTheCursorInsideTheFrame) {
+  std::vector<ParameterEntry> rows = {row("%8s", "", "", "Type        ")};
+  gr_set_colour(5);
+  gr_fill_rect(0, 0, 596, 439);
+  const std::vector<std::uint8_t> before(gr_target().pixels, gr_target().pixels + 640 * 480);
+  DialogHeader h = header(1, 1, kDialogRestore);
+  mouse_.play({chr('T'), chr('D'), chr('N'), chr('2'), chr('5'), chr('0'), chr('0'), chr('0'), key(kEnter), key(kEnter)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), 0);
+  EXPECT_STREQ(rows[0].text, "Type        TDN25000");
+  EXPECT_EQ(std::vector<std::uint8_t>(gr_target().pixels, gr_target().pixels + 640 * 480), before);
+}
+
+// Characters typed beyond the field's end are lost: before the row is left or the form taken,
+// the user is told what the field kept, and the row stays for a correction. A field typed
+// exactly full says nothing.
+TEST_F(FormDialog, TextCutAtItsFieldIsToldOf) {
+  struct Case {
+    const char* name;
+    std::vector<Action> script;
+    int result;
+    const char* text;
+    const char* said;
+  };
+  auto typed = [](std::string_view utf8) {
+    std::vector<Action> a;
+    for (char c : cp866::from_utf8(utf8)) a.push_back(chr(c));
+    return a;
+  };
+  auto join = [](std::vector<Action> a, std::initializer_list<Action> b) {
+    a.insert(a.end(), b);
+    return a;
+  };
+  const char* told = "message 0x1b (-1,-1):  Не вошло в поле (длина 8), оставлено: ТДН-2500 \n";
+  const Case cases[] = {
+      // Enter: the message (a blank ends it), the cursor on the field start; Enter takes it.
+      {"enter", join(typed("ТДН-25000/110"), {key(kEnter), chr(' '), key(kEnter)}), 0, "ТДН-2500", told},
+      // A right press is told of too; the next one takes the form.
+      {"right press", join(typed("ТДН-25000/110"), {right(5, 5), chr(' '), right(5, 5)}), 0, "ТДН-2500", told},
+      // Down is held back once; the row can be typed again before it is left.
+      {"down, then a correction", join(typed("ТДН-25000/110"), {ext(kDown), chr(' '), ext(kEnd)}),
+       -1, "", told},
+      {"exactly full", join(typed("ТДН25000"), {key(kEnter), key(kEnter)}), 0, "ТДН25000", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<ParameterEntry> rows = {row("%8s", "", "", cp866::from_utf8("Марка       "))};
+    DialogHeader h = header(1, 1);
+    mouse_.script.assign(c.script.begin(), c.script.end());
+    if (c.result < 0) mouse_.script.insert(mouse_.script.end(), {chr('5'), key(kEnter), key(kEnter)});
+    mouse_.empty_polls = 0;
+    EXPECT_EQ(sch_form_dialog(h, rows.data()), 0) << c.name;
+    std::string text = rows[0].text + 12;
+    text.erase(text.find_last_not_of(' ') + 1);
+    EXPECT_EQ(cp866::to_utf8(text), c.result < 0 ? "ТДН-2505" : c.text) << c.name;
+    EXPECT_EQ(message_texts(), c.said) << c.name;
+    EXPECT_TRUE(mouse_.script.empty()) << c.name;
+    mouse_.script.clear();
+  }
+}
+
+// The refusal of a number names the limits it must lie within, as the parameter file gives them.
+TEST_F(FormDialog, RefusedNumberNamesItsLimits) {
+  std::vector<ParameterEntry> rows = {number(cp866::from_utf8("U1,кВ"), "115", "0.1", "1150"), number("n", "", "", "20")};
+  DialogHeader h = header(2, 2);
+  mouse_.play({chr('2'), chr('0'), chr('0'), chr('0'), key(kEnter), chr(' '), ext(kDown), chr('-'), chr('1'), key(kEnter),
+               chr(' '), key(kEsc), key(kEsc)});
+  EXPECT_EQ(sch_form_dialog(h, rows.data()), -27);
+  EXPECT_EQ(message_texts(),
+            "message 0x1b (-1,-1):  Не разрешенное значение! Пределы: 0.1 - 1150 \n"
+            "message 0x1b (-1,-1):  Не разрешенное значение! Пределы: 0 - 20 \n");
 }

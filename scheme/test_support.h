@@ -23,7 +23,7 @@ namespace scheme_test {
 
 // One step of the user: a key, or a press of a mouse button at a pixel.
 struct Action {
-  enum Kind { kKey, kLeft, kRight, kMove } kind;
+  enum Kind { kKey, kLeft, kRight, kMove, kLeftHere } kind;
   std::uint16_t key = 0;
   std::int16_t x = 0, y = 0;
 };
@@ -32,6 +32,8 @@ inline Action chr(char c) { return {Action::kKey, static_cast<std::uint16_t>(sta
 inline Action ext(int scan) { return {Action::kKey, static_cast<std::uint16_t>(scan << 8)}; }
 inline Action left(int x, int y) { return {Action::kLeft, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}; }
 inline Action right(int x, int y) { return {Action::kRight, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}; }
+// A left press where the pointer stands, as the second press of a double click comes.
+inline Action left_here() { return {Action::kLeftHere}; }
 inline Action move(int dx, int dy) { return {Action::kMove, 0, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)}; }
 
 // A mouse driver on interrupt 33h with the functions the scheme display calls, and an input
@@ -109,6 +111,11 @@ class FakeMouse {
         press_y[b] = y;
         break;
       }
+      case Action::kLeftHere:
+        ++presses[0];
+        press_x[0] = x;
+        press_y[0] = y;
+        break;
       case Action::kMove:
         motion_x = static_cast<std::int16_t>(motion_x + a.x);
         motion_y = static_cast<std::int16_t>(motion_y + a.y);

@@ -80,6 +80,11 @@ std::int16_t sch_pick_tool(ChainBlock& b, int button, bool cycle) {
   return static_cast<std::int16_t>(code);
 }
 
+std::uint8_t sch_choose_parameter_entry(ChainBlock& b, bool left) {
+  b.panelStates[PanelRow::kParameters] = left ? kPanelLeftChoice : kPanelRightChoice;
+  return left ? chain_flag::kHandOver : chain_flag::kHandOver | chain_flag::kCatalogueLookup;
+}
+
 void sch_leave_to_text(ChainBlock& b, std::uint8_t flag) {
   gr_release_fonts();
   gr_set_mode(kGrModeText);

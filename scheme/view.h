@@ -53,5 +53,10 @@ void sch_deselect_tool(ChainBlock& b);
 // button becomes selected (|v| + 64, to be drawn). → the chosen tool code.
 std::int16_t sch_pick_tool(ChainBlock& b, int button, bool cycle);
 
+// Side-panel row 5, the way into the parameter entry: left by hand (the cell's left choice
+// active), else from the element catalogue (its right choice, "БД", active). → the flag of the
+// hand-over: 0x80, with catalogueLookup for the catalogue.
+std::uint8_t sch_choose_parameter_entry(ChainBlock& b, bool left);
+
 // Every side-panel way out to text mode: the fonts released, text mode, flag := flag.
 void sch_leave_to_text(ChainBlock& b, std::uint8_t flag);

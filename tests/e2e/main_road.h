@@ -15,6 +15,21 @@ namespace ns_test::road {
 
 inline std::string shot(const std::string& name) { return "shot " + name + "\n"; }
 
+// The launcher run in a whole installation tree with the script (the messages logged in
+// messages.txt, no printer); the exit status.
+inline int run_session(const ns_test::ModuleTree& tree, const std::string& script,
+                       const std::vector<std::string>& env = {}) {
+  tree.write_text("script.txt", script);
+  ns_test::Command c;
+  c.program = "netshort";
+  c.input = tree.file("script.txt").string();
+  c.message_log = "messages.txt";
+  c.own_machine = true;
+  c.environment = {{"NETSHORT_PRINTER", ""}};
+  for (const std::string& e : env) c.environment.emplace_back(e.substr(0, e.find('=')), e.substr(e.find('=') + 1));
+  return ns_test::ModuleTree::exit_code(tree.spawn(c));
+}
+
 // The mouse's road: clicks at the places, a parameter form's values from its first row down,
 // then a right press takes them (the form's start takes the throwaway move); a move out of the
 // way before a shot or a key.

@@ -46,19 +46,6 @@ std::string batch_script() {
          MouseRoad::form(kMarker) + viewing<MouseRoad>();
 }
 
-// The launcher run in a whole installation tree with the script; the exit status.
-int run_session(const ns_test::ModuleTree& tree, const std::string& script, const std::vector<std::string>& env = {}) {
-  tree.write_text("script.txt", script);
-  ns_test::Command c;
-  c.program = "netshort";
-  c.input = tree.file("script.txt").string();
-  c.message_log = "messages.txt";
-  c.own_machine = true;
-  c.environment = {{"NETSHORT_PRINTER", ""}};
-  for (const std::string& e : env) c.environment.emplace_back(e.substr(0, e.find('=')), e.substr(e.find('=') + 1));
-  return ns_test::ModuleTree::exit_code(tree.spawn(c));
-}
-
 struct Record {
   std::map<std::string, std::string> fields;  // trimmed texts
   bool deleted = false;
