@@ -91,6 +91,29 @@ void report_bad_end(machine::Machine& pc, const std::string& program, int status
   if (wait) screen::wait_for_a_key(pc);
 }
 
+// Why a module could not be started, by the DOS error of the start.
+std::string start_error_text(int error) {
+  switch (error) {
+    case dos::kFileNotFound: return "file not found";
+    case dos::kPathNotFound: return "path not found";
+    case dos::kAccessDenied: return "access denied";
+    case dos::kNotEnoughMemory: return "not enough memory";
+    case dos::kBadFormat: return "not a program";
+    default: return "the start failed";
+  }
+}
+
+// A module that could not be started: said as a bad end is, with the status a shell gives
+// (127 for a program not found, 126 for one that cannot be run).
+int report_start_failure(machine::Machine& pc, const std::string& program, int error) {
+  const std::string what = program + " cannot be started: " + start_error_text(error) + " (DOS error " +
+                           std::to_string(error) + "); the run stops.";
+  std::fprintf(stderr, "netshort: %s\n", what.c_str());
+  std::fflush(stderr);
+  show_lines(pc, {what});
+  return error == dos::kFileNotFound || error == dos::kPathNotFound ? 127 : 126;
+}
+
 }  // namespace
 
 std::string startup_module_path(const std::string& host_path, const std::string& cwd) {
@@ -134,11 +157,7 @@ int run_launcher() {
     int status = 0;
     const int error = dos::dos_spawn_wait(program, {program, segment, offset}, status);
     pc.state().foreground_pid = 0;
-    if (error != dos::kOk) {
-      std::printf("\nspawnl=%d", error);
-      std::fflush(stdout);
-      break;
-    }
+    if (error != dos::kOk) return report_start_failure(pc, program, error);
     if (status != 0) {
       report_bad_end(pc, program, status);
       return exit_status_after(status);

@@ -160,13 +160,33 @@ TEST(ChainRun, ALauncherOnNoDriveSaysSoAndFails) {
   EXPECT_TRUE(run.log_lines().empty());
 }
 
-TEST(ChainRun, MissingModuleEndsTheRunWithTheStartError) {
-  RunDir run(NS_RUN_ROOT, "missing", {1});
-  run.write_script({"1 flag=0x32 startup"});
-  const RunResult r = run.run("./netshort");
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "\nspawnl=2");
-  EXPECT_EQ(run.log_lines(), (Lines{"1 launcher 80 netshort.001"}));
+// A module that cannot be started: its name, why, and a status of its own (127 not found, 126
+// found but not a program that runs), on lines of their own.
+TEST(ChainRun, AModuleThatCannotBeStartedEndsTheRunWithItsNameAndWhy) {
+  struct Case {
+    const char* name;
+    const char* module_002;  // nullptr: missing
+    int status;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, 127, "netshort: netshort.002 cannot be started: file not found (DOS error 2); the run stops.\n"},
+      {"not a program", "just text\n", 126,
+       "netshort: netshort.002 cannot be started: access denied (DOS error 5); the run stops.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunDir run(NS_RUN_ROOT, "missing", {1});
+    run.write_script({"1 flag=0x32 startup"});
+    if (c.module_002 != nullptr) {
+      std::ofstream(run.dir / "netshort.002") << c.module_002;
+      fs::permissions(run.dir / "netshort.002", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const RunResult r = run.run("./netshort");
+    EXPECT_EQ(r.exit_code, c.status);
+    EXPECT_EQ(r.out, c.why);
+    EXPECT_EQ(run.log_lines(), (Lines{"1 launcher 80 netshort.001"}));
+  }
 }
 
 TEST(ChainRun, ADotInTheDirectoryStaysInTheSuccessorsName) {

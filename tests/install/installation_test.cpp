@@ -104,7 +104,7 @@ class Installation : public ::testing::Test {
   // The launcher of the prefix, run from the home with the main road (the line named `line`)
   // and the arguments; its exit status, error output and messages in diagnostics_.
   int run(const std::string& name, const std::vector<std::string>& args, const std::string& line,
-          const std::vector<std::pair<std::string, std::string>>& env = {}) {
+          const std::vector<std::pair<std::string, std::string>>& env = {}, const fs::path& cwd = {}) {
     std::vector<std::string> values = ns_test::road::kLine;
     values[0] = line;
     const fs::path script = home_ / (name + ".script");  // the screenshots go beside it
@@ -113,15 +113,15 @@ class Installation : public ::testing::Test {
     c.program = (prefix_ / "bin" / "netshort").string();
     c.args = args;
     c.input = script.string();
-    c.error_file = name + ".errors";
+    c.error_file = (home_ / (name + ".errors")).string();
     c.message_log = (home_ / (name + ".messages")).string();
     c.own_machine = true;
     if (user_.first != ::geteuid()) c.user = user_;
     c.cleared = {"NETSHORT_HOME", "NETSHORT_DRIVES", "NETSHORT_ADAPTER", "XDG_DATA_HOME"};
     c.environment = {{"HOME", home_.string()}, {"NETSHORT_PRINTER", ""}};
     c.environment.insert(c.environment.end(), env.begin(), env.end());
-    const int status = ns_test::ModuleTree::exit_code(ns_test::spawn_in(home_, c));
-    diagnostics_ = read(home_ / c.error_file) + cp866::to_utf8(read(c.message_log));
+    const int status = ns_test::ModuleTree::exit_code(ns_test::spawn_in(cwd.empty() ? home_ : cwd, c));
+    diagnostics_ = read(c.error_file) + cp866::to_utf8(read(c.message_log));
     return status;
   }
 
@@ -175,6 +175,21 @@ TEST_F(Installation, ReadOnlyPrefixServesTwoTaskDirectoriesOfTheirOwn) {
   EXPECT_EQ(read(first / "netshort.db0"), first_tables);
   EXPECT_EQ(read(first / "netshort.prt"), first_protocol);
   EXPECT_FALSE(fs::exists(home_ / ".local")) << "the data directory of the user was not asked for";
+  expect_prefix_unchanged();
+}
+
+// Started in the installation's own data directory, which holds a task file: the run says so
+// and works in the user's data directory; nothing under the prefix is written.
+TEST_F(Installation, TheInstallationsDataDirectoryIsNoTaskDirectory) {
+  const fs::path prefix = root_ / "prefix";
+  const Shell install = shell(quoted(NETSHORT_CMAKE) + " --install " + quoted(NETSHORT_BUILD) + " --prefix " + quoted(prefix));
+  ASSERT_EQ(install.status, 0) << install.out;
+  ASSERT_TRUE(fs::exists(prefix / "share/netshort/netshort.rem"));
+  seal(prefix);
+  ASSERT_EQ(run("own", {}, "W1", {{"XDG_DATA_HOME", (home_ / "data").string()}}, prefix / "share/netshort"), 0) << diagnostics_;
+  EXPECT_NE(diagnostics_.find((prefix / "share/netshort").string() + " belongs to the installation"), std::string::npos)
+      << diagnostics_;
+  expect_task(home_ / "data" / "netshort", "W1", "W2");
   expect_prefix_unchanged();
 }
 
