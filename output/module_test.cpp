@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -381,6 +382,52 @@ TEST(ProtocolPrinting, ALpCommandGetsTheProtocolAsUtf8Text) {
     ASSERT_EQ(failing.run("netshort.008", answer("y") + answer("y"), {{"NETSHORT_PRINTER", printer}}), 0) << failing.errors();
     EXPECT_NE(failing.messages().find("Принтер не готов! Отменить печать? (Y/N)"), std::string::npos) << failing.messages();
     EXPECT_EQ(chain::module_path(failing.block()), "netshort.002");
+    EXPECT_EQ(failing.errors().find("not found"), std::string::npos) << "the terminal under the window: " << failing.errors();
+  }
+}
+
+// One printout is one job, whenever and however the printer command fails: it is started once,
+// the window's run never blocks on it for longer than the job's wait, and its failure (status,
+// first line of its error output) is on the screen, not on the terminal.
+TEST(ProtocolPrinting, APrinterCommandThatFailsIsOneJobToldOnTheScreen) {
+  struct Case {
+    const char* name;
+    const char* lp;  // after the line that counts the starts
+    int lines;
+    std::vector<const char*> told;  // in the message after "Принтер не готов!"
+  };
+  const Case cases[] = {
+      {"fails late", "sleep 0.5; echo 'lp: The printer or class does not exist.' >&2; exit 1", 3,
+       {"lp -d X ended (status 1) before taking the printout\n", "lp: The printer or class does not exist.\n"}},
+      {"reads part", "head -c 500 >/dev/null", 59, {"lp -d X ended (status 0) before taking the printout\n"}},
+      {"reads all, exit 1", "cat >/dev/null; echo 'lp: error - no default destination available.' >&2; exit 1", 20,
+       {"lp -d X ended with status 1\n", "lp: error - no default destination available.\n"}},
+      // Taking nothing shows before the printout's end or after it, as the buffers go.
+      {"hangs", "exec sleep 30", 20, {"Принтер не готов! lp -d X ", " 5 s"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleRun r;
+    fs::create_directory(r.file("bin"));
+    r.write("bin/lp", std::string("#!/bin/sh\necho start >> \"$(dirname \"$0\")/../starts.txt\"\n") + c.lp + "\n");
+    fs::permissions(r.file("bin/lp"), fs::perms::owner_all);
+    const std::string path = r.file("bin").string() + ":" + std::getenv("PATH");
+    r.write("netshort.prt", numbered_lines(1, c.lines));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(r.run("netshort.008", answer("y") + waits(c.lines) + answer("Enter") + answer("Enter"),
+                    {{"NETSHORT_PRINTER", "|lp -d X"}, {"PATH", path}}),
+              0)
+        << r.errors();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+    EXPECT_EQ(read_bytes(r.file("starts.txt")), "start\n");
+    const std::string said = r.messages();
+    const std::size_t at = said.find("Принтер не готов!");
+    ASSERT_NE(at, std::string::npos) << said;
+    for (const char* part : c.told) EXPECT_NE(said.find(part, at), std::string::npos) << part << " in\n" << said;
+    const bool error_line = c.told.size() == 2 && std::string_view(c.told[1]).ends_with("\n");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), error_line ? 3 : 2) << said;
+    EXPECT_EQ(r.errors().find("lp:"), std::string::npos) << r.errors();
+    EXPECT_EQ(chain::module_path(r.block()), "netshort.002");
   }
 }
 
