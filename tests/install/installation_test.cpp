@@ -220,11 +220,19 @@ TEST_F(Installation, DebianPackageHoldsTheInstallationAndRuns) {
     expected.insert(name);
   }
   for (const chain::ShippedFile& f : chain::shipped_files()) expected.insert(std::string("./usr/share/netshort/") + f.name);
+  // The package's documentation: copyright, changelog, the guide with its pictures.
+  for (const char* doc : {"copyright", "changelog.gz", "README.md"}) expected.insert(std::string("./usr/share/doc/netshort/") + doc);
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(NETSHORT_SOURCE) / "doc/images"))
+    expected.insert("./usr/share/doc/netshort/doc/images/" + e.path().filename().string());
   EXPECT_EQ(files, expected);
+  const Shell changelog = shell("dpkg-deb --fsys-tarfile " + quoted(deb) + " | tar -xO ./usr/share/doc/netshort/changelog.gz | gzip -dc");
+  EXPECT_EQ(changelog.status, 0) << changelog.out;
+  EXPECT_TRUE(changelog.out.starts_with("netshort (1.11)")) << changelog.out;
 
   const Shell depends = shell("dpkg-deb -f " + quoted(deb) + " Depends");
   ASSERT_EQ(depends.status, 0) << depends.out;
-  for (const char* needed : {"libsdl2-2.0-0", "libx11-6", "zlib1g", "libstdc++6", "libc6", "sensible-utils"})
+  // An editor for the wrapper: a fresh system may have none; nano unless another provides one.
+  for (const char* needed : {"libsdl2-2.0-0", "libx11-6", "zlib1g", "libstdc++6", "libc6", "sensible-utils", "nano | editor"})
     EXPECT_NE(depends.out.find(needed), std::string::npos) << needed << " in " << depends.out;
   EXPECT_EQ(depends.out.find("-dev"), std::string::npos) << depends.out;
   // The dependencies resolve on this machine (a simulation: nothing is installed).
