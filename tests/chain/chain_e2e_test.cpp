@@ -72,6 +72,18 @@ TEST(ChainRun, ABadEndOfAModuleIsReportedAndStopsTheRun) {
   }
 }
 
+// The launcher's key wait takes the input script's lines as a module's poll does: a "wait" line
+// costs a poll, not a second.
+TEST(ChainRun, TheLaunchersKeyWaitTakesWaitLinesAtAPollsPace) {
+  RunDir run(NS_RUN_ROOT, "keywait", {1, 2});
+  run.write_script({"1 flag=0x32 startup", "2 flag=0x80 raise=11", "2 flag=0"});
+  std::ofstream(run.dir / "keys.txt") << "wait\nwait\nwait\nwait\nwait\nkey Enter\n";
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult r = run.run("NETSHORT_INPUT=keys.txt ./netshort");
+  EXPECT_EQ(r.exit_code, 128 + 11) << r.out;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
 // A module that cannot take the launcher's command line (here: it finds no machine) is started
 // once, not again and again.
 TEST(ChainRun, AModuleRefusingTheLaunchersCommandLineIsNotRunAgain) {
