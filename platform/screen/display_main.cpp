@@ -560,10 +560,14 @@ int main() {
   }
   const char* x_display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool desktop = (x_display != nullptr && *x_display != '\0') || (wayland != nullptr && *wayland != '\0');
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  // A Wayland display named relative to XDG_RUNTIME_DIR cannot be reached without it.
+  const bool wayland_reachable =
+      wayland != nullptr && *wayland != '\0' && (*wayland == '/' || (runtime != nullptr && *runtime != '\0'));
+  const bool desktop = (x_display != nullptr && *x_display != '\0') || wayland_reachable;
   // Only a desktop's window will do: SDL's off-screen and console drivers would show nothing.
   if (std::getenv("SDL_VIDEODRIVER") == nullptr)
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "wayland,x11" : "x11");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_reachable ? "wayland,x11" : "x11");
   if (!desktop || SDL_Init(SDL_INIT_VIDEO) != 0) {
     // No display: the run goes on headless.
     std::atomic_ref<pid_t>(m->state().display_pid).store(0);

@@ -146,13 +146,16 @@ TEST(ChainRun, EndingTheLauncherEndsItsModule) {
 // Without a desktop and without an input script nothing could answer the program: it says so
 // at once and fails, instead of waiting for ever.
 TEST(ChainRun, NoDisplayAndNoInputScriptIsSaidAtOnce) {
-  for (const char* display : {"-u DISPLAY", "DISPLAY=:59"}) {
+  // A Wayland display named without XDG_RUNTIME_DIR cannot be reached: the program's message
+  // is the first word, no library's complaint before it.
+  for (const char* display : {"-u DISPLAY -u WAYLAND_DISPLAY", "-u WAYLAND_DISPLAY DISPLAY=:59",
+                              "-u DISPLAY -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-59"}) {
     SCOPED_TRACE(display);
     RunDir run(NS_RUN_ROOT, "nodisplay", {1});
     run.write_script({"1 flag=0"});
     const auto start = std::chrono::steady_clock::now();
-    const RunResult r =
-        run.run(std::string("env -u WAYLAND_DISPLAY -u NETSHORT_SCREEN -u NETSHORT_INPUT ") + display + " ./netshort");
+    const RunResult r = run.run(std::string("env -u NETSHORT_SCREEN -u NETSHORT_INPUT ") + display + " ./netshort");
+    EXPECT_TRUE(r.out.starts_with("netshort: ")) << r.out;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_NE(r.exit_code, 0);
     EXPECT_NE(r.out.find("window cannot be shown"), std::string::npos) << r.out;
