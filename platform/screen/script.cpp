@@ -44,7 +44,8 @@ bool valid_utf8_in_cp866(std::string_view s) {
 std::string off_the_screen(std::string_view w) {
   long long v = 0;
   const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
-  if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc{} && r.ptr == w.data() + w.size() && (v < -32768 || v > 32767)))
+  const bool whole = r.ec == std::errc{} && r.ptr == w.data() + w.size();
+  if (r.ec == std::errc::result_out_of_range || (whole && (v < -32768 || v > 32767)))
     return "the coordinate " + std::string(w) +
            " lies off the screen (coordinates run from -32768 to 32767; the mouse keeps to the screen)";
   return {};
