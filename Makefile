@@ -13,7 +13,7 @@ DEPS ?=
 deps:
 	bash tools/install-deps.sh $(DEPS)
 
-test bench: DEPS = test
+test: DEPS = test
 deb: DEPS = deb
 fuzz: DEPS = fuzz
 
