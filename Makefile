@@ -7,8 +7,15 @@ CMAKE_FLAGS ?=
 
 .PHONY: run test deps configure tree build build-asan bench screenshots fuzz dist test-fresh clean
 
+# The Debian packages for what is made: building and running, plus those of DEPS (test, deb or
+# fuzz), which the targets below set for everything they make.
+DEPS ?=
 deps:
-	bash tools/install-deps.sh
+	bash tools/install-deps.sh $(DEPS)
+
+test: DEPS = test
+deb: DEPS = deb
+fuzz: DEPS = fuzz
 
 configure: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)

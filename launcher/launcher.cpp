@@ -92,8 +92,6 @@ void show_lines(machine::Machine& pc, const std::vector<std::string>& lines) {
   pc.video_changed();
 }
 
-// A module that did not end with status 0: said on stderr and on the screen. A module killed by
-// a signal has said nothing itself, so its message waits for a key when someone can give one.
 // The end of the run said on stderr and on the screen; with wait, until a key when someone can
 // give one.
 void tell_end(machine::Machine& pc, const std::string& what, bool wait) {
@@ -122,6 +120,27 @@ std::string machine_failure(const machine::MachineError& e) {
             " KB is below the " + std::to_string((sizeof(machine::SharedState) + 1023) / 1024) +
             " KB of the machine's memory: raise it (ulimit -f unlimited)";
   return what;
+}
+
+// Why a module could not be started, by the DOS error of the start.
+std::string start_error_text(int error) {
+  switch (error) {
+    case dos::kFileNotFound: return "file not found";
+    case dos::kPathNotFound: return "path not found";
+    case dos::kAccessDenied: return "access denied";
+    case dos::kNotEnoughMemory: return "not enough memory";
+    case dos::kBadFormat: return "not a program";
+    default: return "the start failed";
+  }
+}
+
+// A module that could not be started: said as a bad end is, with the status a shell gives
+// (127 for a program not found, 126 for one that cannot be run).
+int report_start_failure(machine::Machine& pc, const std::string& program, int error) {
+  const std::string what = program + " cannot be started: " + start_error_text(error) + " (DOS error " +
+                           std::to_string(error) + "); the run stops.";
+  tell_end(pc, what, false);
+  return error == dos::kFileNotFound || error == dos::kPathNotFound ? 127 : 126;
 }
 
 }  // namespace
@@ -180,11 +199,7 @@ int run_launcher() {
     int status = 0;
     const int error = dos::dos_spawn_wait(program, {program, segment, offset}, status);
     pc.state().foreground_pid = 0;
-    if (error != dos::kOk) {
-      std::printf("\nspawnl=%d", error);
-      std::fflush(stdout);
-      break;
-    }
+    if (error != dos::kOk) return report_start_failure(pc, program, error);
     if (status != 0) {
       report_bad_end(pc, program, status);
       return exit_status_after(status);

@@ -10,7 +10,11 @@ namespace chain {
 // Empty when the name does not fit modulePath.
 std::string startup_module_path(const std::string& host_path, const std::string& cwd);
 
-// The launcher's run: returns its exit status (0; 1 when no machine can be made).
+// The launcher's run: returns its exit status: 0 when the chain ends; 1 when no machine can be
+// made, the programs lie on no drive, or neither a window nor an input script can answer; a
+// module's own non-zero status; 128 + the signal that ended a module; 126 or 127 when a module
+// cannot be started (127: not found). main adds 2 for a bad command line and 1 for a task
+// directory that cannot be set up; a used-up or malformed input script ends a run with 3.
 int run_launcher();
 
 }  // namespace chain

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -123,10 +124,19 @@ std::string create_private_directories(const fs::path& path) {
 
 std::span<const ShippedFile> shipped_files() { return kShipped; }
 
+// dir is one of the directories named in dirs, whatever the spelling.
+bool among(const std::string& dir, const std::vector<std::string>& dirs) {
+  for (const std::string& d : dirs) {
+    std::error_code ec;
+    if (fs::equivalent(dir, d, ec)) return true;
+  }
+  return false;
+}
+
 std::string choose_task_directory(const std::string& given, const std::string& cwd, const char* xdg_data_home,
-                                  const char* home) {
-  if (!given.empty()) return given;
-  if (!cwd.empty() && resolve(cwd, kTaskFile).exists) return cwd;
+                                  const char* home, const std::vector<std::string>& installation) {
+  if (!given.empty() && !among(given, installation)) return given;
+  if (given.empty() && !cwd.empty() && resolve(cwd, kTaskFile).exists && !among(cwd, installation)) return cwd;
   if (xdg_data_home != nullptr && xdg_data_home[0] == '/') return (fs::path(xdg_data_home) / "netshort").string();
   if (home != nullptr && home[0] != '\0') return (fs::path(home) / ".local/share/netshort").string();
   return {};
@@ -175,12 +185,22 @@ std::string enter_task_directory(const std::string& given) {
   if (program_dir.empty()) return "/proc/self/exe cannot be read";
   std::error_code ec;
   const fs::path cwd = fs::current_path(ec);
-  const std::string dir = choose_task_directory(given, ec ? std::string{} : cwd.string(),
-                                                std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-  if (dir.empty()) return "no task directory given, and neither XDG_DATA_HOME nor HOME names one";
-  if (given.empty() && dir != cwd.string())
-    if (std::string error = create_private_directories(dir); !error.empty()) return error;
+  const std::string here = ec ? std::string{} : cwd.string();
   const std::string data_dir = shipped_data_directory(program_dir);
+  // The installed data directory and the programs beside it are the installation's (the build's
+  // own tree is a task directory of its own, as `make run` uses it).
+  std::vector<std::string> installation;
+  if (!data_dir.empty()) installation.push_back(data_dir);
+  if (!data_dir.empty() && fs::equivalent(data_dir, fs::path(program_dir) / NETSHORT_DATA_FROM_PROGRAMS, ec))
+    installation.push_back(program_dir);
+  const std::string dir = choose_task_directory(given, here, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), installation);
+  if (dir.empty()) return "no task directory given, and neither XDG_DATA_HOME nor HOME names one";
+  const std::string passed_over = !given.empty() ? given : resolve(here, kTaskFile).exists ? here : std::string{};
+  if (!passed_over.empty() && dir != passed_over)
+    std::fprintf(stderr, "netshort: %s belongs to the installation and is no task directory; working in %s\n",
+                 passed_over.c_str(), dir.c_str());
+  if (dir != given && dir != here)
+    if (std::string error = create_private_directories(dir); !error.empty()) return error;
   if (std::string error = prepare_task_directory(dir, data_dir, shipped_files()); !error.empty())
     return "the task directory cannot be set up: " + error;
   if (::chdir(dir.c_str()) != 0) return failure(dir, errno);

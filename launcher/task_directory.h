@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace chain {
 
@@ -19,9 +20,11 @@ std::span<const ShippedFile> shipped_files();
 
 // The directory of a run: `given` when not empty; else `cwd` when it holds a task; else
 // $XDG_DATA_HOME/netshort (an unset, empty or relative XDG_DATA_HOME counts as
-// $HOME/.local/share). Empty when none of them names one.
+// $HOME/.local/share). A given or current directory that is one of `installation` (the
+// installation's own directories, however spelt) is passed over for the last. Empty when none
+// of them names one.
 std::string choose_task_directory(const std::string& given, const std::string& cwd, const char* xdg_data_home,
-                                  const char* home);
+                                  const char* home, const std::vector<std::string>& installation = {});
 
 // Where the shipped data files lie for programs in program_dir: the installed data directory,
 // else the build's own copy. Empty when neither holds them.

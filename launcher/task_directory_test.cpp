@@ -130,6 +130,9 @@ TEST_F(TaskDirectory, DirectoryOfTheRun) {
   write(root_ / "task" / "NetShort.Rem", "");
   fs::create_directory(root_ / "empty");
   const std::string task = (root_ / "task").string(), empty = (root_ / "empty").string();
+  const std::string data = data_.string(), link = (root_ / "data-link").string();
+  fs::create_directory_symlink(data_, link);
+  const std::vector<std::string> installation = {data, (root_ / "lib").string()};
   struct Case {
     std::string given, cwd;
     const char *xdg, *home;
@@ -143,9 +146,15 @@ TEST_F(TaskDirectory, DirectoryOfTheRun) {
       {"", empty, "", "/h", "/h/.local/share/netshort"},
       {"", empty, nullptr, "/h", "/h/.local/share/netshort"},
       {"", empty, nullptr, nullptr, ""},
+      // The installation's own directories (here the data directory `share`, holding a task
+      // file, and its spelling through a link and a dot) are never the directory of a run.
+      {"", data, "/x", "/h", "/x/netshort"},
+      {data, task, "/x", "/h", "/x/netshort"},
+      {data + "/.", empty, nullptr, "/h", "/h/.local/share/netshort"},
+      {link, empty, "/x", "/h", "/x/netshort"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(chain::choose_task_directory(c.given, c.cwd, c.xdg, c.home), c.expected)
+    EXPECT_EQ(chain::choose_task_directory(c.given, c.cwd, c.xdg, c.home, installation), c.expected)
         << c.given << " | " << c.cwd << " | " << (c.xdg ? c.xdg : "(unset)") << " | " << (c.home ? c.home : "(unset)");
 }
 

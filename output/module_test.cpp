@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -381,6 +384,52 @@ TEST(ProtocolPrinting, ALpCommandGetsTheProtocolAsUtf8Text) {
     ASSERT_EQ(failing.run("netshort.008", answer("y") + answer("y"), {{"NETSHORT_PRINTER", printer}}), 0) << failing.errors();
     EXPECT_NE(failing.messages().find("Принтер не готов! Отменить печать? (Y/N)"), std::string::npos) << failing.messages();
     EXPECT_EQ(chain::module_path(failing.block()), "netshort.002");
+    EXPECT_EQ(failing.errors().find("not found"), std::string::npos) << "the terminal under the window: " << failing.errors();
+  }
+}
+
+// One printout is one job, whenever and however the printer command fails: it is started once,
+// the window's run never blocks on it for longer than the job's wait, and its failure (status,
+// first line of its error output) is on the screen, not on the terminal.
+TEST(ProtocolPrinting, APrinterCommandThatFailsIsOneJobToldOnTheScreen) {
+  struct Case {
+    const char* name;
+    const char* lp;  // after the line that counts the starts
+    int lines;
+    std::vector<const char*> told;  // in the message after "Принтер не готов!"
+  };
+  const Case cases[] = {
+      {"fails late", "sleep 0.5; echo 'lp: The printer or class does not exist.' >&2; exit 1", 3,
+       {"lp -d X ended (status 1) before taking the printout\n", "lp: The printer or class does not exist.\n"}},
+      {"reads part", "head -c 500 >/dev/null", 59, {"lp -d X ended (status 0) before taking the printout\n"}},
+      {"reads all, exit 1", "cat >/dev/null; echo 'lp: error - no default destination available.' >&2; exit 1", 20,
+       {"lp -d X ended with status 1\n", "lp: error - no default destination available.\n"}},
+      // Taking nothing shows before the printout's end or after it, as the buffers go.
+      {"hangs", "exec sleep 30", 20, {"Принтер не готов! lp -d X ", " 5 s"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModuleRun r;
+    fs::create_directory(r.file("bin"));
+    r.write("bin/lp", std::string("#!/bin/sh\necho start >> \"$(dirname \"$0\")/../starts.txt\"\n") + c.lp + "\n");
+    fs::permissions(r.file("bin/lp"), fs::perms::owner_all);
+    const std::string path = r.file("bin").string() + ":" + std::getenv("PATH");
+    r.write("netshort.prt", numbered_lines(1, c.lines));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(r.run("netshort.008", answer("y") + waits(c.lines) + answer("Enter") + answer("Enter"),
+                    {{"NETSHORT_PRINTER", "|lp -d X"}, {"PATH", path}}),
+              0)
+        << r.errors();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+    EXPECT_EQ(read_bytes(r.file("starts.txt")), "start\n");
+    const std::string said = r.messages();
+    const std::size_t at = said.find("Принтер не готов!");
+    ASSERT_NE(at, std::string::npos) << said;
+    for (const char* part : c.told) EXPECT_NE(said.find(part, at), std::string::npos) << part << " in\n" << said;
+    const bool error_line = c.told.size() == 2 && std::string_view(c.told[1]).ends_with("\n");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), error_line ? 3 : 2) << said;
+    EXPECT_EQ(r.errors().find("lp:"), std::string::npos) << r.errors();
+    EXPECT_EQ(chain::module_path(r.block()), "netshort.002");
   }
 }
 
@@ -475,8 +524,10 @@ TEST(EditorLauncher, TheFileNameIsOneArgumentAndNothingElse) {
 
 // The shipped configuration on a Linux desktop: the wrapper it names opens the file in the
 // user's editor ($EDITOR) in a terminal window of its own, as UTF-8 text with LF line ends, and
-// writes it back in code page 866 with CR LF; text the code page cannot hold is refused and the
-// file kept byte for byte. Without a display and a terminal no editor is started.
+// writes it back in code page 866 with CR LF, in place of the file a link names and with its
+// mode; text the code page cannot hold, or an editor that fails, leaves the file byte for byte,
+// and the wrapper's failure is told on the screen. Without a display and a terminal no editor
+// is started.
 TEST(EditorLauncher, TheShippedEditorEditsUtf8TextOnADesktop) {
   const std::string before = "Строка 1\nline 2\n";
   struct Case {
@@ -484,12 +535,16 @@ TEST(EditorLauncher, TheShippedEditorEditsUtf8TextOnADesktop) {
     bool display;
     const char* added;      // the line the user's editor appends
     std::string after;      // UTF-8 with LF; empty: the file as it was
-    const char* complaint;  // in the error output; nullptr: none
+    const char* complaint;  // in the error output and on the screen; nullptr: none
+    const char* editor_status = "0";
+    bool linked = false;    // netshort.prt a link to real.prt, of mode 0640
   };
   const Case cases[] = {
       {"an edit", true, "Iк(3) = 14.34 кА", before + "Iк(3) = 14.34 кА\n", nullptr},
       {"a character without CP866 form", true, "14 ✓", "", "code page 866 lacks"},
       {"no display, no terminal", false, "x", "", "no terminal"},
+      {"the editor fails", true, "x", "", "the editor (my-editor) ended with status 3: netshort.prt is left as it was", "3"},
+      {"through a link, keeping the mode", true, "y", before + "y\n", nullptr, "0", true},
   };
   const auto dos = [](std::string utf8) {
     for (std::size_t at = utf8.find('\n'); at != std::string::npos; at = utf8.find('\n', at + 2)) utf8.insert(at, "\r");
@@ -503,30 +558,72 @@ TEST(EditorLauncher, TheShippedEditorEditsUtf8TextOnADesktop) {
     fs::create_directory(r.file("bin"));
     // The desktop's terminal runs what follows -e; the editor keeps what it was given.
     r.write("bin/x-terminal-emulator", "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
-    r.write("bin/my-editor", "#!/bin/sh\ncp \"$1\" \"$(dirname \"$0\")/../seen.txt\"\nprintf '%s\\n' \"$ADDED\" >> \"$1\"\n");
+    r.write("bin/my-editor", "#!/bin/sh\ncp \"$1\" \"$(dirname \"$0\")/../seen.txt\"\nprintf '%s\\n' \"$ADDED\" >> \"$1\"\n"
+                             "exit $EDITOR_STATUS\n");
     for (const char* f : {"bin/x-terminal-emulator", "bin/my-editor"}) fs::permissions(r.file(f), fs::perms::owner_all);
-    r.write("netshort.prt", dos(before));
+    const fs::path edited = r.file(c.linked ? "real.prt" : "netshort.prt");
+    r.write(edited.filename().string(), dos(before));
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    if (c.linked) {
+      fs::permissions(edited, mode);
+      fs::create_symlink("real.prt", r.file("netshort.prt"));
+    }
     r.block().flag = 0x83;
     const std::string path = r.file("bin").string() + ":" + std::getenv("PATH");
-    ASSERT_EQ(r.run("netshort.010", {}, {{"PATH", path}, {"EDITOR", "my-editor"}, {"VISUAL", ""}, {"ADDED", c.added},
-                                         {"DISPLAY", c.display ? ":7" : ""}, {"WAYLAND_DISPLAY", ""},
-                                         {"NETSHORT_DRIVES", "C=" + r.file(".").string()}}),
+    ASSERT_EQ(r.run("netshort.010", c.complaint ? answer("Enter") : std::vector<std::string>{},
+                    {{"PATH", path}, {"EDITOR", "my-editor"}, {"VISUAL", ""}, {"ADDED", c.added},
+                     {"EDITOR_STATUS", c.editor_status}, {"DISPLAY", c.display ? ":7" : ""}, {"WAYLAND_DISPLAY", ""},
+                     {"NETSHORT_DRIVES", "C=" + r.file(".").string()}}),
               0)
         << r.errors();
-    EXPECT_EQ(r.messages(), "");
     EXPECT_EQ(chain::module_path(r.block()), "netshort.006");
     if (c.display) {
       EXPECT_EQ(read_bytes(r.file("seen.txt")), before);
     } else {
       EXPECT_FALSE(fs::exists(r.file("seen.txt")));
     }
-    EXPECT_EQ(read_bytes(r.file("netshort.prt")), dos(c.after.empty() ? before : c.after));
+    EXPECT_EQ(read_bytes(edited), dos(c.after.empty() ? before : c.after));
+    if (c.linked) {
+      EXPECT_TRUE(fs::is_symlink(r.file("netshort.prt")));
+      EXPECT_EQ(fs::status(edited).permissions(), mode);
+    }
     if (c.complaint) {
       EXPECT_NE(r.errors().find(c.complaint), std::string::npos) << r.errors();
+      EXPECT_NE(r.messages().find(c.complaint), std::string::npos) << r.messages();
     } else {
       EXPECT_EQ(r.errors(), "");
+      EXPECT_EQ(r.messages(), "");
     }
   }
+}
+
+// Closing netshort's window ends the launcher and the module that started the wrapper: the
+// wrapper ends the terminal window it opened, and the editor in it.
+TEST(EditorLauncher, TheWrappersEditorEndsWithTheProgramThatStartedIt) {
+  ModuleRun r(kGrModeText);
+  r.copy_in("netshort-edit");
+  fs::create_directory(r.file("bin"));
+  r.write("bin/x-terminal-emulator", "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
+  r.write("bin/my-editor", "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/../editor.pid\"\nexec sleep 30\n");
+  for (const char* f : {"bin/x-terminal-emulator", "bin/my-editor"}) fs::permissions(r.file(f), fs::perms::owner_all);
+  r.write("netshort.prt", "text\r\n");
+  const std::string dir = r.file(".").string();
+  // The starter stands for the module: it ends a second after starting the wrapper.
+  const std::string command = "cd '" + dir + "' && PATH='" + r.file("bin").string() + ":" + std::getenv("PATH") +
+                              "' EDITOR=my-editor VISUAL= DISPLAY=:7 sh -c './netshort-edit netshort.prt & sleep 1'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string pid_text = read_bytes(r.file("editor.pid"));
+  ASSERT_FALSE(pid_text.empty()) << "the editor was started";
+  const pid_t editor = std::stoi(pid_text);
+  const auto gone = [editor] {
+    std::ifstream stat("/proc/" + std::to_string(editor) + "/stat");
+    std::string pid, name, state;
+    return !(stat >> pid >> name >> state) || state == "Z";
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!gone() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(gone()) << "the editor " << editor << " outlives the program that started it";
+  if (!gone()) ::kill(editor, SIGKILL);
 }
 
 }  // namespace

@@ -27,19 +27,7 @@ int printer_status(int n) { return printer_service(2, n, 0); }
 
 int printer_put_char(int n, int c) { return printer_service(0, n, c); }
 
-void printer_put_string(std::string_view s) {
-  for (const char c : s) {
-    if (c == '\n') printer_put_char(0, '\r');
-    printer_put_char(0, static_cast<unsigned char>(c));
-  }
-}
-
 void printer_bell() { printer_put_char(0, 0x07); }
-
-void printer_reset() {
-  printer_put_char(0, 0x1B);
-  printer_put_char(0, '@');
-}
 
 void printer_alarm() { ui::hw_sound(500, 9); }
 

@@ -22,14 +22,18 @@ constexpr bool printer_ready(int status) {
          (status & (kNotBusy | kSelected)) == (kNotBusy | kSelected);
 }
 
+// Busy: not ready only because the printer has not taken the byte yet (no error bit, not "not
+// busy"); the byte is to be given again.
+constexpr bool printer_busy(int status) {
+  using namespace printer_bits;
+  return status >= 0 && (status & (kTimeOut | kIoError | kOutOfPaper | kNotBusy)) == 0;
+}
+
 // Service 2: the status byte of printer n (0 to 2); -1 for another n.
 int printer_status(int n);
 // Service 0: prints c on printer n; the status after it, -1 for another n.
 int printer_put_char(int n, int c);
-// The characters of s to printer 0, each line feed as CR LF; the status is not looked at.
-void printer_put_string(std::string_view s);
-void printer_bell();   // BEL
-void printer_reset();  // ESC @
+void printer_bell();  // BEL, the status not looked at
 // 500 Hz for 9 timer ticks on the speaker.
 void printer_alarm();
 

@@ -1,6 +1,7 @@
 // netshort.008: the protocol printing. Asks whether to print, waits for the printer, sends the
 // protocol line by line with a pause every 60 lines and a cancel on any key, resets the printer
-// at the end, and returns to the scheme editor.
+// at the end, and returns to the scheme editor. A printer that fails on the way stops the
+// printout with its reason on the screen.
 #include <string>
 
 #include "launcher/chain.h"
@@ -9,6 +10,7 @@
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
+#include "platform/screen/printer.h"
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
 #include "uilib/hw.h"
@@ -20,11 +22,54 @@ constexpr int kQuestionFlags = 0x13;
 constexpr std::size_t kLineChars = 79;
 constexpr int kLinesPerPause = 60;
 
+// A message, then a key: the key's code (0 when none could be read).
+int told(std::string_view text) {
+  sch_module_message(kQuestionFlags, -1, -1, text);
+  ui::KeyEvent key{};
+  return ui::sys_read_key(key) == 0 ? key.code : 0;
+}
+
 // A question; 'Y' or 'y' is yes.
 bool yes(std::string_view question) {
-  sch_module_message(kQuestionFlags, -1, -1, question);
-  ui::KeyEvent key{};
-  return ui::sys_read_key(key) == 0 && (key.code == 'Y' || key.code == 'y');
+  const int code = told(question);
+  return code == 'Y' || code == 'y';
+}
+
+// A key during the printout asks whether to cancel it.
+bool cancelled() {
+  ui::ui_flush_keys();
+  output::printer_bell();
+  output::printer_alarm();
+  return yes("Отменить печать? (Y/N)"_cp);
+}
+
+enum class Sent { kDone, kFailed, kCancelled };
+
+// The bytes of text to printer 0, each line feed as CR LF. While the printer is busy with a byte
+// it is given again; a key that comes meanwhile (from the window) may cancel the printout.
+Sent send(std::string_view text) {
+  for (const char c : text) {
+    for (const char byte : c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1)) {
+      int status = 0;
+      while (!output::printer_ready(status = output::printer_put_char(0, static_cast<unsigned char>(byte)))) {
+        if (!output::printer_busy(status)) return Sent::kFailed;
+        if (machine::the().keys_waiting() > 0 && cancelled()) return Sent::kCancelled;
+      }
+    }
+  }
+  return Sent::kDone;
+}
+
+// A printout that failed on its way: the printer's reason (a printer command's end, then the
+// first line of its error output) on the screen, each line until a key.
+void tell_failure() {
+  constexpr std::size_t kFits = 76;
+  const std::string& why = screen::printer_failure();
+  const std::size_t cut = why.find('\n');
+  std::string text(("Принтер не готов!"_cp).view());
+  if (!why.empty()) text += " " + cp866::from_utf8(why.substr(0, cut));
+  told(text.substr(0, kFits));
+  if (cut != std::string::npos) told(cp866::from_utf8(why.substr(cut + 1)).substr(0, kFits));
 }
 
 void print(const std::string& protocol) {
@@ -39,13 +84,11 @@ void print(const std::string& protocol) {
   TextLines lines(file.handle(), kLineChars);
   int counter = 0;
   for (std::string line; lines.next(line);) {
-    if (ui::hw_key_waiting() != 0) {
-      ui::ui_flush_keys();
-      printer_bell();
-      printer_alarm();
-      if (yes("Отменить печать? (Y/N)"_cp)) return;
+    if (ui::hw_key_waiting() != 0 && cancelled()) return;
+    if (const Sent sent = send(line); sent != Sent::kDone) {
+      if (sent == Sent::kFailed) tell_failure();
+      return;
     }
-    printer_put_string(line);
     if (++counter == kLinesPerPause) {
       printer_bell();
       printer_alarm();
@@ -53,7 +96,8 @@ void print(const std::string& protocol) {
       counter = 0;
     }
   }
-  printer_reset();
+  // The reset ends the printout (a printer command's job: it is waited for).
+  if (send("\x1B@") == Sent::kFailed) tell_failure();
 }
 
 void print_protocol(ChainBlock& b) {

@@ -232,6 +232,32 @@ TEST(SetupModule, AMistypedDataBaseDirectoryCostsTheTaskNothingElseAndIsToldOnce
   EXPECT_EQ(in.text("again.txt").find("BASE!"), std::string::npos);
 }
 
+// Two messages in a row (the data-base directory replaced, then the task file that cannot be
+// written): each stands alone on the message line, the second not written over the first.
+TEST(SetupModule, TwoMessagesInARowEachStandAlone) {
+  Installation in;
+  std::vector<std::string> lines = lines_of(in.text("netshort.rem"));
+  lines[2] = "BSAE";
+  std::string rem;
+  for (const std::string& l : lines) rem += l + "\r\n";
+  in.put("netshort.rem", rem);
+  fs::permissions(in.file("netshort.rem"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_EQ(in.run_menu(std::string(kSettle) + "dump first.txt\nkey Enter\n" + kSettle + "dump second.txt\nkey Enter\n" +
+                        kSettle + "key Enter\nkey Enter\n" + kSettle + "key Enter\n" + kLeave),
+            0);
+  const auto row_with = [&](const char* file, const std::string& text) {
+    std::istringstream dump(in.text(file));
+    for (std::string l; std::getline(dump, l);)
+      if (l.find(text) != std::string::npos) return l;
+    return std::string("(none)");
+  };
+  EXPECT_NE(row_with("first.txt", "Директория базы данных не найдена: взята BASE!").find("BASE!"), std::string::npos)
+      << in.text("first.txt");
+  const std::string second = row_with("second.txt", "Ошибка DOS!");
+  EXPECT_NE(second.find("Ошибка DOS!"), std::string::npos) << in.text("second.txt");
+  for (const char* left : {"Директория", "найдена", "BASE!"}) EXPECT_EQ(second.find(left), std::string::npos) << second;
+}
+
 TEST(SetupModule, ADirectoryLongerThanItsFieldStaysWholeUnlessRetyped) {
   Installation in;
   const std::string deep = "A1234567\\B1234567\\C1234567\\D1234567\\E1234567\\F1234567\\G123456";

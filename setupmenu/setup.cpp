@@ -1,5 +1,7 @@
 #include "setupmenu/setup.h"
 
+#include <cstdint>
+
 #include "platform/common/cp866.h"
 #include "platform/dos/dos.h"
 #include "setupmenu/task_file.h"
@@ -13,11 +15,21 @@ void menu_save_screen() {
 
 void menu_restore_screen() { ui::scr_copy_page(1, 0); }
 
+// Each message stands alone on the message line: what it covered comes back after its key, so
+// a second message is not written over the first.
 void menu_message(const ChainBlock& b, const char* text) {
-  ui::hw_set_cursor(23, 0);
+  constexpr int kRow = 23;
+  std::uint8_t covered[80 * 2];
+  ui::ms_hide();
+  ui::scr_save_rect(kRow, 0, kRow, 79, covered);
+  ui::hw_set_cursor(kRow, 0);
   ui::scr_text_centered(text, b.colours[clr_status_fg], b.colours[clr_status_bg]);
+  ui::ms_show();
   ui::ui_flush_keys();
   ui::ui_get_key(ui::kFilterNone);
+  ui::ms_hide();
+  ui::scr_restore_rect(kRow, 0, kRow, 79, covered);
+  ui::ms_show();
 }
 
 const char* file_failure_text(int result) {

@@ -204,6 +204,10 @@ bool can_answer_a_key(Machine& m) {
 
 void wait_for_a_key(Machine& m) {
   drain_keys(m);
+  // Polled as a module polls, so that an input script's "wait" lines cost a poll each.
+  std::uint16_t key = 0;
+  while (!m.peek_key(key))
+    if (!m.supply_input()) m.idle_poll();
   m.read_key();
 }
 

@@ -162,6 +162,7 @@ class Display {
   explicit Display(Machine& m) : m_(m) {}
   ~Display();
   bool open();
+  const std::string& failure() const { return failure_; }
   void run();
 
  private:
@@ -186,6 +187,7 @@ class Display {
   bool phase_ready_[4] = {};
   bool surface_valid_ = false;
   int scale_ = 1;
+  std::string failure_;  // why open() failed
   int picture_w_ = 0, picture_h_ = 0;
   SDL_Rect dest_{};  // the picture in window coordinates
   Picture picture_;        // the picture of a screenshot
@@ -227,8 +229,15 @@ bool Display::open() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = SDL_CreateWindow("netshort", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale_, h * scale_,
                              SDL_WINDOW_RESIZABLE);
-  if (window_ == nullptr) return false;
-  if (SDL_GetWindowSurface(window_) == nullptr) return false;
+  if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
+    // A scale of the user's is named with the window it asks for.
+    if (const char* s = std::getenv("NETSHORT_SCALE"); s != nullptr && std::atoi(s) > 0)
+      failure_ = std::string("NETSHORT_SCALE=") + s + ": a window of " + std::to_string(w * scale_) + " x " +
+                 std::to_string(h * scale_) + " pixels cannot be opened (" + SDL_GetError() + ")";
+    else
+      failure_ = SDL_GetError();
+    return false;
+  }
   picture_w_ = w;
   picture_h_ = h;
   wake_event_ = SDL_RegisterEvents(1);
@@ -551,10 +560,14 @@ int main() {
   }
   const char* x_display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool desktop = (x_display != nullptr && *x_display != '\0') || (wayland != nullptr && *wayland != '\0');
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  // A Wayland display named relative to XDG_RUNTIME_DIR cannot be reached without it.
+  const bool wayland_reachable =
+      wayland != nullptr && *wayland != '\0' && (*wayland == '/' || (runtime != nullptr && *runtime != '\0'));
+  const bool desktop = (x_display != nullptr && *x_display != '\0') || wayland_reachable;
   // Only a desktop's window will do: SDL's off-screen and console drivers would show nothing.
   if (std::getenv("SDL_VIDEODRIVER") == nullptr)
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "wayland,x11" : "x11");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_reachable ? "wayland,x11" : "x11");
   if (!desktop || SDL_Init(SDL_INIT_VIDEO) != 0) {
     // No display: the run goes on headless.
     std::atomic_ref<pid_t>(m->state().display_pid).store(0);
@@ -567,7 +580,7 @@ int main() {
       std::atomic_ref<std::uint32_t>(screen::devices(*m).display.window_open).store(1);
       display.run();
     } else {
-      std::fprintf(stderr, "netshort-screen: %s\n", SDL_GetError());
+      std::fprintf(stderr, "netshort-screen: %s\n", display.failure().c_str());
       status = 1;
     }
   }

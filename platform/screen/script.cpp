@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/common/cp866.h"
 #include "platform/screen/keys.h"
@@ -39,8 +40,20 @@ bool valid_utf8_in_cp866(std::string_view s) {
   return true;
 }
 
-// One line into an event; false when the line is not understood.
-bool parse_line(std::string_view rest, ScriptEvent& e) {
+// A coordinate beyond what a number of the mouse driver holds: what is wrong with it, else "".
+std::string off_the_screen(std::string_view w) {
+  long long v = 0;
+  const auto r = std::from_chars(w.data(), w.data() + w.size(), v);
+  const bool whole = r.ec == std::errc{} && r.ptr == w.data() + w.size();
+  if (r.ec == std::errc::result_out_of_range || (whole && (v < -32768 || v > 32767)))
+    return "the coordinate " + std::string(w) +
+           " lies off the screen (coordinates run from -32768 to 32767; the mouse keeps to the screen)";
+  return {};
+}
+
+// One line into an event; false when the line is not understood (why: what is wrong, when more
+// can be said than that).
+bool parse_line(std::string_view rest, ScriptEvent& e, std::string& why) {
   const std::string_view verb = first_word(rest);
   if (verb == "key") {
     // The rest of the line: "key Shift+Tab", "key #".
@@ -60,6 +73,8 @@ bool parse_line(std::string_view rest, ScriptEvent& e) {
   if (verb == "move" || verb == "click") {
     const std::string_view xs = first_word(rest);
     const std::string_view ys = first_word(rest);
+    why = off_the_screen(xs);
+    if (why.empty()) why = off_the_screen(ys);
     if (!number(xs, e.x) || !number(ys, e.y)) return false;
     if (verb == "move") {
       e.kind = ScriptEvent::Kind::Move;
@@ -99,8 +114,9 @@ std::vector<ScriptEvent> parse_script(std::string_view content, const std::strin
     if (body.empty() || body.front() == '#') continue;
     ScriptEvent e{};
     e.line = line_number;
-    if (!parse_line(body, e))
-      throw ScriptError(file_name + ":" + std::to_string(line_number) + ": unknown input line: " + std::string(line));
+    if (std::string why; !parse_line(body, e, why))
+      throw ScriptError(file_name + ":" + std::to_string(line_number) + ": " + (why.empty() ? "unknown input line" : why) +
+                        ": " + std::string(line));
     events.push_back(std::move(e));
   }
   return events;

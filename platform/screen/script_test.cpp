@@ -234,6 +234,18 @@ TEST_F(ProbeTest, AnUnknownLineEndsTheRunAtOnce) {
   }
 }
 
+TEST_F(ProbeTest, ACoordinateOffTheScreenIsToldAsSuch) {
+  for (const std::string line : {"move 70000 10", "click 5 -40000 left"}) {
+    const ProbeRun r = probe("key a\n" + line + "\n", {"key"});
+    EXPECT_NE(r.status, 0) << line;
+    const std::string number = line[0] == 'm' ? "70000" : "-40000";
+    EXPECT_NE(r.err.find("script.txt:2: the coordinate " + number + " lies off the screen (coordinates run from -32768 to "
+                         "32767; the mouse keeps to the screen): " + line),
+              std::string::npos)
+        << r.err;
+  }
+}
+
 TEST_F(ProbeTest, ShotsAndDumpsAreTakenWhenTheModuleWaits) {
   const ProbeRun r = probe("dump before.txt\nkey a\ndump after.txt\nshot after.png\nkey b\n",
                       {"text", "0", "0", "Привет ║", "key", "text", "1", "2", "x", "key"});

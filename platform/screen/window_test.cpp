@@ -301,6 +301,37 @@ TEST(Window, ASoundDeviceThatCannotBeOpenedSaysNothing) {
   fs::remove_all(dir);
 }
 
+// A scale too large for any window is named with the window it asks for.
+TEST(Window, AScaleTooLargeForAWindowIsNamed) {
+  if (!VirtualX::installed()) GTEST_SKIP() << "Xvfb is not installed";
+  VirtualX x;
+  ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+  char templ[] = "/tmp/screen_scale_XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path dir = templ;
+  setenv("DISPLAY", x.display().c_str(), 1);
+  setenv("NETSHORT_HOME", NETSHORT_INSTALL, 0);
+  setenv("NETSHORT_SCALE", "100", 1);
+  unsetenv("NETSHORT_SCREEN");
+  unsetenv("NETSHORT_INPUT");
+  unsetenv(machine::kEnvironmentName);
+  const int saved = dup(STDERR_FILENO);
+  const int log = ::open((dir / "display.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(log, STDERR_FILENO);
+  auto m = machine::Machine::create();
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(log);
+  setenv("NETSHORT_SCREEN", "headless", 1);
+  unsetenv("NETSHORT_SCALE");
+  EXPECT_FALSE(wait_for_window(*m, 5000));
+  m.reset();
+  const std::string said = read_file(dir / "display.err");
+  EXPECT_NE(said.find("NETSHORT_SCALE=100: a window of 64000 x "), std::string::npos) << said;
+  EXPECT_NE(said.find(" pixels cannot be opened"), std::string::npos) << said;
+  fs::remove_all(dir);
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsTheRun) {
   m.reset();  // this run's creator is the probe
   Creator probe;

@@ -73,6 +73,18 @@ TEST(ChainRun, ABadEndOfAModuleIsReportedAndStopsTheRun) {
   }
 }
 
+// The launcher's key wait takes the input script's lines as a module's poll does: a "wait" line
+// costs a poll, not a second.
+TEST(ChainRun, TheLaunchersKeyWaitTakesWaitLinesAtAPollsPace) {
+  RunDir run(NS_RUN_ROOT, "keywait", {1, 2});
+  run.write_script({"1 flag=0x32 startup", "2 flag=0x80 raise=11", "2 flag=0"});
+  std::ofstream(run.dir / "keys.txt") << "wait\nwait\nwait\nwait\nwait\nkey Enter\n";
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult r = run.run("NETSHORT_INPUT=keys.txt ./netshort");
+  EXPECT_EQ(r.exit_code, 128 + 11) << r.out;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
 // A module that cannot take the launcher's command line (here: it finds no machine) is started
 // once, not again and again.
 TEST(ChainRun, AModuleRefusingTheLaunchersCommandLineIsNotRunAgain) {
@@ -243,13 +255,16 @@ TEST(ChainRun, ASmallFileSizeLimitIsSaid) {
 // Without a desktop and without an input script nothing could answer the program: it says so
 // at once and fails, instead of waiting for ever.
 TEST(ChainRun, NoDisplayAndNoInputScriptIsSaidAtOnce) {
-  for (const char* display : {"-u DISPLAY", "DISPLAY=:59"}) {
+  // A Wayland display named without XDG_RUNTIME_DIR cannot be reached: the program's message
+  // is the first word, no library's complaint before it.
+  for (const char* display : {"-u DISPLAY -u WAYLAND_DISPLAY", "-u WAYLAND_DISPLAY DISPLAY=:59",
+                              "-u DISPLAY -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-59"}) {
     SCOPED_TRACE(display);
     RunDir run(NS_RUN_ROOT, "nodisplay", {1});
     run.write_script({"1 flag=0"});
     const auto start = std::chrono::steady_clock::now();
-    const RunResult r =
-        run.run(std::string("env -u WAYLAND_DISPLAY -u NETSHORT_SCREEN -u NETSHORT_INPUT ") + display + " ./netshort");
+    const RunResult r = run.run(std::string("env -u NETSHORT_SCREEN -u NETSHORT_INPUT ") + display + " ./netshort");
+    EXPECT_TRUE(r.out.starts_with("netshort: ")) << r.out;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_NE(r.exit_code, 0);
     EXPECT_NE(r.out.find("window cannot be shown"), std::string::npos) << r.out;
@@ -269,13 +284,33 @@ TEST(ChainRun, ALauncherOnNoDriveSaysSoAndFails) {
   EXPECT_TRUE(run.log_lines().empty());
 }
 
-TEST(ChainRun, MissingModuleEndsTheRunWithTheStartError) {
-  RunDir run(NS_RUN_ROOT, "missing", {1});
-  run.write_script({"1 flag=0x32 startup"});
-  const RunResult r = run.run("./netshort");
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "\nspawnl=2");
-  EXPECT_EQ(run.log_lines(), (Lines{"1 launcher 80 netshort.001"}));
+// A module that cannot be started: its name, why, and a status of its own (127 not found, 126
+// found but not a program that runs), on lines of their own.
+TEST(ChainRun, AModuleThatCannotBeStartedEndsTheRunWithItsNameAndWhy) {
+  struct Case {
+    const char* name;
+    const char* module_002;  // nullptr: missing
+    int status;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, 127, "netshort: netshort.002 cannot be started: file not found (DOS error 2); the run stops.\n"},
+      {"not a program", "just text\n", 126,
+       "netshort: netshort.002 cannot be started: access denied (DOS error 5); the run stops.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunDir run(NS_RUN_ROOT, "missing", {1});
+    run.write_script({"1 flag=0x32 startup"});
+    if (c.module_002 != nullptr) {
+      std::ofstream(run.dir / "netshort.002") << c.module_002;
+      fs::permissions(run.dir / "netshort.002", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const RunResult r = run.run("./netshort");
+    EXPECT_EQ(r.exit_code, c.status);
+    EXPECT_EQ(r.out, c.why);
+    EXPECT_EQ(run.log_lines(), (Lines{"1 launcher 80 netshort.001"}));
+  }
 }
 
 TEST(ChainRun, ADotInTheDirectoryStaysInTheSuccessorsName) {

@@ -104,7 +104,7 @@ class Installation : public ::testing::Test {
   // The launcher of the prefix, run from the home with the main road (the line named `line`)
   // and the arguments; its exit status, error output and messages in diagnostics_.
   int run(const std::string& name, const std::vector<std::string>& args, const std::string& line,
-          const std::vector<std::pair<std::string, std::string>>& env = {}) {
+          const std::vector<std::pair<std::string, std::string>>& env = {}, const fs::path& cwd = {}) {
     std::vector<std::string> values = ns_test::road::kLine;
     values[0] = line;
     const fs::path script = home_ / (name + ".script");  // the screenshots go beside it
@@ -113,15 +113,15 @@ class Installation : public ::testing::Test {
     c.program = (prefix_ / "bin" / "netshort").string();
     c.args = args;
     c.input = script.string();
-    c.error_file = name + ".errors";
+    c.error_file = (home_ / (name + ".errors")).string();
     c.message_log = (home_ / (name + ".messages")).string();
     c.own_machine = true;
     if (user_.first != ::geteuid()) c.user = user_;
     c.cleared = {"NETSHORT_HOME", "NETSHORT_DRIVES", "NETSHORT_ADAPTER", "XDG_DATA_HOME"};
     c.environment = {{"HOME", home_.string()}, {"NETSHORT_PRINTER", ""}};
     c.environment.insert(c.environment.end(), env.begin(), env.end());
-    const int status = ns_test::ModuleTree::exit_code(ns_test::spawn_in(home_, c));
-    diagnostics_ = read(home_ / c.error_file) + cp866::to_utf8(read(c.message_log));
+    const int status = ns_test::ModuleTree::exit_code(ns_test::spawn_in(cwd.empty() ? home_ : cwd, c));
+    diagnostics_ = read(c.error_file) + cp866::to_utf8(read(c.message_log));
     return status;
   }
 
@@ -178,6 +178,21 @@ TEST_F(Installation, ReadOnlyPrefixServesTwoTaskDirectoriesOfTheirOwn) {
   expect_prefix_unchanged();
 }
 
+// Started in the installation's own data directory, which holds a task file: the run says so
+// and works in the user's data directory; nothing under the prefix is written.
+TEST_F(Installation, TheInstallationsDataDirectoryIsNoTaskDirectory) {
+  const fs::path prefix = root_ / "prefix";
+  const Shell install = shell(quoted(NETSHORT_CMAKE) + " --install " + quoted(NETSHORT_BUILD) + " --prefix " + quoted(prefix));
+  ASSERT_EQ(install.status, 0) << install.out;
+  ASSERT_TRUE(fs::exists(prefix / "share/netshort/netshort.rem"));
+  seal(prefix);
+  ASSERT_EQ(run("own", {}, "W1", {{"XDG_DATA_HOME", (home_ / "data").string()}}, prefix / "share/netshort"), 0) << diagnostics_;
+  EXPECT_NE(diagnostics_.find((prefix / "share/netshort").string() + " belongs to the installation"), std::string::npos)
+      << diagnostics_;
+  expect_task(home_ / "data" / "netshort", "W1", "W2");
+  expect_prefix_unchanged();
+}
+
 // The Debian package: its files are the installation and nothing else, its dependencies are
 // the run-time libraries and the editor, and, unpacked, it runs the main road.
 TEST_F(Installation, DebianPackageHoldsTheInstallationAndRuns) {
@@ -205,11 +220,19 @@ TEST_F(Installation, DebianPackageHoldsTheInstallationAndRuns) {
     expected.insert(name);
   }
   for (const chain::ShippedFile& f : chain::shipped_files()) expected.insert(std::string("./usr/share/netshort/") + f.name);
+  // The package's documentation: copyright, changelog, the guide with its pictures.
+  for (const char* doc : {"copyright", "changelog.gz", "README.md"}) expected.insert(std::string("./usr/share/doc/netshort/") + doc);
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(NETSHORT_SOURCE) / "doc/images"))
+    expected.insert("./usr/share/doc/netshort/doc/images/" + e.path().filename().string());
   EXPECT_EQ(files, expected);
+  const Shell changelog = shell("dpkg-deb --fsys-tarfile " + quoted(deb) + " | tar -xO ./usr/share/doc/netshort/changelog.gz | gzip -dc");
+  EXPECT_EQ(changelog.status, 0) << changelog.out;
+  EXPECT_TRUE(changelog.out.starts_with("netshort (1.11)")) << changelog.out;
 
   const Shell depends = shell("dpkg-deb -f " + quoted(deb) + " Depends");
   ASSERT_EQ(depends.status, 0) << depends.out;
-  for (const char* needed : {"libsdl2-2.0-0", "libx11-6", "zlib1g", "libstdc++6", "libc6", "sensible-utils"})
+  // An editor for the wrapper: a fresh system may have none; nano unless another provides one.
+  for (const char* needed : {"libsdl2-2.0-0", "libx11-6", "zlib1g", "libstdc++6", "libc6", "sensible-utils", "nano | editor"})
     EXPECT_NE(depends.out.find(needed), std::string::npos) << needed << " in " << depends.out;
   EXPECT_EQ(depends.out.find("-dev"), std::string::npos) << depends.out;
   // The dependencies resolve on this machine (a simulation: nothing is installed).
