@@ -69,9 +69,6 @@ bool ElementCatalogue::matches(const CatalogueRow& row, int form_width, double t
   switch (f.type()) {
     case dbase::Type::numeric:
     case dbase::Type::floating: {
-      // A number left blank is not asked for: any record's value matches it (an entered 0
-      // matches only 0).
-      if (u.find_first_not_of(' ') == std::string_view::npos) return true;
       const double a = leading_number(u), b = f.as_double();
       if (a == 0) return b == 0;
       return std::fabs(1 - std::fabs(b / a)) <= tau;

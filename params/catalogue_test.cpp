@@ -80,9 +80,8 @@ TEST_F(CatalogueTest, ZeroMatchesOnlyZeroAtEveryTolerance) {
   ASSERT_TRUE(open());
   for (const double tau : {0.2, 0.4, 0.8, 1.6})
     EXPECT_EQ(values(catalogue_.scan(query("", "0"), 17, tau)), (std::vector<double>{0})) << tau;
-  // A number left blank is not entered: it asks nothing, every record matches it.
-  EXPECT_EQ(values(catalogue_.find(query("", ""), 17)), (std::vector<double>{0.1, 0, 5}));
-  EXPECT_EQ(values(catalogue_.find(query("A", "        "), 17)), (std::vector<double>{0.1, 0, 5}));
+  // A blank numeric value reads as 0.
+  EXPECT_EQ(values(catalogue_.find(query("", ""), 17)), (std::vector<double>{0}));
 }
 
 TEST_F(CatalogueTest, AtMostFourteenHitsInRecordOrder) {

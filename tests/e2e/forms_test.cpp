@@ -50,9 +50,9 @@ const std::string kCalculateAndEnd =
     click(panel(6)) + "move 300 300\nshot results.png\nkey Enter\n" + click(panel(10)) + "move 300 300\n" + click(panel(10));
 
 // The values of the example's Т1, by form row.
-const std::vector<std::string> kTransformer = {"Т1", "ТДН16000", "16", "115", "11", "10.5", "85", "Y0/D", "0", "0"};
-const int kRows[] = {0, 1, 2, 3, 4, 6, 7, 8, 13, 14};  // the parameter row of each form row
-constexpr int kTransformerMask = 25055;
+const std::vector<std::string> kTransformer = {"Т1", "ТДН16000", "16", "115", "11", "10.5", "85", "Y0/D", "0", "0", "0", "0"};
+const int kRows[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 13, 14};  // the parameter row of each form row
+constexpr int kTransformerMask = 26591;
 
 // The form filled from its first row down, the values typed as given.
 std::string typed(const std::vector<std::string>& values) {
@@ -153,7 +153,7 @@ TEST_F(Forms, TypingIntoTheTransformersForm) {
   form += "text ТДН-16000/110\nkey Enter\n" + kDismiss + "text ТДН16000\nkey Enter\nkey Down\nshot full_field.png\n";
   form += "text 16\nkey Down\n";
   form += "text 1150000\nkey Enter\n" + kDismiss + "text 115\nkey Down\n";
-  form += "text 11\nkey Down\ntext 10,5\nkey Down\ntext 85\nkey Down\ntext Y0/D\nkey Down\ntext 0\nkey Down\ntext 0\n";
+  form += "text 11\nkey Down\ntext 10,5\nkey Down\ntext 85\nkey Down\ntext Y0/D\nkey Down\ntext 0\nkey Down\ntext 0\nkey Down\ntext 0\nkey Down\ntext 0\n";
   ASSERT_EQ(run(open_form("left") + in_form(form + kAccept) + kCalculateAndEnd), 0) << diagnostics();
   expect_transformer(kTransformer);
   EXPECT_EQ(messages(),
@@ -192,14 +192,17 @@ TEST_F(Forms, RightClickOnRowFiveLooksTheCatalogueUp) {
     }
     db.close_all();
   }
-  // The name, the rating and the neutral's zero impedance; the other rows blank, asked nothing.
-  const std::string query = "text Т1\nclick " + form_line(2) + " left\ntext 16\nclick " + form_line(8) +
-                            " left\ntext 0\nclick " + form_line(9) + " left\ntext 0\n";
+  // The name, the catalogue's numbers as the user knows them, the zero-sequence and neutral rows;
+  // the mark and the scheme left blank, asked nothing.
+  std::string query = "text Т1\n";
+  const std::pair<int, const char*> rows[] = {{2, "16"}, {3, "115"}, {4, "11"}, {5, "10.5"}, {6, "85"},
+                                              {8, "0"},  {9, "0"},   {10, "0"}, {11, "0"}};
+  for (const auto& [row, value] : rows) query += "click " + form_line(row) + " left\ntext " + value + "\n";
   ASSERT_EQ(run(open_form("right") + in_form(query + kAccept) + in_form("shot pick_list.png\nkey Enter\n") +
                 kCalculateAndEnd),
             0)
       << diagnostics();
-  expect_transformer({"Т1", "ТДН16000", "16.000", "115.000", "11.000", "10.500", "85.000", "Y0/D", "0", "0"});
+  expect_transformer({"Т1", "ТДН16000", "16.000", "115.000", "11.000", "10.500", "85.000", "Y0/D", "0", "0", "0", "0"});
   EXPECT_EQ(messages(), "");
   expect_example_results();
   keep("pick_list.png");
