@@ -3,10 +3,12 @@
 // chosen fault kind, in currents or voltages, appended to the protocol when asked; zoom and pan,
 // the protocol to the editor launcher, archived or deleted, and the way back to the editor.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "launcher/chain.h"
 #include "platform/common/cp866.h"
@@ -31,6 +33,8 @@ namespace {
 constexpr int kFaultMarkerKind = 63;
 constexpr std::uint16_t kDataMessageFlags = 0x1A;
 constexpr std::uint16_t kQuestionFlags = 0x13;
+// Longer than a key takes from the window to the keyboard buffer, shorter than the eye notices.
+constexpr auto kTypeAheadSettle = std::chrono::milliseconds(200);
 
 struct ViewState {
   std::int16_t faultTab = 0;
@@ -148,6 +152,9 @@ void ResultsView::run() {
   sch_redraw(s_.grid);
   draw_fault_tabs(s_.faultTabStates);
   draw_results_side_panel(s_.resultPanelStates);
+  // Keys typed while the calculation ran are not the start popup's answer: those still on their
+  // way from the window land first, and the popup empties the keyboard before it is drawn.
+  std::this_thread::sleep_for(kTypeAheadSettle);
   show_element_results(session, s_.faultTab, s_.resultMode, marker);
   ui::ms_hide();
   sch_redraw(s_.grid);
