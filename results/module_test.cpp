@@ -226,9 +226,11 @@ TEST(ResultsViewer, VoltagesUnderSinglePhaseFaultWithoutAppendingThenProtocolToT
   EXPECT_TRUE(appended.ends_with("Bk =   8.4 kA2*c \r\n\r\n\r\n")) << appended;
 }
 
+// The winding typed is shown at its one Enter; each popup's protocol lines name their winding,
+// in the columns the other elements' names leave blank.
 TEST(ResultsViewer, TransformerWindingsChosenInThePopup) {
   ViewerRun run(transformer_scheme());
-  ASSERT_EQ(run.view(key("Enter") + click(298, 200) + "text НН\n" + key("Enter") + key("Enter") + "move 300 300\n" +
+  ASSERT_EQ(run.view(key("Enter") + click(298, 200) + "text НН\n" + key("Enter") + "move 300 300\n" +
                      shot("results_transformer.png") + key("Enter") + kExit),
             0)
       << run.in.errors();
@@ -238,10 +240,11 @@ TEST(ResultsViewer, TransformerWindingsChosenInThePopup) {
     EXPECT_NE(at, std::string::npos);
     return at == std::string::npos ? 0.0 : std::atof(appended.c_str() + at + 6);
   };
-  const std::size_t high = appended.find("T1       Ток   кА/град. \r\n");
+  const std::size_t high = appended.find("       К1   3М        T1 ВН    Ток   кА/град. \r\n");
   ASSERT_NE(high, std::string::npos) << appended;
-  const std::size_t low = appended.find("T1       Ток   кА/град. \r\n", high + 1);
+  const std::size_t low = appended.find("       К1   3М        T1 НН    Ток   кА/град. \r\n", high + 1);
   ASSERT_NE(low, std::string::npos) << appended;
+  EXPECT_EQ(appended.find("T1", low + 30), std::string::npos) << "one popup a winding\n" << appended;
   const double at_fault = fault_current(0), hv = fault_current(high), lv = fault_current(low);
   // The radial fault current flows through the low-voltage winding; the high-voltage side
   // carries it divided by the ratio 115/11.
