@@ -301,8 +301,9 @@ TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
   const struct {
     const char* archive;
     const char* task;
-  } cases[] = {{"NOARCH", "TASK1"},  // no such directory
-               {"ARCH", "..\\x"}};  // a name that leads out of the archive
+    const char* told;
+  } cases[] = {{"NOARCH", "TASK1", "Нет директории архива NOARCH!"},  // the directory named
+               {"ARCH", "..\\x", "Ошибка DOS!"}};  // a name that leads out of the archive
   for (const auto& c : cases) {
     SCOPED_TRACE(c.task);
     ViewerRun run(radial_scheme());
@@ -310,7 +311,7 @@ TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
     std::strcpy(run.in.block().archiveDir, c.archive);
     std::strcpy(run.in.block().taskName, c.task);
     ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + key("Enter") + kExit), 0) << run.in.messages();
-    EXPECT_NE(run.in.messages().find("Ошибка DOS!"), std::string::npos) << run.in.messages();
+    EXPECT_NE(run.in.messages().find(c.told), std::string::npos) << run.in.messages();
     EXPECT_TRUE(run.in.read_text("netshort.prt").starts_with(run.protocol_before));
     EXPECT_NE(run.appended(), "");
     EXPECT_FALSE(std::filesystem::exists(run.in.file("x.prt")));

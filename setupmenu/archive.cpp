@@ -176,7 +176,11 @@ bool archive_current(SetupMenu& menu) {
       continue;
     }
     if (const char* text = file_failure_text(result)) {
-      menu_message(b, text);
+      // A directory that cannot take the task is named with what is wrong with it.
+      const std::string problem = result == -3 || result == dos::kDiskFull
+                                      ? std::string()
+                                      : archive_directory_problem(block_text(b.archiveDir, sizeof b.archiveDir));
+      menu_message(b, problem.empty() ? text : problem.c_str());
       return false;
     }
     return true;

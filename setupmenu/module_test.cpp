@@ -278,6 +278,18 @@ TEST(SetupModule, ArchivingAsksBeforeItOverwrites) {
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 12), "    0 second");
 }
 
+// An archive directory that cannot take the task is named, with what is wrong with it (a missing
+// one the menu makes when it starts; a file in its place stays).
+TEST(SetupModule, ArchivingIntoADirectoryThatCannotTakeItNamesItAndWhy) {
+  Installation in;
+  ASSERT_EQ(in.run_menu(kLeave), 0);
+  fs::remove_all(in.file("TASKS"));
+  in.put("TASKS", "not a directory");
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump told.txt\nkey Enter\n" + kLeave), 0) << in.text("told.txt");
+  EXPECT_NE(in.text("told.txt").find("Архив TASKS - не директория!"), std::string::npos) << in.text("told.txt");
+  EXPECT_EQ(in.text("told.txt").find("Ошибка DOS!"), std::string::npos);
+}
+
 TEST(SetupModule, AQuestionPlacedOffTheScreenIsShownWhole) {
   Installation in;
   std::string dialogs = in.text("netshort.dlg");

@@ -99,6 +99,19 @@ constexpr char kDefaultDatabaseDir[] = "BASE";
 
 }  // namespace
 
+std::string archive_directory_problem(std::string_view directory) {
+  const std::string name(directory.substr(0, directory.find('\0')));
+  if (name.empty()) return std::string("Директория архива не задана!"_cp.view());
+  std::string host;
+  struct stat st {};
+  if (dos::resolve_path(name, host) != dos::kOk || stat(host.c_str(), &st) != 0)
+    return std::string("Нет директории архива "_cp.view()) + name + "!";
+  if (!S_ISDIR(st.st_mode)) return std::string("Архив "_cp.view()) + name + std::string(" - не директория!"_cp.view());
+  if (access(host.c_str(), W_OK | X_OK) != 0)
+    return std::string("Директория архива "_cp.view()) + name + std::string(" закрыта для записи!"_cp.view());
+  return "";
+}
+
 bool task_name_valid(std::string_view name) {
   if (name.empty() || name.size() > kTaskNameMax) return false;
   for (const char c : name)
