@@ -33,6 +33,8 @@ namespace {
 constexpr int kFaultMarkerKind = 63;
 constexpr std::uint16_t kDataMessageFlags = 0x1A;
 constexpr std::uint16_t kQuestionFlags = 0x13;
+// Characters of font "n2" a message line holds across the 640-pixel screen.
+constexpr std::size_t kMessageColumns = 68;
 // Longer than a key takes from the window to the keyboard buffer, shorter than the eye notices.
 constexpr auto kTypeAheadSettle = std::chrono::milliseconds(200);
 
@@ -67,6 +69,11 @@ void archive_protocol(const ChainBlock& b) {
                          : dos::kPathNotFound;
   if (result == 0) {
     delete_protocol();
+    const std::string_view saved = " Протокол записан: "_cp.view();
+    sch_module_message(kDataMessageFlags, -1, -1,
+                       std::string(saved) + host_place(target, kMessageColumns - saved.size() - 1) + " ");
+    ui::KeyEvent key{};
+    ui::sys_read_key(key);
     return;
   }
   // The protocol stays where it is; the user learns that it is not in the archive, and why.

@@ -283,8 +283,13 @@ TEST(ResultsViewer, ProtocolArchivedAndDeleted) {
   std::strcpy(run.in.block().archiveDir, "ARCH");
   std::strcpy(run.in.block().taskName, "TASK1");
   const std::string before = run.protocol_before;
-  ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + click(620, 380, "right") + key("n") + kExit), 0)
+  ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + key("Enter") + click(620, 380, "right") + key("n") +
+                     kExit),
+            0)
       << run.in.errors();
+  // The user is told that the protocol was archived, and where: its host path.
+  EXPECT_NE(run.in.messages().find("Протокол записан: "), std::string::npos) << run.in.messages();
+  EXPECT_NE(run.in.messages().find("ARCH/TASK1.prt"), std::string::npos) << run.in.messages();
   EXPECT_FALSE(std::filesystem::exists(run.in.file("netshort.prt")));
   const std::string archived = run.in.read_text("ARCH/TASK1.prt");
   EXPECT_TRUE(archived.starts_with(before));
