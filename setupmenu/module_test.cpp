@@ -290,6 +290,14 @@ TEST(SetupModule, ArchivingIntoADirectoryThatCannotTakeItNamesItAndWhy) {
   EXPECT_EQ(in.text("told.txt").find("Ошибка DOS!"), std::string::npos);
 }
 
+// The erase list erases the task picked at once: its title says so.
+TEST(SetupModule, TheEraseListSaysThatItErasesAtOnce) {
+  Installation in;
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + menu_entry(2, 4) + kSettle + "dump erase.txt\nkey Esc\n" + kLeave), 0);
+  EXPECT_NE(in.text("erase.txt").find("Стереть сразу, без вопроса: C:"), std::string::npos)
+      << in.text("erase.txt");
+}
+
 TEST(SetupModule, AQuestionPlacedOffTheScreenIsShownWhole) {
   Installation in;
   std::string dialogs = in.text("netshort.dlg");
