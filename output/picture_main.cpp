@@ -70,7 +70,7 @@ bool draw_and_write(ChainBlock& b) {
     return true;
   }
   const std::string_view saved = " Схема записана: "_cp.view();
-  // The message goes again with its key: the screen shows what the picture holds.
+  // Taken away after its key: the screen shows again what the picture holds.
   tell(std::string(saved) + host_place(name, kMessageColumns - saved.size() - 1) + " ", kMessageFlags | kRestore);
   return true;
 }
