@@ -149,6 +149,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
   }
 
   if (lacking) {
+    if (io.wait_over) io.wait_over();
     message(kWaitKeyOrRightRestore, "Схема содержит не (полность`) параметризованные элементы!"_cp);
     return BuilderOutcome::parameter_entry;
   }

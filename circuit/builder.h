@@ -60,6 +60,9 @@ struct BuilderIo {
   std::function<void(int flags, int row, int col, std::string_view text)> message;
   // Appended as it stands (CR LF inside); false when the text did not reach the protocol.
   std::function<bool(std::string_view text)> protocol;
+  // Takes the calculation's waiting message off the screen before the scheme goes back to the
+  // parameter entry (none: left as it is).
+  std::function<void()> wait_over;
 };
 
 // From the first pass over the element table (the tables are packed and the branch table empty)

@@ -209,6 +209,21 @@ TEST(Builder, ProtocolSourceDataBytes) {
   EXPECT_EQ(again.io.protocol, SourceDataSection::results_heading());
 }
 
+// A motor is in no zero-sequence path: its third line says it has no R0 and X0, where the
+// stand-ins of its model would read as data.
+TEST(Builder, ProtocolSourceDataOfAMotorHoldNoZeroSequenceValues) {
+  BuilderRun r;
+  r.tables.add(11, 100, 100, 1, kMotor);
+  r.tables.add(63, 100, 110, 0, kMarker);
+  EXPECT_EQ(r.go(), BuilderOutcome::fault_calculation);
+  const std::string& p = r.io.protocol;
+  const std::size_t third = p.find(cp(" Pном,кВт 1000"));
+  ASSERT_NE(third, std::string::npos) << cp866::to_utf8(p);
+  EXPECT_EQ(p.substr(third, p.find("\r\n", third) - third),
+            cp(" Pном,кВт 1000    " + std::string(22, ' ') + "нет" + std::string(10, ' ') + "нет"))
+      << cp866::to_utf8(p);
+}
+
 TEST(Builder, WireLedFarBelowTheElementsJoinsNothingElse) {
   // Without the wider grid the wire end (110, 300) would share the cell of the grid point
   // (130, 40), the line's upper terminal, and join the source to it.

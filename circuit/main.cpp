@@ -11,7 +11,9 @@
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
 #include "scheme/message_box.h"
+#include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
+#include "scheme/scheme_tables.h"
 
 namespace {
 
@@ -65,6 +67,13 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
   io.protocol = [&](std::string_view text) {
     return protocol && std::fwrite(text.data(), 1, text.size(), protocol.get()) == text.size() &&
            std::fflush(protocol.get()) == 0;
+  };
+  // The scheme drawn again: the parameter entry's forms come over it without "Ждите!".
+  io.wait_over = [&] {
+    SchemeDataTables scheme(db, elements, wires);
+    sch_use_tables(scheme);
+    NodeGrid grid;
+    sch_redraw(grid);
   };
   switch (build_circuit(tables, *parameters, print_all, io)) {
     case BuilderOutcome::fault_calculation:

@@ -108,6 +108,7 @@ struct RecordedIo {
             [this](std::string_view t) {
               if (protocol_writable) protocol += t;
               return protocol_writable;
-            }};
+            },
+            {}};
   }
 };

@@ -43,6 +43,10 @@ std::string printed_caption(std::string_view caption, std::string_view format, s
 
 namespace {
 
+// In a value column: the element has no such value.
+constexpr const auto& kNone = "нет"_cp;
+constexpr int kMotor = 11;
+
 std::string line_end(const char* buffer, int n, std::size_t size) {
   const auto length = static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(size) - 1));
   return std::string(buffer, length) + "\r\n";
@@ -75,7 +79,9 @@ std::string SourceDataSection::element_lines(const BuilderRows& rows, std::size_
       const int n = std::snprintf(buffer, sizeof buffer, " %s%25.3g%13.3g", text.c_str(), slot0.r2, slot0.x2);
       out += line_end(buffer, n, sizeof buffer);
     } else if (j == 2) {
-      const int n = std::snprintf(buffer, sizeof buffer, " %s%25.3g%13.3g", text.c_str(), slot0.r0, slot0.x0);
+      // The motor's model leaves it out of the zero-sequence network: its R0 and X0 are stand-ins.
+      const int n = in.kind != kMotor ? std::snprintf(buffer, sizeof buffer, " %s%25.3g%13.3g", text.c_str(), slot0.r0, slot0.x0)
+                              : std::snprintf(buffer, sizeof buffer, " %s%25s%13s", text.c_str(), kNone.c_str(), kNone.c_str());
       out += line_end(buffer, n, sizeof buffer);
     } else {
       out += " " + text + "\r\n";

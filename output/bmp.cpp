@@ -17,7 +17,9 @@ BmpHeader bmp_header(int width, int height) {
   h.height.set(static_cast<std::uint32_t>(height));
   h.planes.set(1);
   h.bits_per_pixel.set(24);
-  h.data_size.set(bmp_row_bytes(width) * static_cast<std::uint32_t>(height));
+  const std::uint32_t data = bmp_row_bytes(width) * static_cast<std::uint32_t>(height);
+  h.file_size.set(static_cast<std::uint32_t>(sizeof(BmpHeader)) + data);
+  h.data_size.set(data);
   h.colours_used.set(16);
   return h;
 }

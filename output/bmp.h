@@ -2,7 +2,7 @@
 //
 //   OFFSET SIZE MEANING
 //   0      2    "BM"
-//   2      4    file size: 0
+//   2      4    file size: 54 + the size of the pixel data
 //   6      2    reserved: 0
 //   8      2    reserved: 0
 //   10     4    offset of the pixel data: 54

@@ -162,17 +162,21 @@ TEST(PictureExport, WritesTheSchemeAreaOfEachScreen) {
     fs::create_directory(r.file("TASKS"));
     r.write(std::string("TASKS/T1.bmp"), "an older picture");
     const std::vector<std::int16_t> colours(r.block().colours, r.block().colours + kColourCount);
-    ASSERT_EQ(r.run("netshort.007", {}), 0) << r.errors();
+    ASSERT_EQ(r.run("netshort.007", answer("Enter")), 0) << r.errors();
     EXPECT_EQ(r.block().flag, chain_flag::kHandOver);
     EXPECT_EQ(chain::module_path(r.block()), "netshort.002");
     EXPECT_EQ(std::vector<std::int16_t>(r.block().colours, r.block().colours + kColourCount), colours);
     EXPECT_TRUE(palette_whole(r.block()));
-    EXPECT_EQ(r.messages(), "");
+    // The user is told that the picture was saved, and where: its host path.
+    const std::string told = r.messages();
+    EXPECT_NE(told.find("Схема записана: "), std::string::npos) << told;
+    EXPECT_NE(told.find("TASKS/T1.bmp"), std::string::npos) << told;
 
     const std::string bmp = read_bytes(r.file("TASKS/T1.bmp"));
     ASSERT_EQ(bmp.size(), 54u + 1792u * static_cast<std::size_t>(c.height));
     output::BmpHeader header{};
     std::memcpy(&header, bmp.data(), sizeof header);
+    EXPECT_EQ(header.file_size.get(), bmp.size());
     EXPECT_EQ(header.width.get(), 597u);
     EXPECT_EQ(header.height.get(), static_cast<std::uint32_t>(c.height));
     EXPECT_EQ(header.data_size.get(), 1792u * static_cast<std::uint32_t>(c.height));
@@ -200,7 +204,7 @@ TEST(PictureExport, ReadByAnotherBmpReader) {
   ModuleRun r;
   r.write_scheme(kScheme, kWires);
   fs::create_directory(r.file("TASKS"));
-  ASSERT_EQ(r.run("netshort.007", {}), 0) << r.errors();
+  ASSERT_EQ(r.run("netshort.007", answer("Enter")), 0) << r.errors();
   const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
                               "sys.stdout.write('%s %dx%d\\n' % (im.mode, im.width, im.height)); sys.stdout.flush(); "
                               "sys.stdout.buffer.write(im.tobytes())\" " + r.file("TASKS/T1.bmp").string();
@@ -232,7 +236,7 @@ TEST(PictureExport, FailuresAreToldAndTheColoursComeBack) {
     const char* message;
   };
   const Case cases[] = {
-      {"no TASKS directory", false, true, chain_flag::kHandOver, "Не удалось записать файл TASKS\\T1.bmp!"},
+      {"no TASKS directory", false, true, chain_flag::kHandOver, "Нет директории архива TASKS!"},
       {"no font file", true, false, chain_flag::kStop, "Не найден файл NETSHORT.FNT!"},
   };
   for (const Case& c : cases) {

@@ -63,7 +63,7 @@ TEST(Picture, HeaderOfEachScreen) {
     EXPECT_EQ(output::bmp_row_bytes(c.width) % 4, 0u);
     const output::BmpHeader h = output::bmp_header(c.width, c.height);
     EXPECT_EQ(std::string(h.magic, 2), "BM");
-    EXPECT_EQ(h.file_size.get(), 0u);
+    EXPECT_EQ(h.file_size.get(), 54u + c.data_size);  // the whole file, as image readers check it
     EXPECT_EQ(h.reserved1.get(), 0u);
     EXPECT_EQ(h.reserved2.get(), 0u);
     EXPECT_EQ(h.data_offset.get(), 54u);

@@ -23,9 +23,12 @@
 namespace {
 
 constexpr int kMessageFlags = 0x0E;
+constexpr int kRestore = 0x01;
+// Characters of font "n2" a message line holds across the 640-pixel screen.
+constexpr std::size_t kMessageColumns = 68;
 
-void tell(std::string_view text) {
-  sch_module_message(kMessageFlags, -1, -1, text);
+void tell(std::string_view text, int flags = kMessageFlags) {
+  sch_module_message(flags, -1, -1, text);
   ui::KeyEvent key{};
   ui::sys_read_key(key);
 }
@@ -61,8 +64,14 @@ bool draw_and_write(ChainBlock& b) {
 
   const std::string name = "TASKS\\" + task_name(b) + ".bmp";
   // A name that would lead out of TASKS is never a file name.
-  if (!task_name_valid(task_name(b)) || output::write_bmp(name, w, h, [](int x, int y) { return gr_get_pixel(x, y); }) != 0)
-    tell(std::string(" Не удалось записать файл "_cp.view()) + name + "!");
+  if (!task_name_valid(task_name(b)) || output::write_bmp(name, w, h, [](int x, int y) { return gr_get_pixel(x, y); }) != 0) {
+    const std::string problem = archive_directory_problem("TASKS");
+    tell(problem.empty() ? std::string(" Не удалось записать файл "_cp.view()) + name + "!" : " " + problem);
+    return true;
+  }
+  const std::string_view saved = " Схема записана: "_cp.view();
+  // Taken away after its key: the screen shows again what the picture holds.
+  tell(std::string(saved) + host_place(name, kMessageColumns - saved.size() - 1) + " ", kMessageFlags | kRestore);
   return true;
 }
 

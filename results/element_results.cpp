@@ -248,7 +248,10 @@ Popup build_popup(ElementResults& results, const PopupRequest& req) {
     if (!keep_rule || keep) ++p.count;
   };
   std::string text;
-  if (has_winding_row(kind)) add("%2s", std::string("Обмотка:      "_cp.view()) + req.winding, false);
+  if (has_winding_row(kind)) {
+    add("%2s", std::string("Обмотка:      "_cp.view()) + req.winding, false);
+    p.winding = req.winding;
+  }
   const bool currents = req.result_mode == kCurrents;
   const bool voltages = req.result_mode == kVoltages;
   if (currents) add("", "  Ток   кА/град. "_cp.view(), false);
@@ -308,19 +311,23 @@ std::string protocol_lines(const Popup& popup, int result_mode, bool append, std
   std::string out;
   if (append && popup.count > 1) {
     const std::string marker(marker_name), element(element_name);
+    // A transformer's winding after the name: in currents two of the five blanks, in voltages
+    // before the tabs; other elements' lines stay as they are.
+    const std::string winding = popup.winding.empty() ? std::string("  ") : popup.winding;
+    const std::string named = popup.winding.empty() ? std::string() : " " + popup.winding;
     const bool currents = result_mode == kCurrents;
     std::vector<char> line(256 + marker.size() + element.size());
     auto put = [&](int n) {
       if (n > 0) out.append(line.data(), std::min(static_cast<std::size_t>(n), line.size() - 1));
     };
     const char* first_text = popup.lines[1].c_str();
-    // " %8s%4dМ  %8s     %s" and " %8s%4dМ  %8s\t\t\t %s", М Cyrillic.
+    // " %8s%4dМ  %8s %2s  %s" and " %8s%4dМ  %8s%s\t\t\t %s", М Cyrillic.
     if (currents)
-      put(std::snprintf(line.data(), line.size(), " %8s%4d\x8C  %8s     %s\r\n", marker.c_str(), fault_kind,
-                        element.c_str(), first_text));
+      put(std::snprintf(line.data(), line.size(), " %8s%4d\x8C  %8s %2s  %s\r\n", marker.c_str(), fault_kind,
+                        element.c_str(), winding.c_str(), first_text));
     else
-      put(std::snprintf(line.data(), line.size(), " %8s%4d\x8C  %8s\t\t\t %s\r\n", marker.c_str(), fault_kind,
-                        element.c_str(), first_text));
+      put(std::snprintf(line.data(), line.size(), " %8s%4d\x8C  %8s%s\t\t\t %s\r\n", marker.c_str(), fault_kind,
+                        element.c_str(), named.c_str(), first_text));
     for (int r = 2; r < popup.count; ++r) {
       const char* t = popup.lines[static_cast<std::size_t>(r)].c_str();
       if (currents)

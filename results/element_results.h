@@ -110,6 +110,7 @@ struct Popup {
   std::array<ParameterEntry, kPopupRowsMax> rows{};
   std::array<std::string, kPopupRowsMax> lines{};  // each row's whole text, as the protocol gets it
   int count = 0;
+  std::string winding;  // the transformers: the winding whose values the rows show (CP866)
   std::vector<std::string> messages;  // CP866, shown before the popup
   std::vector<int> message_flags;
 };
@@ -122,6 +123,6 @@ Popup build_popup(ElementResults& results, const PopupRequest& request);
 double angle_degrees(Complex v, double pi);
 
 // The protocol lines of a popup: nothing but the closing line when append is off. Lines end
-// with CR LF.
+// with CR LF. A transformer's first line names its winding after the element's name.
 std::string protocol_lines(const Popup& popup, int result_mode, bool append, std::string_view marker_name,
                            int fault_kind, std::string_view element_name);

@@ -3,10 +3,12 @@
 // chosen fault kind, in currents or voltages, appended to the protocol when asked; zoom and pan,
 // the protocol to the editor launcher, archived or deleted, and the way back to the editor.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "launcher/chain.h"
 #include "platform/common/cp866.h"
@@ -31,6 +33,10 @@ namespace {
 constexpr int kFaultMarkerKind = 63;
 constexpr std::uint16_t kDataMessageFlags = 0x1A;
 constexpr std::uint16_t kQuestionFlags = 0x13;
+// Characters of font "n2" a message line holds across the 640-pixel screen.
+constexpr std::size_t kMessageColumns = 68;
+// Longer than a key takes from the window to the keyboard buffer, shorter than the eye notices.
+constexpr auto kTypeAheadSettle = std::chrono::milliseconds(200);
 
 struct ViewState {
   std::int16_t faultTab = 0;
@@ -63,10 +69,19 @@ void archive_protocol(const ChainBlock& b) {
                          : dos::kPathNotFound;
   if (result == 0) {
     delete_protocol();
+    const std::string_view saved = " Протокол записан: "_cp.view();
+    sch_module_message(kDataMessageFlags, -1, -1,
+                       std::string(saved) + host_place(target, kMessageColumns - saved.size() - 1) + " ");
+    ui::KeyEvent key{};
+    ui::sys_read_key(key);
     return;
   }
-  // The protocol stays where it is; the user learns that it is not in the archive.
-  const std::string_view text = result == -3 ? "Недостаточно места на диске!"_cp.view() : "Ошибка DOS!"_cp.view();
+  // The protocol stays where it is; the user learns that it is not in the archive, and why.
+  const std::string problem =
+      archive_directory_problem(std::string_view(b.archiveDir, strnlen(b.archiveDir, sizeof b.archiveDir)));
+  const std::string_view text = result == -3        ? "Недостаточно места на диске!"_cp.view()
+                                : !problem.empty() ? std::string_view(problem)
+                                                   : "Ошибка DOS!"_cp.view();
   sch_module_message(kDataMessageFlags, -1, -1, text);
   ui::KeyEvent key{};
   ui::sys_read_key(key);
@@ -148,6 +163,9 @@ void ResultsView::run() {
   sch_redraw(s_.grid);
   draw_fault_tabs(s_.faultTabStates);
   draw_results_side_panel(s_.resultPanelStates);
+  // Keys typed while the calculation ran are not the start popup's answer: those still on their
+  // way from the window land first, and the popup empties the keyboard before it is drawn.
+  std::this_thread::sleep_for(kTypeAheadSettle);
   show_element_results(session, s_.faultTab, s_.resultMode, marker);
   ui::ms_hide();
   sch_redraw(s_.grid);

@@ -226,9 +226,11 @@ TEST(ResultsViewer, VoltagesUnderSinglePhaseFaultWithoutAppendingThenProtocolToT
   EXPECT_TRUE(appended.ends_with("Bk =   8.4 kA2*c \r\n\r\n\r\n")) << appended;
 }
 
+// The winding typed is shown at its one Enter; each popup's protocol lines name their winding,
+// in the columns the other elements' names leave blank.
 TEST(ResultsViewer, TransformerWindingsChosenInThePopup) {
   ViewerRun run(transformer_scheme());
-  ASSERT_EQ(run.view(key("Enter") + click(298, 200) + "text НН\n" + key("Enter") + key("Enter") + "move 300 300\n" +
+  ASSERT_EQ(run.view(key("Enter") + click(298, 200) + "text НН\n" + key("Enter") + "move 300 300\n" +
                      shot("results_transformer.png") + key("Enter") + kExit),
             0)
       << run.in.errors();
@@ -238,10 +240,11 @@ TEST(ResultsViewer, TransformerWindingsChosenInThePopup) {
     EXPECT_NE(at, std::string::npos);
     return at == std::string::npos ? 0.0 : std::atof(appended.c_str() + at + 6);
   };
-  const std::size_t high = appended.find("T1       Ток   кА/град. \r\n");
+  const std::size_t high = appended.find("       К1   3М        T1 ВН    Ток   кА/град. \r\n");
   ASSERT_NE(high, std::string::npos) << appended;
-  const std::size_t low = appended.find("T1       Ток   кА/град. \r\n", high + 1);
+  const std::size_t low = appended.find("       К1   3М        T1 НН    Ток   кА/град. \r\n", high + 1);
   ASSERT_NE(low, std::string::npos) << appended;
+  EXPECT_EQ(appended.find("T1", low + 30), std::string::npos) << "one popup a winding\n" << appended;
   const double at_fault = fault_current(0), hv = fault_current(high), lv = fault_current(low);
   // The radial fault current flows through the low-voltage winding; the high-voltage side
   // carries it divided by the ratio 115/11.
@@ -280,8 +283,13 @@ TEST(ResultsViewer, ProtocolArchivedAndDeleted) {
   std::strcpy(run.in.block().archiveDir, "ARCH");
   std::strcpy(run.in.block().taskName, "TASK1");
   const std::string before = run.protocol_before;
-  ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + click(620, 380, "right") + key("n") + kExit), 0)
+  ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + key("Enter") + click(620, 380, "right") + key("n") +
+                     kExit),
+            0)
       << run.in.errors();
+  // The user is told that the protocol was archived, and where: its host path.
+  EXPECT_NE(run.in.messages().find("Протокол записан: "), std::string::npos) << run.in.messages();
+  EXPECT_NE(run.in.messages().find("ARCH/TASK1.prt"), std::string::npos) << run.in.messages();
   EXPECT_FALSE(std::filesystem::exists(run.in.file("netshort.prt")));
   const std::string archived = run.in.read_text("ARCH/TASK1.prt");
   EXPECT_TRUE(archived.starts_with(before));
@@ -298,8 +306,9 @@ TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
   const struct {
     const char* archive;
     const char* task;
-  } cases[] = {{"NOARCH", "TASK1"},  // no such directory
-               {"ARCH", "..\\x"}};  // a name that leads out of the archive
+    const char* told;
+  } cases[] = {{"NOARCH", "TASK1", "Нет директории архива NOARCH!"},  // the directory named
+               {"ARCH", "..\\x", "Ошибка DOS!"}};  // a name that leads out of the archive
   for (const auto& c : cases) {
     SCOPED_TRACE(c.task);
     ViewerRun run(radial_scheme());
@@ -307,7 +316,7 @@ TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
     std::strcpy(run.in.block().archiveDir, c.archive);
     std::strcpy(run.in.block().taskName, c.task);
     ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + key("Enter") + kExit), 0) << run.in.messages();
-    EXPECT_NE(run.in.messages().find("Ошибка DOS!"), std::string::npos) << run.in.messages();
+    EXPECT_NE(run.in.messages().find(c.told), std::string::npos) << run.in.messages();
     EXPECT_TRUE(run.in.read_text("netshort.prt").starts_with(run.protocol_before));
     EXPECT_NE(run.appended(), "");
     EXPECT_FALSE(std::filesystem::exists(run.in.file("x.prt")));

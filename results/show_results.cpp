@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kCable = 10;
+// The windings by row, as the popup and the protocol name them.
+constexpr std::array kWindingNames = {"ВН"_cp, "СН"_cp, "НН"_cp};
 constexpr std::uint16_t kMessageFlags = 0x1A;
 
 struct FileCloser {
@@ -146,7 +148,8 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     // The dialog returns its row count for any key when no row is a field row; the popup is
     // then only drawn by it and closed here, so that Esc leaves every popup out of the protocol.
     const bool fields = rows[0].format[0] != '\0';
-    DialogHeader header{fields ? std::int16_t{0} : kDialogDrawOnly, static_cast<std::int16_t>(x0),
+    // The winding typed is shown at its Enter: the dialog returns at once.
+    DialogHeader header{fields ? kDialogEnterTakes : kDialogDrawOnly, static_cast<std::int16_t>(x0),
                         static_cast<std::int16_t>(y0), kPopupColumns, static_cast<std::int16_t>(popup.count),
                         static_cast<std::int16_t>(popup.count), nullptr};
     const std::int16_t result = sch_form_dialog(header, rows.data());
@@ -166,7 +169,9 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
 
     if (!fields) return 0;
     const std::string text(rows[0].text);
-    const std::string label = text.size() >= 2 ? text.substr(text.size() - 2) : text;
+    const int chosen = winding_row(text.size() >= 2 ? text.substr(text.size() - 2) : text);
+    if (chosen < 0) return 0;
+    const std::string label(kWindingNames[chosen].view());
     if (label == request.winding) return 0;
     request.winding = label;
   }

@@ -279,7 +279,7 @@ Dialog::Edit Dialog::edit(std::int16_t& result) {
           }
         } else if (c == 13) {
           if (allowed(r) && !told_of_cut(r)) {
-            if (cursor_ == start) {
+            if (cursor_ == start || (h_.flags & kDialogEnterTakes)) {
               result = static_cast<std::int16_t>(current_);
               return Edit::kReturn;
             }

@@ -10,7 +10,8 @@
 #include "uilib/keys.h"
 
 struct DialogHeader {
-  std::int16_t flags;    // bit 0: save the background and put it back; bit 1: draw only
+  std::int16_t flags;    // bit 0: save the background and put it back; bit 1: draw only;
+                         // bit 2: Enter takes the form wherever the cursor stands
   std::int16_t x;        // pixel column of the first line's upper-left corner (result -2: overflow)
   std::int16_t y;        // pixel row of it (result -2: overflow)
   std::int16_t width;    // characters a line
@@ -21,6 +22,7 @@ struct DialogHeader {
 
 inline constexpr std::int16_t kDialogRestore = 0x01;
 inline constexpr std::int16_t kDialogDrawOnly = 0x02;
+inline constexpr std::int16_t kDialogEnterTakes = 0x04;
 
 // One row. A row whose format begins with '%' is a field row: the number after '%' (and an
 // optional '-') is the field width n, the value field the last n columns of the text's width;
@@ -33,9 +35,10 @@ struct ParameterEntry {
 };
 static_assert(sizeof(ParameterEntry) == 108);
 
-// Results: the current row when accepted (Enter on the field start, or a right press); 0 for a
-// draw-only call; count when no row is a field row; -27 Esc on the field start; -1 no memory for
-// the background; -2 the dialog would leave the scheme area (header x and/or y the overflow).
+// Results: the current row when accepted (Enter on the field start, any Enter with bit 2, or a
+// right press); 0 for a draw-only call; count when no row is a field row; -27 Esc on the field
+// start; -1 no memory for the background; -2 the dialog would leave the scheme area (header x
+// and/or y the overflow).
 // Draws in pixels of the viewport in force, in font "n2" and the block's dialog colours.
 std::int16_t sch_form_dialog(DialogHeader& header, ParameterEntry* rows);
 

@@ -135,10 +135,11 @@ std::string edit_task_name(const char* prompt, std::string_view start) {
   }
 }
 
-// The chosen task's .tsk path, or "" (the messages shown) when there is none or Esc.
-std::string choose_task(const ChainBlock& b) {
+// The chosen task's .tsk path, or "" (the messages shown) when there is none or Esc; the note
+// goes into the list's title.
+std::string choose_task(const ChainBlock& b, const char* note) {
   std::string path;
-  const int result = setup_pick_file(b, archive_mask(b), path);
+  const int result = setup_pick_file(b, archive_mask(b), path, note);
   if (result == -3) menu_message(b, "В текущем архиве задач нет!"_cp.c_str());
   else if (result == -2) menu_message(b, "Недостаточно памяти!"_cp.c_str());
   if (result < 0) return "";
@@ -176,7 +177,11 @@ bool archive_current(SetupMenu& menu) {
       continue;
     }
     if (const char* text = file_failure_text(result)) {
-      menu_message(b, text);
+      // A directory that cannot take the task is named with what is wrong with it.
+      const std::string problem = result == -3 || result == dos::kDiskFull
+                                      ? std::string()
+                                      : archive_directory_problem(block_text(b.archiveDir, sizeof b.archiveDir));
+      menu_message(b, problem.empty() ? text : problem.c_str());
       return false;
     }
     return true;
@@ -341,9 +346,9 @@ namespace {
 // The frame of the operations on an archived task: the screen saved, the task chosen, the
 // operation on its path, the screen back and the keyboard emptied.
 template <typename Operation>
-void on_chosen_task(SetupMenu& menu, Operation operation) {
+void on_chosen_task(SetupMenu& menu, Operation operation, const char* note = nullptr) {
   menu_save_screen();
-  if (const std::string path = choose_task(menu.block); !path.empty()) operation(path);
+  if (const std::string path = choose_task(menu.block, note); !path.empty()) operation(path);
   menu_restore_screen();
   ui::ui_flush_keys();
 }
@@ -405,7 +410,11 @@ void task_copy(SetupMenu& menu) {
 }
 
 void task_erase(SetupMenu& menu) {
-  on_chosen_task(menu, [&menu](const std::string& path) {
-    if (const char* refusal = task_erase_files(menu.block, path)) menu_message(menu.block, refusal);
-  });
+  // The task picked is erased at once, without a question: the list says so.
+  on_chosen_task(
+      menu,
+      [&menu](const std::string& path) {
+        if (const char* refusal = task_erase_files(menu.block, path)) menu_message(menu.block, refusal);
+      },
+      "Стереть сразу, без вопроса:"_cp.c_str());
 }

@@ -304,6 +304,26 @@ TEST(SetupModule, ArchivingAsksBeforeItOverwrites) {
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 12), "    0 second");
 }
 
+// An archive directory that cannot take the task is named, with what is wrong with it (a missing
+// one the menu makes when it starts; a file in its place stays).
+TEST(SetupModule, ArchivingIntoADirectoryThatCannotTakeItNamesItAndWhy) {
+  Installation in;
+  ASSERT_EQ(in.run_menu(kLeave), 0);
+  fs::remove_all(in.file("TASKS"));
+  in.put("TASKS", "not a directory");
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump told.txt\nkey Enter\n" + kLeave), 0) << in.text("told.txt");
+  EXPECT_NE(in.text("told.txt").find("Архив TASKS - не директория!"), std::string::npos) << in.text("told.txt");
+  EXPECT_EQ(in.text("told.txt").find("Ошибка DOS!"), std::string::npos);
+}
+
+// The erase list erases the task picked at once: its title says so.
+TEST(SetupModule, TheEraseListSaysThatItErasesAtOnce) {
+  Installation in;
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + menu_entry(2, 4) + kSettle + "dump erase.txt\nkey Esc\n" + kLeave), 0);
+  EXPECT_NE(in.text("erase.txt").find("Стереть сразу, без вопроса: C:"), std::string::npos)
+      << in.text("erase.txt");
+}
+
 TEST(SetupModule, AQuestionPlacedOffTheScreenIsShownWhole) {
   Installation in;
   std::string dialogs = in.text("netshort.dlg");

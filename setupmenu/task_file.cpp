@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -98,6 +99,30 @@ constexpr char kDefaultDatabaseDir[] = "BASE";
 
 
 }  // namespace
+
+std::string archive_directory_problem(std::string_view directory) {
+  const std::string name(directory.substr(0, directory.find('\0')));
+  if (name.empty()) return std::string("Директория архива не задана!"_cp.view());
+  std::string host;
+  struct stat st {};
+  if (dos::resolve_path(name, host) != dos::kOk || stat(host.c_str(), &st) != 0)
+    return std::string("Нет директории архива "_cp.view()) + name + "!";
+  if (!S_ISDIR(st.st_mode)) return std::string("Архив "_cp.view()) + name + std::string(" - не директория!"_cp.view());
+  if (access(host.c_str(), W_OK | X_OK) != 0)
+    return std::string("Директория архива "_cp.view()) + name + std::string(" закрыта для записи!"_cp.view());
+  return "";
+}
+
+std::string host_place(std::string_view dos_path, std::size_t room) {
+  std::string host;
+  if (dos::resolve_path(dos_path, host) != dos::kOk) return std::string(dos_path);
+  const char* home = std::getenv("HOME");
+  const std::size_t n = home != nullptr ? std::strlen(home) : 0;
+  if (n > 1 && host.compare(0, n, home) == 0 && (host.size() == n || host[n] == '/')) host = "~" + host.substr(n);
+  const std::string shown = cp866::from_utf8(host);
+  if (shown.size() > room || cp866::to_utf8(shown) != host) return std::string(dos_path);
+  return shown;
+}
 
 bool task_name_valid(std::string_view name) {
   if (name.empty() || name.size() > kTaskNameMax) return false;

@@ -28,6 +28,16 @@ inline constexpr int kTaskFileValues = 2 + 3 + kColourCount + kToolCount;
 // leads out of the archive.
 bool task_name_valid(std::string_view name);
 
+// Why files cannot be put into the archive directory (a DOS path), naming it, in CP866: none
+// is set, it does not exist, it is no directory, or it is closed for writing; "" when none of
+// these holds.
+std::string archive_directory_problem(std::string_view directory);
+
+// Where a DOS file lies, as the user finds it on the host: its host path in CP866 (the home
+// directory as "~"), or the DOS path itself when the host path does not fit into room
+// characters or holds characters CP866 lacks.
+std::string host_place(std::string_view dos_path, std::size_t room);
+
 // Reads the values of a task file's text (its bytes as they stand on disk) in order, as the
 // system's formatted input does: an integer skipped, the task name, the annotation, the three
 // directories, the colours, the palette values. Each value goes into the block (the annotation

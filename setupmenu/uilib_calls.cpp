@@ -21,10 +21,10 @@ int setup_message_box(int buttons, int row, int col, int frame, int fg, int bg, 
                             lines.data(), static_cast<int>(lines.size()));
 }
 
-int setup_pick_file(const ChainBlock& block, const std::string& mask, std::string& path) {
+int setup_pick_file(const ChainBlock& block, const std::string& mask, std::string& path, const char* note) {
   char out[ui::kPickedPathSize] = {};
   const int result = ui::ui_pick_file(mask.c_str(), 0, out, ui::kSortByDate, 4, 2, 18, block.colours[clr_box_fg],
-                                      block.colours[clr_box_bg], block.colours[clr_box_frame_style]);
+                                      block.colours[clr_box_bg], block.colours[clr_box_frame_style], note);
   path = result >= 0 ? out : "";
   return result;
 }

@@ -11,9 +11,9 @@ int setup_message_box(int buttons, int row, int col, int frame, int fg, int bg, 
                       const std::vector<const char*>& lines);
 
 // The archive's file picker on mask (ordinary files sorted by date and time, row 4, column 2,
-// 18 rows, colours 35 on 36, frame 37). → the index chosen with its full path in path, −1 Esc,
-// −2 no memory, −3 no file matches.
-int setup_pick_file(const ChainBlock& block, const std::string& mask, std::string& path);
+// 18 rows, colours 35 on 36, frame 37; the note before the directory in its title). → the index
+// chosen with its full path in path, −1 Esc, −2 no memory, −3 no file matches.
+int setup_pick_file(const ChainBlock& block, const std::string& mask, std::string& path, const char* note = nullptr);
 
 // One entry of the menu bar: its label, its pull-down entries with their hints, its routines
 // (one per entry, or one for an item without entries), its frame and its hint on the bar.

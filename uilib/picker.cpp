@@ -74,7 +74,7 @@ int ui_cmp_date(const FileEntry* a, const FileEntry* b) {
 }
 
 int ui_pick_file(const char* path, int attributes, char* out_path, int sort, int row, int col, int visible_rows,
-                 int fg, int bg, int frame) {
+                 int fg, int bg, int frame, const char* note) {
   std::string title;
   std::string search;
   std::vector<FileEntry> entries;
@@ -105,7 +105,7 @@ int ui_pick_file(const char* path, int attributes, char* out_path, int sort, int
     if (const auto less = order_of(sort)) std::sort(order.begin(), order.end(), less);
     names.reserve(filled);
     for (const FileEntry* f : order) names.push_back(f->name);
-    title = " " + parts.drive + parts.directory + " ";
+    title = " " + (note != nullptr ? std::string(note) + " " : std::string()) + parts.drive + parts.directory + " ";
   } catch (const std::bad_alloc&) {
     return -2;
   }

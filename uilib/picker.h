@@ -26,9 +26,10 @@ inline constexpr int kPickedPathSize = 82;
 // wildcard in the current directory). → the chosen entry's index in the shown list, −1 Esc
 // (or the list menu had no memory), −2 memory short (out_path untouched), −3 no file matches
 // (nothing shown, out_path untouched). out_path (kPickedPathSize bytes) receives drive,
-// directory and name of the chosen file, or an empty text when nothing was chosen.
+// directory and name of the chosen file, or an empty text when nothing was chosen. The list's
+// title is the directory, after the note when one is given.
 int ui_pick_file(const char* path, int attributes, char* out_path, int sort, int row, int col, int visible_rows,
-                 int fg, int bg, int frame);
+                 int fg, int bg, int frame, const char* note = nullptr);
 
 // Comparisons of the sort: negative, 0 or positive.
 int ui_cmp_name(const FileEntry* a, const FileEntry* b);  // byte by byte

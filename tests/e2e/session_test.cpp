@@ -25,6 +25,7 @@
 
 #include "platform/common/cp866.h"
 #include "platform/dbase/dbase.h"
+#include "platform/screen/test_support.h"
 #include "tests/e2e/main_road.h"
 #include "tests/support/module_tree.h"
 
@@ -43,7 +44,17 @@ double number(const std::string& s) { return std::stod(s); }
 // parameter entry's pass over the elements without them, which goes on to the calculation.
 std::string batch_script() {
   return drawing<MouseRoad>() + entry<MouseRoad>(false) + MouseRoad::click(panel(6)) + "move 300 300\nkey Enter\n" +
-         MouseRoad::form(kMarker) + viewing<MouseRoad>();
+         shot("batch_form.png") + MouseRoad::form(kMarker) + viewing<MouseRoad>();
+}
+
+// The pixels of a picture's rectangle [x0, x1) x [y0, y1), row by row.
+std::vector<std::uint32_t> pixels_of(const std::filesystem::path& png, int x0, int y0, int x1, int y1) {
+  screen::Picture p;
+  EXPECT_TRUE(screen::test::read_png(png.string(), p)) << png;
+  std::vector<std::uint32_t> out;
+  for (int y = y0; y < y1 && y < p.height; ++y)
+    for (int x = x0; x < x1 && x < p.width; ++x) out.push_back(p.pixels[static_cast<std::size_t>(y * p.width + x)]);
+  return out;
 }
 
 struct Record {
@@ -297,6 +308,9 @@ TEST(BatchSession, MarkerWithoutParametersIsAskedForAndTheCalculationGoesOn) {
   EXPECT_EQ(el[3].fields.at("PRM0"), cp866::from_utf8(kMarker[0]));
   EXPECT_EQ(el[3].fields.at("PRM2"), kMarker[1]);
   EXPECT_EQ(static_cast<long>(el[3].value("IND")) & 0x7FFF, 5);
+  // The calculation's "Ждите! Выполняется расчет" at the upper left is gone when the pass asks:
+  // the scheme there is as the editor showed it before the calculation.
+  EXPECT_TRUE(pixels_of(tree.file("batch_form.png"), 8, 14, 240, 34) == pixels_of(tree.file("entered.png"), 8, 14, 240, 34));
   const Complex i = Network().fault_current();
   const std::string protocol = cp866::to_utf8(tree.read_text("netshort.prt"));
   EXPECT_NE(protocol.find("       К1   3М        W1     Ia1=" + polar(std::abs(i), std::arg(i) * 180.0 / std::numbers::pi)),
