@@ -55,15 +55,16 @@ bool used_up(Machine& m, Context& ctx) {
   if (!ctx.used_up) {
     ctx.used_up = true;
     ctx.used_up_since = now;
+  }
+  const auto left = kUsedUpGrace - (now - ctx.used_up_since);
+  if (left > std::chrono::seconds(0)) {
+    m.limit_idle_wait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
     return false;
   }
-  if (now - ctx.used_up_since >= kUsedUpGrace) {
-    if (ctx.script_path.empty())
-      end_run(std::string("the program waits for input, but a run without a window needs an input script (") +
-              kInputEnv + ")");
-    end_run("the input script " + ctx.script_path + " is used up while the program waits for input");
-  }
-  return false;
+  if (ctx.script_path.empty())
+    end_run(std::string("the program waits for input, but a run without a window needs an input script (") +
+            kInputEnv + ")");
+  end_run("the input script " + ctx.script_path + " is used up while the program waits for input");
 }
 
 // Delivers one input event; shots and dumps are taken first.
@@ -126,6 +127,8 @@ bool supply(Machine& m, Context& ctx) {
     }
   }
   if (st.next_event >= ctx.events.size()) return used_up(m, ctx);
+  // Events are left: the module's next poll comes without an idle wait.
+  m.limit_idle_wait(0);
   ctx.used_up = false;
   const ScriptEvent& e = ctx.events[st.next_event];
   ++st.empty_polls;
