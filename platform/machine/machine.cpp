@@ -247,6 +247,7 @@ std::array<std::uint8_t, 3> Machine::colour_rgb(int index) const {
 }
 
 void Machine::video_changed() {
+  busy_ = true;
   std::atomic_ref<std::uint32_t>(state_->video_seq).fetch_add(1);
   futex_wake_all(&state_->video_seq);
 }
@@ -293,9 +294,12 @@ void Machine::limit_idle_wait(int ms) {
 void Machine::idle_poll() {
   constexpr long long kBusyWindowNs = 20'000'000;
   constexpr int kLongestWaitMs = 1000;
+  constexpr int kBusyWaitMs = 10;
   const long long t = now_ns();
   const bool tight = t - last_empty_poll_ns_ < kBusyWindowNs;
-  int wait_ms = kLongestWaitMs;
+  // A module that did other work since its last poll (it draws, prints, moves the cursor)
+  // waits as briefly as ever: it may be polling between the steps of that work.
+  int wait_ms = busy_ ? kBusyWaitMs : kLongestWaitMs;
   if (clock_read_) wait_ms = std::min(wait_ms, static_cast<int>(ns_to_next_tick() / 1'000'000) + 1);
   if (idle_limit_ms_ >= 0) wait_ms = std::min(wait_ms, idle_limit_ms_);
   if (tight && wait_ms > 0) {
@@ -312,6 +316,7 @@ void Machine::idle_poll() {
   }
   idle_limit_ms_ = -1;
   clock_read_ = false;
+  busy_ = false;
   last_poll_input_ = input_sequence();
   last_empty_poll_ns_ = now_ns();
 }
@@ -351,6 +356,8 @@ void Machine::set_interrupt_handler(std::uint8_t number, InterruptHandler handle
 }
 
 void Machine::interrupt(std::uint8_t number, Registers& regs) {
+  // Keyboard, mouse and clock are what a module waits on; any other service is work.
+  if (number != 0x16 && number != kMouseInterrupt && number != 0x1A) busy_ = true;
   if (handlers_[number]) {
     handlers_[number](*this, regs);
     return;
@@ -394,6 +401,7 @@ std::uint8_t Machine::port_in(std::uint16_t p) {
 }
 
 void Machine::port_out(std::uint16_t p, std::uint8_t value) {
+  busy_ = true;
   const std::uint16_t crtc = bda16(bda::kCrtcBase);
   SpeakerState& spk = state_->speaker;
   if (p == crtc) {

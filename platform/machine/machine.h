@@ -216,7 +216,8 @@ class Machine {
   bool supply_input();
   // An empty poll: returns at once after a while of work, but a process that polls in a tight
   // loop is held on the input counter until input arrives (a second at most), or until the
-  // next tick when it read the tick counter since its last poll, so waiting costs no CPU.
+  // next tick when it read the tick counter since its last poll, so waiting costs no CPU; one
+  // that used other services (video, printer, ports) between its polls is held 10 ms at most.
   // A display is told when a module begins to wait with a changed picture.
   void idle_poll();
   // The input source has more to give (0) or wants to be asked again within ms: the next idle
@@ -229,6 +230,11 @@ class Machine {
   bool pop_key(std::uint16_t& key);
   std::uint16_t read_key();                  // waits without spinning
   int keys_waiting() const;
+
+  // A headless run played from an input script: nobody hears a tone or watches a pause, so the
+  // timed waits of tones and delays end at once (set by the layer that installs the script).
+  void set_played_from_script(bool on) { played_from_script_ = on; }
+  bool skips_timed_waits() const { return played_from_script_ && state_->display_pid == 0; }
 
   // Tick counter: 0040:006C follows the time of day at 18.2 ticks a second. It is brought up to
   // date by refresh_ticks, by peek16/peek32 of its words and by int 1Ah; a raw pointer into
@@ -273,6 +279,8 @@ class Machine {
   std::uint32_t last_poll_input_ = 0;  // input counter when the last empty poll returned
   int idle_limit_ms_ = -1;             // set by the input source for the next idle wait
   bool clock_read_ = false;            // the tick counter was read since the last empty poll
+  bool played_from_script_ = false;
+  bool busy_ = false;                  // services other than input and clock since the last poll
   std::array<InterruptHandler, 256> handlers_{};
 };
 

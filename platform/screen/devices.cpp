@@ -31,6 +31,8 @@ constexpr int kScriptStatus = 3;
 // How long a module may go on finding no input after the script is used up before the run ends
 // (a module that only looks for a key between other work finishes that work first).
 constexpr auto kUsedUpGrace = std::chrono::seconds(1);
+// The longest idle wait of a poll within that time.
+constexpr int kUsedUpPollMs = 10;
 
 // What one process keeps of its devices: the printer it opened and the script it read.
 struct Context {
@@ -56,9 +58,9 @@ bool used_up(Machine& m, Context& ctx) {
     ctx.used_up = true;
     ctx.used_up_since = now;
   }
-  const auto left = kUsedUpGrace - (now - ctx.used_up_since);
-  if (left > std::chrono::seconds(0)) {
-    m.limit_idle_wait(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
+  if (now - ctx.used_up_since < kUsedUpGrace) {
+    // A module that looks for a key between other work goes on with it at its pace.
+    m.limit_idle_wait(kUsedUpPollMs);
     return false;
   }
   if (ctx.script_path.empty())
@@ -208,6 +210,7 @@ void install(Machine& m) {
       end_run(e.what());
     }
     m.set_input_source([ctx](Machine& mm) { return supply(mm, *ctx); });
+    m.set_played_from_script(true);
   } else {
     // No script: only a window can answer a wait.
     m.set_input_source([ctx](Machine& mm) { return used_up(mm, *ctx); });
