@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+
+#include <sys/stat.h>
 
 #include "platform/dbase/dbase.h"
 #include "platform/dbase/expression.h"
@@ -217,6 +220,59 @@ TEST(Table, BlankBufferIsANewRecordNotTheCurrentOne) {
   t->go(1);
   EXPECT_EQ(t->field("NAME").text(), "A         ");
   EXPECT_EQ(t->count(), 2);
+}
+
+TEST(Table, PackWithNothingDeletedLeavesTheFileInPlace) {
+  ScratchDir dir;
+  Library db;
+  std::vector<std::string> stages;
+  db.set_stage_hook([&](std::string_view s) { stages.emplace_back(s); });
+  Table* t = make_table(db, dir / "t.dbf", {{1, 1, "A", 0}, {2, 2, "B", 0}});
+  db.close_all();
+  const std::string before = testing::slurp(dir / "t.dbf");
+  struct stat st_before {};
+  ASSERT_EQ(::stat((dir / "t.dbf").c_str(), &st_before), 0);
+  stages.clear();
+  t = db.open(dir / "t.dbf", Access::exclusive);
+  t->go(2);
+  EXPECT_EQ(t->pack(), Result::ok);
+  EXPECT_EQ(t->recno(), 1);
+  db.close_all();
+  EXPECT_TRUE(stages.empty()) << "no file was replaced";
+  struct stat st_after {};
+  ASSERT_EQ(::stat((dir / "t.dbf").c_str(), &st_after), 0);
+  EXPECT_EQ(st_after.st_ino, st_before.st_ino);
+  EXPECT_EQ(testing::slurp(dir / "t.dbf"), before);
+
+  // Bytes after the end mark: the pack writes the table anew, as it does with deletions.
+  std::ofstream(dir / "t.dbf", std::ios::binary | std::ios::app) << "xyz";
+  t = db.open(dir / "t.dbf", Access::exclusive);
+  EXPECT_EQ(t->pack(), Result::ok);
+  db.close_all();
+  EXPECT_FALSE(stages.empty());
+  EXPECT_EQ(testing::slurp(dir / "t.dbf"), before);
+}
+
+TEST(Table, ADerivedTableIsReplacedWithoutWaitingForTheDisk) {
+  for (const bool derived : {false, true}) {
+    ScratchDir dir;
+    Library db;
+    Table* t = make_table(db, dir / "t.dbf", {{1, 0x0100, "A", 0}, {2, 0x0200, "B", 0}});
+    t->set_derived(derived);
+    std::vector<std::string> stages;
+    db.set_stage_hook([&](std::string_view s) { stages.emplace_back(s); });
+    ASSERT_EQ(t->create_index(dir / "t.ndx", "KC/256"), Result::ok);
+    t->go(1);
+    t->remove();
+    ASSERT_EQ(t->pack(), Result::ok);
+    const std::vector<std::string> replaced =
+        derived ? std::vector<std::string>{"temp written", "renamed"}
+                : std::vector<std::string>{"temp written", "temp synced", "renamed"};
+    std::vector<std::string> expected;
+    for (int k = 0; k < 3; ++k) expected.insert(expected.end(), replaced.begin(), replaced.end());
+    EXPECT_EQ(stages, expected) << (derived ? "derived" : "a user's table");
+    EXPECT_EQ(t->count(), 1);
+  }
 }
 
 TEST(Table, DeletePackAndZap) {

@@ -180,7 +180,7 @@ void Table::Impl::index_write() {
   index_settle();
   const std::string bytes = ndx::build(index->expression.text(), index->entries);
   files::replace(index->path, bytes, exclusive,
-                 [this](std::string_view s) { library->stage(s); });
+                 [this](std::string_view s) { library->stage(s); }, !derived);
   index->dirty = false;
 }
 
@@ -216,6 +216,7 @@ std::int32_t Table::recno() const { return impl_->recno; }
 bool Table::eof() const { return impl_->at_eof; }
 bool Table::bof() const { return impl_->at_bof; }
 bool Table::has_index() const { return impl_->index.has_value(); }
+void Table::set_derived(bool derived) { impl_->derived = derived; }
 int Table::field_count() const { return static_cast<int>(impl_->layout.fields.size()); }
 
 Result Table::go(std::int32_t record) {
@@ -339,6 +340,16 @@ Result Table::pack() {
   return impl_->guarded("pack", [&] {
     Impl& t = *impl_;
     const std::string all = t.read_all();
+    bool any_deleted = false;
+    for (std::uint32_t r = 0; r < t.layout.count && !any_deleted; ++r) any_deleted = all[r * t.layout.record_length] == '*';
+    const std::uint64_t end = t.layout.header_length + all.size();
+    if (!any_deleted && !t.index && t.file.size() == end + 1 &&
+        t.file.read_at(end, 1) == std::string(1, static_cast<char>(format::kEndOfFile))) {
+      // The rewrite would give the same bytes but for the date.
+      t.store_count(t.layout.count);
+      t.move_to_position(0);
+      return Result::ok;
+    }
     std::string live;
     live.reserve(all.size());
     std::uint32_t kept = 0;
@@ -355,7 +366,7 @@ Result Table::pack() {
     std::vector<ndx::Entry> keys;
     if (t.index) keys = t.compute_keys(t.index->expression, live);
     files::File fresh = files::replace(t.path, content, t.exclusive,
-                                       [&t](std::string_view s) { t.library->stage(s); });
+                                       [&t](std::string_view s) { t.library->stage(s); }, !t.derived);
     t.header = {};
     t.file = std::move(fresh);
     t.map_header();
@@ -431,7 +442,7 @@ Result Table::create_index(std::string_view name, std::string_view expression) {
     const std::string path = files::resolve(name);
     std::vector<ndx::Entry> entries = t.compute_keys(*expr, t.read_all());
     const std::string bytes = ndx::build(expr->text(), entries);
-    files::replace(path, bytes, t.exclusive, [&t](std::string_view s) { t.library->stage(s); });
+    files::replace(path, bytes, t.exclusive, [&t](std::string_view s) { t.library->stage(s); }, !t.derived);
     t.index.emplace(Impl::Index{path, std::move(*expr), std::move(entries), {}, false, {}});
     t.index_rebuild_positions();
     t.move_to_position(0);

@@ -29,6 +29,7 @@ struct Table::Impl {
   Library* library = nullptr;
   std::string path;
   bool exclusive = false;
+  bool derived = false;  // replaced without syncs
   files::File file;
   files::HeaderMap header;  // date and record count, stored without a system call
   format::Layout layout;
