@@ -27,15 +27,21 @@ function(ns_library name)
   endif()
 endfunction()
 
-# ns_program(name OUTPUT file SOURCES ... [DEPS ...]): a program placed in the installation tree
+# ns_program(name [SHARED_RUNTIME] OUTPUT file SOURCES ... [DEPS ...]): a program placed in the installation tree
 # under the given file name (netshort, netshort.001, ...), and installed with the others.
 function(ns_program name)
-  cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED_RUNTIME" "OUTPUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   ns_warnings(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   if(ARG_DEPS)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  endif()
+  # The C++ run time linked in: each module start maps two libraries fewer and has no
+  # libstdc++ symbols to bind (the sanitizer build keeps them shared, as its run time needs;
+  # SHARED_RUNTIME keeps them for a program started once a run, the display).
+  if(NOT NETSHORT_SANITIZE AND NOT ARG_SHARED_RUNTIME)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
   if(ARG_OUTPUT)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT}
