@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "scheme/terminals.h"
 
@@ -25,40 +26,40 @@ bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y,
                   std::span<std::int32_t> end) {
   // The cells are joined wire by wire: wire j gives the class of its end cell the label of the
   // class of its begin cell (every cell of the scheme carries its class's label). A deleted wire
-  // joins nothing. The classes are kept in a union-find over the distinct cell values, found by
-  // binary search in their sorted list, so the whole run is O((w + m) log(w + m)).
+  // joins nothing. The classes are kept in a union-find over the distinct cell values, which
+  // one sort of every wire end and branch end numbers, so the whole run is O(n log n).
   const std::size_t m = begin.size();
-  std::vector<std::int32_t> values;   // distinct cell values, sorted
-  std::vector<std::int32_t> wb, we;   // the wire ends' cells
+  const std::size_t w = wires.size();
+  // Slots: 2k and 2k+1 the ends of wire k, then 2w + 2j and 2w + 2j + 1 those of branch j.
+  std::vector<std::pair<std::int32_t, std::uint32_t>> cells;  // value, slot
+  std::vector<std::uint32_t> id;      // of each slot: the number of its distinct value
   std::vector<std::uint32_t> parent;  // union-find over the values
   std::vector<std::int32_t> label;    // of each class, at its root
   std::vector<std::int32_t> number;   // node number of each class, 0 before it is numbered
   try {
-    wb.assign(wires.size(), 0);
-    we.assign(wires.size(), 0);
-    values.reserve(2 * wires.size() + 2 * m);
-    for (std::size_t k = 0; k < wires.size(); ++k) {
-      const WireRecord& w = wires[k];
-      if (w.deleted) continue;
-      wb[k] = sch_grid_index(w.xb, w.yb, rows, min_x, min_y);
-      we[k] = sch_grid_index(w.xe, w.ye, rows, min_x, min_y);
-      values.push_back(wb[k]);
-      values.push_back(we[k]);
+    cells.reserve(2 * w + 2 * m);
+    for (std::size_t k = 0; k < w; ++k) {
+      const WireRecord& r = wires[k];
+      if (r.deleted) continue;
+      cells.emplace_back(sch_grid_index(r.xb, r.yb, rows, min_x, min_y), static_cast<std::uint32_t>(2 * k));
+      cells.emplace_back(sch_grid_index(r.xe, r.ye, rows, min_x, min_y), static_cast<std::uint32_t>(2 * k + 1));
     }
-    values.insert(values.end(), begin.begin(), begin.end());
-    values.insert(values.end(), end.begin(), end.end());
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
-    parent.resize(values.size());
-    label.assign(values.begin(), values.end());
-    number.assign(values.size(), 0);
+    for (std::size_t j = 0; j < m; ++j) {
+      cells.emplace_back(begin[j], static_cast<std::uint32_t>(2 * w + 2 * j));
+      cells.emplace_back(end[j], static_cast<std::uint32_t>(2 * w + 2 * j + 1));
+    }
+    std::sort(cells.begin(), cells.end());
+    id.assign(2 * w + 2 * m, 0);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i == 0 || cells[i].first != cells[i - 1].first) label.push_back(cells[i].first);
+      id[cells[i].second] = static_cast<std::uint32_t>(label.size() - 1);
+    }
+    parent.resize(label.size());
+    number.assign(label.size(), 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
   for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<std::uint32_t>(i);
-  auto id = [&](std::int32_t v) {
-    return static_cast<std::uint32_t>(std::lower_bound(values.begin(), values.end(), v) - values.begin());
-  };
   auto find = [&](std::uint32_t i) {
     std::uint32_t r = i;
     while (parent[r] != r) r = parent[r];
@@ -69,10 +70,10 @@ bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y,
     }
     return r;
   };
-  for (std::size_t j = 0; j < wires.size(); ++j) {
+  for (std::size_t j = 0; j < w; ++j) {
     if (wires[j].deleted) continue;
-    const std::uint32_t a = find(id(wb[j]));
-    const std::uint32_t b = find(id(we[j]));
+    const std::uint32_t a = find(id[2 * j]);
+    const std::uint32_t b = find(id[2 * j + 1]);
     if (a == b) continue;
     // The joined class keeps the begin side's label.
     parent[b] = a;
@@ -81,16 +82,16 @@ bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y,
   // occur among the branch ends (begin before end of each branch); ground (0) stays 0, and a
   // label below 0 is turned to its absolute value.
   std::int32_t h = 0;
-  auto node = [&](std::int32_t v) {
-    const std::uint32_t r = find(id(v));
+  auto node = [&](std::size_t slot) {
+    const std::uint32_t r = find(id[slot]);
     const std::int32_t l = label[r];
     if (l <= 0) return -l;
     if (number[r] == 0) number[r] = ++h;
     return number[r];
   };
   for (std::size_t j = 0; j < m; ++j) {
-    begin[j] = node(begin[j]);
-    end[j] = node(end[j]);
+    begin[j] = node(2 * w + 2 * j);
+    end[j] = node(2 * w + 2 * j + 1);
   }
   return true;
 }
