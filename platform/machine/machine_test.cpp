@@ -158,6 +158,29 @@ TEST_F(MachineTest, AnIdlePollWakesForInputAndForTheClockOnly) {
   EXPECT_LT(timed.polls, 60);
 }
 
+TEST_F(MachineTest, AModuleThatBeginsToWaitWithANewPictureTellsTheDisplay) {
+  m->state().display_pid = getpid();  // a display is said to run
+  auto waits = [&] { return m->state().input_waits; };
+  const std::uint32_t before = waits();
+  m->video_changed();
+  // The first empty poll after the drawing is no wait yet; the second one is, and tells.
+  m->limit_idle_wait(20);
+  m->idle_poll();
+  EXPECT_EQ(waits(), before);
+  m->limit_idle_wait(20);
+  m->idle_poll();
+  EXPECT_EQ(waits(), before + 1);
+  // Waiting on with the same picture tells nothing more; a new picture is told again.
+  m->limit_idle_wait(20);
+  m->idle_poll();
+  EXPECT_EQ(waits(), before + 1);
+  m->video_changed();
+  m->limit_idle_wait(20);
+  m->idle_poll();
+  EXPECT_EQ(waits(), before + 2);
+  m->state().display_pid = 0;
+}
+
 TEST_F(MachineTest, AnInputSourceWithMoreToGiveIsPolledWithoutWaiting) {
   // A source that gives a key at every fifth empty poll and says it has more: no poll waits.
   int calls = 0;
