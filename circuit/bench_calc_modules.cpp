@@ -12,11 +12,18 @@ void BM_Netshort004(benchmark::State& state) {
   MemoryBuilderTables t;
   add_large_scheme(t);
   in.write_scheme(t);
+  // The module runs on the block file each time (it refuses to run without one) and must hand
+  // over to the fault calculation: a refusal is no measurement.
+  const ChainBlock start = in.block();
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove(in.file("netshort.prt"));
+    in.block() = start;
     state.ResumeTiming();
-    if (in.spawn("netshort.004", "/dev/null") != 0) state.SkipWithError("netshort.004 failed");
+    if (in.run("netshort.004") != 0 || in.block().flag != chain_flag::kToFaultCalc) {
+      state.SkipWithError("netshort.004 did not build the circuit");
+      break;
+    }
   }
   state.counters["elements"] = static_cast<double>(t.elements.size());
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
+#include "circuit/generated_scheme.h"
 #include "circuit/memory_tables.h"
 #include "circuit/source_data.h"
 #include "platform/common/cp866.h"
@@ -235,4 +238,19 @@ TEST(Builder, WireLedFarBelowTheElementsJoinsNothingElse) {
   EXPECT_EQ(r.go(), BuilderOutcome::fault_calculation);
   const auto& b = r.tables.branches;
   EXPECT_EQ(std::vector<std::int32_t>({b[0].ne1, b[1].nb1, b[1].ne1, b[2].ne1}), std::vector<std::int32_t>({1, 2, 3, 1}));
+}
+
+// The chain benchmark's schemes: every element modelled, the wire count made up where the
+// layout allows it (not below three wires an element), the buses as many nodes as asked for.
+TEST(Builder, GeneratedSchemesHaveTheirSizes) {
+  for (const auto& [nodes, elements, wires] : {std::tuple{32, 50, 195}, {63, 266, 1129}, {63, 2064, 9908}}) {
+    GeneratedScheme g = generated_scheme(nodes, elements, wires);
+    EXPECT_EQ(g.tables.elements.size(), static_cast<std::size_t>(elements));
+    EXPECT_EQ(g.tables.wires.size(), static_cast<std::size_t>(wires));
+    RecordedIo io;
+    ASSERT_EQ(build_circuit(g.tables, shipped_parameter_file(), true, io.io()), BuilderOutcome::fault_calculation);
+    std::int32_t highest = 0;
+    for (const BranchRecordData& b : g.tables.branches) highest = std::max({highest, b.nb1, b.ne1});
+    EXPECT_EQ(highest, nodes) << elements << " elements";
+  }
 }

@@ -13,6 +13,8 @@ constexpr const char* kBranchKey = "KC/256";
 }  // namespace
 
 void empty_branch_table(dbase::Table& branches) {
+  // Every build makes the branch table and its index again: their files are not synced.
+  branches.set_derived(true);
   branches.zap();
   branches.create_index(kBranchIndex, kBranchKey);
 }

@@ -6,13 +6,20 @@
 
 #include "circuit/memory_tables.h"
 
+// Parameter rows of the benchmarks' lines, reactors and power systems.
+namespace bench_rows {
+inline const std::map<int, std::string> kLine = {{0, "W"}, {1, "AC"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"},
+                                                 {6, "5"}, {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "1"}};
+inline const std::map<int, std::string> kReactor = {{0, "LR"}, {1, "RB"}, {2, "1000"}, {3, "0.35"}, {4, "5"}};
+inline const std::map<int, std::string> kSystem = {{0, "C"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
+}  // namespace bench_rows
+
 inline void add_large_scheme(MemoryBuilderTables& t) {
-  const std::map<int, std::string> line = {{0, "W"}, {1, "AC"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"},
-                                           {6, "5"}, {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "1"}};
-  const std::map<int, std::string> reactor = {{0, "LR"}, {1, "RB"}, {2, "1000"}, {3, "0.35"}, {4, "5"}};
+  const std::map<int, std::string>& line = bench_rows::kLine;
+  const std::map<int, std::string>& reactor = bench_rows::kReactor;
   const std::map<int, std::string> transformer = {{0, "T"}, {1, "TDN"}, {2, "40"}, {3, "115"}, {4, "115"},
                                                   {6, "10.5"}, {7, "170"}, {8, "Y0/Y0"}, {9, "0"}, {10, "0"}, {13, "0"}, {14, "0"}};
-  const std::map<int, std::string> system = {{0, "C"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
+  const std::map<int, std::string>& system = bench_rows::kSystem;
   const std::map<int, std::string> generator = {{0, "G"}, {1, "TVF"}, {2, "100"}, {3, "115"}, {4, "0.8"}, {5, "0.2"},
                                                 {6, "0.25"}, {10, "0.3"}, {14, "0"}};
   const std::map<int, std::string> motor = {{0, "M"}, {1, "A"}, {2, "1000"}, {3, "115"}, {4, "2"}, {5, "90"},

@@ -251,7 +251,15 @@ TEST(Modules, BuilderTableFailuresEndThroughTheErrorScreen) {
        [](Installation& in) { std::filesystem::resize_file(in.file("netshort.db0"), 100); }, "open", "netshort.db0"},
       {"missing branch table", [](Installation& in) { std::filesystem::remove(in.file("netshort.db2")); }, "open",
        "netshort.db2"},
-      {"full disk", [](Installation& in) { in.file_size_limit = 600; }, "pack", "netshort.db0"},
+      // A table with nothing deleted is not packed: a deleted record makes the pack write.
+      {"full disk",
+       [](Installation& in) {
+         ns_test::ElementRow gone;
+         gone.deleted = true;
+         ns_test::write_elements(in.file("netshort.db0"), {gone});
+         in.file_size_limit = 600;
+       },
+       "pack", "netshort.db0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,9 @@
 #include "circuit/node_numbering.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <utility>
 
 #include "scheme/terminals.h"
 
@@ -22,49 +24,74 @@ std::int16_t BuilderGrid::rows() const { return static_cast<std::int16_t>((max_y
 bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y,
                   std::span<const WireRecord> wires, std::span<std::int32_t> begin,
                   std::span<std::int32_t> end) {
-  std::vector<std::int32_t> wb;
-  std::vector<std::int32_t> we;
+  // The cells are joined wire by wire: wire j gives the class of its end cell the label of the
+  // class of its begin cell (every cell of the scheme carries its class's label). A deleted wire
+  // joins nothing. The classes are kept in a union-find over the distinct cell values, which
+  // one sort of every wire end and branch end numbers, so the whole run is O(n log n).
+  const std::size_t m = begin.size();
+  const std::size_t w = wires.size();
+  // Slots: 2k and 2k+1 the ends of wire k, then 2w + 2j and 2w + 2j + 1 those of branch j.
+  std::vector<std::pair<std::int32_t, std::uint32_t>> cells;  // value, slot
+  std::vector<std::uint32_t> id;      // of each slot: the number of its distinct value
+  std::vector<std::uint32_t> parent;  // union-find over the values
+  std::vector<std::int32_t> label;    // of each class, at its root
+  std::vector<std::int32_t> number;   // node number of each class, 0 before it is numbered
   try {
-    wb.assign(wires.size(), 0);
-    we.assign(wires.size(), 0);
+    cells.reserve(2 * w + 2 * m);
+    for (std::size_t k = 0; k < w; ++k) {
+      const WireRecord& r = wires[k];
+      if (r.deleted) continue;
+      cells.emplace_back(sch_grid_index(r.xb, r.yb, rows, min_x, min_y), static_cast<std::uint32_t>(2 * k));
+      cells.emplace_back(sch_grid_index(r.xe, r.ye, rows, min_x, min_y), static_cast<std::uint32_t>(2 * k + 1));
+    }
+    for (std::size_t j = 0; j < m; ++j) {
+      cells.emplace_back(begin[j], static_cast<std::uint32_t>(2 * w + 2 * j));
+      cells.emplace_back(end[j], static_cast<std::uint32_t>(2 * w + 2 * j + 1));
+    }
+    std::sort(cells.begin(), cells.end());
+    id.assign(2 * w + 2 * m, 0);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i == 0 || cells[i].first != cells[i - 1].first) label.push_back(cells[i].first);
+      id[cells[i].second] = static_cast<std::uint32_t>(label.size() - 1);
+    }
+    parent.resize(label.size());
+    number.assign(label.size(), 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  for (std::size_t k = 0; k < wires.size(); ++k) {
-    const WireRecord& w = wires[k];
-    if (w.deleted) continue;
-    wb[k] = sch_grid_index(w.xb, w.yb, rows, min_x, min_y);
-    we[k] = sch_grid_index(w.xe, w.ye, rows, min_x, min_y);
-  }
-  auto replace = [](std::span<std::int32_t> values, std::int32_t from, std::int32_t to) {
-    for (std::int32_t& v : values)
-      if (v == from) v = to;
-  };
-  // Joining: after wire j both its ends carry one value, and later replacements change them
-  // alike, so every chain of wires ends with one common value.
-  for (std::size_t j = 0; j < wires.size(); ++j) {
-    const std::int32_t a = wb[j];
-    const std::int32_t b = we[j];
-    replace(wb, b, a);
-    replace(we, b, a);
-    replace(begin, b, a);
-    replace(end, b, a);
-  }
-  // Numbering: values handed out are negative, so they are never taken up again.
-  const std::size_t m = begin.size();
-  std::int32_t h = 0;
-  for (std::size_t j = 0; j < m; ++j) {
-    for (std::span<std::int32_t> side : {begin, end}) {
-      const std::int32_t v = side[j];
-      if (v <= 0) continue;
-      --h;
-      replace(begin.subspan(j), v, h);
-      replace(end.subspan(j), v, h);
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<std::uint32_t>(i);
+  auto find = [&](std::uint32_t i) {
+    std::uint32_t r = i;
+    while (parent[r] != r) r = parent[r];
+    while (parent[i] != r) {
+      const std::uint32_t up = parent[i];
+      parent[i] = r;
+      i = up;
     }
+    return r;
+  };
+  for (std::size_t j = 0; j < w; ++j) {
+    if (wires[j].deleted) continue;
+    const std::uint32_t a = find(id[2 * j]);
+    const std::uint32_t b = find(id[2 * j + 1]);
+    if (a == b) continue;
+    // The joined class keeps the begin side's label.
+    parent[b] = a;
   }
+  // Numbering: the classes with a label above 0 count 1, 2, ... in the order in which they first
+  // occur among the branch ends (begin before end of each branch); ground (0) stays 0, and a
+  // label below 0 is turned to its absolute value.
+  std::int32_t h = 0;
+  auto node = [&](std::size_t slot) {
+    const std::uint32_t r = find(id[slot]);
+    const std::int32_t l = label[r];
+    if (l <= 0) return -l;
+    if (number[r] == 0) number[r] = ++h;
+    return number[r];
+  };
   for (std::size_t j = 0; j < m; ++j) {
-    begin[j] = -begin[j];
-    end[j] = -end[j];
+    begin[j] = node(2 * w + 2 * j);
+    end[j] = node(2 * w + 2 * j + 1);
   }
   return true;
 }

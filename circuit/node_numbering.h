@@ -1,6 +1,7 @@
 // Node numbers from the wires: the branch ends are cells of the builder's grid (0 = ground);
 // cells that wires join, directly or in a chain, become one node, and the nodes are numbered
-// 1, 2, ... in the order in which they first occur among the branch ends.
+// 1, 2, ... in the order in which they first occur among the branch ends. Near-linear in the
+// wires and branch ends (a union-find over the distinct cells).
 #pragma once
 
 #include <cstdint>

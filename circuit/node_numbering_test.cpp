@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <utility>
+
 #include "scheme/terminals.h"
 
 namespace {
@@ -58,4 +61,103 @@ TEST(NodeNumbering, GridCoversWireEndsBeyondTheElements) {
   const std::int16_t r = grid.rows();
   EXPECT_NE(sch_grid_index(110, 200, r, grid.min_x, grid.min_y),
             sch_grid_index(120, 0, r, grid.min_x, grid.min_y));
+}
+
+namespace {
+
+// The numbering as it was first written (quadratic in the wires): the reference that the
+// union-find must match exactly.
+void reference_number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y,
+                            std::span<const WireRecord> wires, std::span<std::int32_t> begin,
+                            std::span<std::int32_t> end) {
+  std::vector<std::int32_t> wb(wires.size(), 0), we(wires.size(), 0);
+  for (std::size_t k = 0; k < wires.size(); ++k) {
+    if (wires[k].deleted) continue;
+    wb[k] = sch_grid_index(wires[k].xb, wires[k].yb, rows, min_x, min_y);
+    we[k] = sch_grid_index(wires[k].xe, wires[k].ye, rows, min_x, min_y);
+  }
+  auto replace = [](std::span<std::int32_t> values, std::int32_t from, std::int32_t to) {
+    for (std::int32_t& v : values)
+      if (v == from) v = to;
+  };
+  for (std::size_t j = 0; j < wires.size(); ++j) {
+    const std::int32_t a = wb[j], b = we[j];
+    replace(wb, b, a);
+    replace(we, b, a);
+    replace(begin, b, a);
+    replace(end, b, a);
+  }
+  std::int32_t h = 0;
+  for (std::size_t j = 0; j < begin.size(); ++j)
+    for (std::span<std::int32_t> side : {begin, end}) {
+      const std::int32_t v = side[j];
+      if (v <= 0) continue;
+      --h;
+      replace(begin.subspan(j), v, h);
+      replace(end.subspan(j), v, h);
+    }
+  for (std::size_t j = 0; j < begin.size(); ++j) {
+    begin[j] = -begin[j];
+    end[j] = -end[j];
+  }
+}
+
+// A random scheme on a small grid: wire ends on grid points (so that many share cells), some
+// wires deleted, branch ends on the wires' cells, on other cells or at ground; now and then a
+// value no grid point gives (0 or below) among the ends.
+struct RandomScheme {
+  std::vector<WireRecord> wires;
+  Ends ends;
+};
+
+RandomScheme random_scheme(std::uint32_t seed, int wires, int branches, int span) {
+  std::uint32_t s = seed * 2654435761u + 1;
+  auto next = [&](int n) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return static_cast<int>(s % static_cast<std::uint32_t>(n));
+  };
+  RandomScheme r;
+  auto point = [&] { return static_cast<std::int16_t>(10 * next(span)); };
+  for (int k = 0; k < wires; ++k) {
+    WireRecord w{point(), point(), point(), point()};
+    w.deleted = next(10) == 0;
+    r.wires.push_back(w);
+  }
+  auto end_cell = [&]() -> std::int32_t {
+    const int pick = next(20);
+    if (pick < 4) return 0;
+    if (pick == 4) return -next(3);
+    return sch_grid_index(point(), point(), 30, 0, 0);
+  };
+  for (int j = 0; j < branches; ++j) {
+    r.ends.begin.push_back(end_cell());
+    r.ends.end.push_back(end_cell());
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(NodeNumbering, TheSameNumbersAsTheQuadraticReferenceOnGeneratedSchemes) {
+  for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    const int wires = static_cast<int>(seed % 60);
+    const int branches = static_cast<int>(seed * 7 % 50);
+    const int span = 2 + static_cast<int>(seed % 9);
+    RandomScheme r = random_scheme(seed, wires, branches, span);
+    Ends expected = r.ends;
+    reference_number_nodes(30, 0, 0, r.wires, expected.begin, expected.end);
+    ASSERT_EQ(numbered(r.ends, r.wires), expected) << "seed " << seed;
+  }
+}
+
+TEST(NodeNumbering, TheSameNumbersAsTheReferenceOnTheBenchmarkSizes) {
+  // Schemes of about the chain benchmark's sizes: up to 1,200 branches and 5,000 wires.
+  for (const auto& [wires, branches] : {std::pair{172, 60}, {1129, 300}, {2594, 650}, {5021, 1200}}) {
+    RandomScheme r = random_scheme(static_cast<std::uint32_t>(wires), wires, branches, 25);
+    Ends expected = r.ends;
+    reference_number_nodes(30, 0, 0, r.wires, expected.begin, expected.end);
+    ASSERT_EQ(numbered(r.ends, r.wires), expected) << wires << " wires";
+  }
 }

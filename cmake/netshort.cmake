@@ -27,15 +27,21 @@ function(ns_library name)
   endif()
 endfunction()
 
-# ns_program(name OUTPUT file SOURCES ... [DEPS ...]): a program placed in the installation tree
+# ns_program(name [SHARED_RUNTIME] OUTPUT file SOURCES ... [DEPS ...]): a program placed in the installation tree
 # under the given file name (netshort, netshort.001, ...), and installed with the others.
 function(ns_program name)
-  cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED_RUNTIME" "OUTPUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   ns_warnings(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   if(ARG_DEPS)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  endif()
+  # The C++ run time linked in: each module start maps two libraries fewer and has no
+  # libstdc++ symbols to bind (the sanitizer build keeps them shared, as its run time needs;
+  # SHARED_RUNTIME keeps them for a program started once a run, the display).
+  if(NOT NETSHORT_SANITIZE AND NOT ARG_SHARED_RUNTIME)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
   if(ARG_OUTPUT)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT}
@@ -51,19 +57,27 @@ function(ns_tree_part)
   add_dependencies(netshort_tree ${ARGN})
 endfunction()
 
-# ns_test(name SOURCES ... [DEPS ...]): a GoogleTest program registered with CTest. Tests run
-# with NETSHORT_HOME pointing at the installation tree, with a data directory of the build in
-# place of the user's own and, since they name their files by host paths, with the host's root
-# as drive C:.
+# ns_test(name SOURCES ... [DEPS ...] [EACH_CASE]): a GoogleTest program registered with CTest.
+# Tests run with NETSHORT_HOME pointing at the installation tree, with a data directory of the
+# build in place of the user's own and, since they name their files by host paths, with the
+# host's root as drive C:. EACH_CASE registers every test case of the program as a CTest entry
+# of its own (the end-to-end programs, whose cases are long), so that they run side by side.
+include(GoogleTest)
 function(ns_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   ns_warnings(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "NETSHORT_HOME=${NETSHORT_INSTALL_DIR};NETSHORT_SCREEN=headless;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/xdg-data;NETSHORT_DRIVES=C=/")
+  set(environment
+    "NETSHORT_HOME=${NETSHORT_INSTALL_DIR};NETSHORT_SCREEN=headless;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/xdg-data;NETSHORT_DRIVES=C=/")
+  if(ARG_EACH_CASE)
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "${environment}")
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # ns_benchmark(name SOURCES ... [DEPS ...]): a Google Benchmark program (not a test).

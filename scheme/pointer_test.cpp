@@ -133,6 +133,7 @@ class NoDriver : public Screen {
     m.poke8(machine::vector_address(machine::kMouseInterrupt), 0);
     ui::ui_mouse_present = 0;
     m.set_input_source([this](machine::Machine& mm) {
+      mm.limit_idle_wait(0);  // the keys come from polls alone
       if (++empty_polls_ < 2 || keys_.empty()) return false;
       empty_polls_ = 0;
       const PointerState& p = sch_pointer();

@@ -87,6 +87,7 @@ class FakeMouse {
     y = std::clamp(y, min_y, max_y);
   }
   bool supply(machine::Machine& m) {
+    m.limit_idle_wait(0);  // the actions come from polls alone
     if (++empty_polls < 2) return false;
     empty_polls = 0;
     if (script.empty()) {

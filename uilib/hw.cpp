@@ -153,7 +153,7 @@ int hw_key_waiting() {
 
 void hw_sound(int frequency, int duration_ticks) {
   if (frequency != 0) hw_speaker(static_cast<std::uint16_t>(kTimerClock / static_cast<std::uint32_t>(frequency)));
-  if (duration_ticks != 0) {
+  if (duration_ticks != 0 && !pc().skips_timed_waits()) {
     const std::uint32_t ticks = machine::bda_address(bda::kTicks);
     std::uint16_t last = pc().peek16(ticks);
     for (int changes = 0; changes < duration_ticks;) {

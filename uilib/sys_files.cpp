@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/machine/machine.h"
 #include "uilib/sys.h"
 #include "uilib/sys_copy.h"
 
@@ -156,6 +157,7 @@ int sys_delay(int hours, int minutes, int seconds, int hundredths) {
   if (minutes < 0 || minutes > 59) return -2;
   if (seconds < 0 || seconds > 59) return -3;
   if (hundredths < 0 || hundredths > 99) return -4;
+  if (machine::has_current() && machine::the().skips_timed_waits()) return 0;
   const double duration = hours * 3600.0 + minutes * 60.0 + seconds + hundredths / 100.0;
   int h0 = 0, m0 = 0, s0 = 0, hs0 = 0;
   sys_get_time(h0, m0, s0, hs0);

@@ -145,7 +145,9 @@ class Table {
   Result append();                // buffer as a new last record, which becomes current
   Result remove();                // mark the current record deleted and write it back
 
-  Result pack();  // drop deleted records; the rest keep their order and are renumbered
+  // Drops deleted records; the rest keep their order and are renumbered. With none deleted the
+  // file stays in place (its date set as a rewrite would set it).
+  Result pack();
   Result zap();   // drop every record
 
   int field_count() const;
@@ -159,6 +161,10 @@ class Table {
   Result open_index(std::string_view name);
   Result close_index();  // back to record order
   bool has_index() const;
+
+  // A table made again from the others by every run that needs it (the branch table): its
+  // replacements (pack, index) do not wait for the disk.
+  void set_derived(bool derived);
 
  private:
   friend class Library;

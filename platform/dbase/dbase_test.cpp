@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+
+#include <sys/stat.h>
 
 #include "platform/dbase/dbase.h"
 #include "platform/dbase/expression.h"
@@ -218,6 +222,59 @@ TEST(Table, BlankBufferIsANewRecordNotTheCurrentOne) {
   EXPECT_EQ(t->count(), 2);
 }
 
+TEST(Table, PackWithNothingDeletedLeavesTheFileInPlace) {
+  ScratchDir dir;
+  Library db;
+  std::vector<std::string> stages;
+  db.set_stage_hook([&](std::string_view s) { stages.emplace_back(s); });
+  Table* t = make_table(db, dir / "t.dbf", {{1, 1, "A", 0}, {2, 2, "B", 0}});
+  db.close_all();
+  const std::string before = testing::slurp(dir / "t.dbf");
+  struct stat st_before {};
+  ASSERT_EQ(::stat((dir / "t.dbf").c_str(), &st_before), 0);
+  stages.clear();
+  t = db.open(dir / "t.dbf", Access::exclusive);
+  t->go(2);
+  EXPECT_EQ(t->pack(), Result::ok);
+  EXPECT_EQ(t->recno(), 1);
+  db.close_all();
+  EXPECT_TRUE(stages.empty()) << "no file was replaced";
+  struct stat st_after {};
+  ASSERT_EQ(::stat((dir / "t.dbf").c_str(), &st_after), 0);
+  EXPECT_EQ(st_after.st_ino, st_before.st_ino);
+  EXPECT_EQ(testing::slurp(dir / "t.dbf"), before);
+
+  // Bytes after the end mark: the pack writes the table anew, as it does with deletions.
+  std::ofstream(dir / "t.dbf", std::ios::binary | std::ios::app) << "xyz";
+  t = db.open(dir / "t.dbf", Access::exclusive);
+  EXPECT_EQ(t->pack(), Result::ok);
+  db.close_all();
+  EXPECT_FALSE(stages.empty());
+  EXPECT_EQ(testing::slurp(dir / "t.dbf"), before);
+}
+
+TEST(Table, ADerivedTableIsReplacedWithoutWaitingForTheDisk) {
+  for (const bool derived : {false, true}) {
+    ScratchDir dir;
+    Library db;
+    Table* t = make_table(db, dir / "t.dbf", {{1, 0x0100, "A", 0}, {2, 0x0200, "B", 0}});
+    t->set_derived(derived);
+    std::vector<std::string> stages;
+    db.set_stage_hook([&](std::string_view s) { stages.emplace_back(s); });
+    ASSERT_EQ(t->create_index(dir / "t.ndx", "KC/256"), Result::ok);
+    t->go(1);
+    t->remove();
+    ASSERT_EQ(t->pack(), Result::ok);
+    const std::vector<std::string> replaced =
+        derived ? std::vector<std::string>{"temp written", "renamed"}
+                : std::vector<std::string>{"temp written", "temp synced", "renamed"};
+    std::vector<std::string> expected;
+    for (int k = 0; k < 3; ++k) expected.insert(expected.end(), replaced.begin(), replaced.end());
+    EXPECT_EQ(stages, expected) << (derived ? "derived" : "a user's table");
+    EXPECT_EQ(t->count(), 1);
+  }
+}
+
 TEST(Table, DeletePackAndZap) {
   ScratchDir dir;
   Library db;
@@ -320,6 +377,53 @@ TEST(Index, WalksInKeyOrderWithDuplicatesAndTheMarkerLast) {
   order.clear();
   for (t->bottom(); !t->bof(); t->skip(-1)) order.push_back(t->recno());
   EXPECT_EQ(order, (std::vector<std::int32_t>{1, 2, 4, 8, 6, 7, 5, 3}));
+}
+
+TEST(Index, ManyAppendsTakeTheirPlacesAsOneAtATime) {
+  // Appends of mixed keys, walked and written between them: the order is that of putting each
+  // new record after every entry whose key is not above its own, and the file says the same.
+  ScratchDir dir;
+  Library db;
+  Table* t = make_table(db, dir / "b.dbf", {{0, 0x0500, "A", 0}, {0, 0x0200, "B", 0}, {0, 0x0500, "C", 0}});
+  ASSERT_EQ(t->create_index(dir / "b.ndx", "KC/256"), Result::ok);
+  std::vector<std::pair<int, std::int32_t>> expected{{5, 1}, {2, 2}, {5, 3}};
+  std::uint32_t s = 7;
+  for (int i = 0; i < 300; ++i) {
+    s = s * 1103515245u + 12345u;
+    const int kind = static_cast<int>(s >> 16) % 9;
+    t->blank();
+    t->field("KC").assign_long(kind << 8);
+    ASSERT_EQ(t->append(), Result::ok);
+    expected.emplace_back(kind, t->recno());
+    if (i % 97 == 50) {
+      // A skip from the record just appended goes on from its place in key order.
+      std::vector<std::pair<int, std::int32_t>> sorted = expected;
+      std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      const auto at = std::find(sorted.begin(), sorted.end(), expected.back()) - sorted.begin();
+      t->skip();
+      if (at + 1 < static_cast<std::ptrdiff_t>(sorted.size())) {
+        EXPECT_EQ(t->recno(), sorted[static_cast<std::size_t>(at + 1)].second);
+      } else {
+        EXPECT_TRUE(t->eof());
+      }
+    }
+  }
+  std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::int32_t> order, want;
+  for (const auto& e : expected) want.push_back(e.second);
+  for (t->top(); !t->eof(); t->skip()) order.push_back(t->recno());
+  EXPECT_EQ(order, want);
+  t->blank();
+  t->field("KC").assign_long(0x0300);
+  t->append();
+  db.close_all();
+  t = db.open(dir / "b.dbf");
+  ASSERT_EQ(t->open_index(dir / "b.ndx"), Result::ok);
+  order.clear();
+  for (t->top(); !t->eof(); t->skip()) order.push_back(t->recno());
+  const auto after_threes = std::find_if(expected.begin(), expected.end(), [](const auto& e) { return e.first > 3; });
+  want.insert(want.begin() + (after_threes - expected.begin()), static_cast<std::int32_t>(expected.size()) + 1);
+  EXPECT_EQ(order, want);
 }
 
 TEST(Index, KeptUpToDateByWritesAndAppends) {

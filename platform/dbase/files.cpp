@@ -139,7 +139,7 @@ bool HeaderMap::store(std::size_t offset, std::string_view data) const {
 }
 
 File replace(const std::string& path, std::string_view content, bool exclusive_lock,
-             const std::function<void(std::string_view)>& stage) {
+             const std::function<void(std::string_view)>& stage, bool durable) {
   const fs::path target(path);
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
@@ -154,14 +154,17 @@ File replace(const std::string& path, std::string_view content, bool exclusive_l
     if (!file.lock(exclusive_lock)) throw IoError("lock", EWOULDBLOCK);
     file.write_at(0, content);
     if (stage) stage("temp written");
-    file.sync();
-    if (stage) stage("temp synced");
+    if (durable) {
+      file.sync();
+      if (stage) stage("temp synced");
+    }
     if (::rename(temp.c_str(), path.c_str()) != 0) throw IoError("rename", errno);
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
   }
   if (stage) stage("renamed");
+  if (!durable) return file;
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);

@@ -71,8 +71,10 @@ class HeaderMap {
 // Writes `content` to a new file beside `path`, syncs it, renames it over `path` and syncs the
 // directory: a crash leaves either the old file or the new one whole. Keeps the old file's
 // permissions. Calls stage("temp written"), stage("temp synced"), stage("renamed") on the way.
-// Returns the new file, open for reading and writing, locked as asked.
+// Returns the new file, open for reading and writing, locked as asked. Not `durable`: the syncs
+// are left out (a file that is made again whenever it is needed); a killed process still
+// leaves the old file or the new one.
 File replace(const std::string& path, std::string_view content, bool exclusive_lock,
-             const std::function<void(std::string_view)>& stage);
+             const std::function<void(std::string_view)>& stage, bool durable = true);
 
 }  // namespace dbase::files

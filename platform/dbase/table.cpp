@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -49,7 +50,11 @@ void Table::Impl::load(std::int32_t record) {
   changed = false;
   at_eof = false;
   at_bof = false;
-  if (index) index_pos = index->position[static_cast<std::size_t>(record)];
+  index_pos_pending = false;
+  if (index) {
+    index_settle();
+    index_pos = index->position[static_cast<std::size_t>(record)];
+  }
 }
 
 void Table::Impl::set_eof() {
@@ -58,7 +63,8 @@ void Table::Impl::set_eof() {
   changed = false;
   at_eof = true;
   at_bof = false;
-  if (index) index_pos = static_cast<std::int32_t>(index->entries.size());
+  index_pos_pending = false;
+  if (index) index_pos = static_cast<std::int32_t>(index->entries.size() + index->pending.size());
 }
 
 void Table::Impl::store_count(std::uint32_t count) const {
@@ -95,19 +101,67 @@ void Table::Impl::index_rebuild_positions() {
     index->position[index->entries[i].record] = static_cast<std::int32_t>(i);
 }
 
+namespace {
+
+// Where the old per-append insertion put a new entry: before the first entry that is not below
+// it (key, then record number).
+void insert_in_order(std::vector<ndx::Entry>& entries, const ndx::Entry& e) {
+  auto it = entries.begin();
+  while (it != entries.end() && (it->key < e.key || (it->key == e.key && it->record < e.record))) ++it;
+  entries.insert(it, e);
+}
+
+bool key_less(const ndx::Entry& a, const ndx::Entry& b) { return a.key < b.key; }
+
+}  // namespace
+
 void Table::Impl::index_update(std::int32_t record, double key, bool is_new) {
   auto& entries = index->entries;
-  if (!is_new) {
-    const auto at = static_cast<std::size_t>(index->position[static_cast<std::size_t>(record)]);
-    if (entries[at].key == key) return;
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+  if (is_new) {
+    // The key order is made when it is next looked at: appending n records costs n log n, not
+    // n squared.
+    index->pending.push_back({key, static_cast<std::uint32_t>(record)});
+    index->dirty = true;
+    return;
   }
-  const ndx::Entry e{key, static_cast<std::uint32_t>(record)};
-  auto it = entries.begin();
-  while (it != entries.end() && (it->key < key || (it->key == key && it->record < e.record))) ++it;
-  entries.insert(it, e);
+  index_settle();
+  const auto at = static_cast<std::size_t>(index->position[static_cast<std::size_t>(record)]);
+  if (entries[at].key == key) return;
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+  insert_in_order(entries, {key, static_cast<std::uint32_t>(record)});
   index->dirty = true;
   index_rebuild_positions();
+}
+
+void Table::Impl::index_settle() {
+  if (!index) return;
+  Index& x = *index;
+  if (!x.pending.empty()) {
+    // An appended record has a higher number than every entry, so one at a time it would go
+    // after every entry whose key is not above its own. With the entries in key order and
+    // every key a number that is a stable merge of the appends, sorted stably by key, into
+    // the entries; otherwise (an index file of another order, a key that is no number) the
+    // appends go in one at a time as they always did.
+    auto& e = x.entries;
+    bool merge = true;
+    for (std::size_t i = 0; i < e.size() && merge; ++i)
+      merge = !std::isnan(e[i].key) && (i == 0 || !(e[i].key < e[i - 1].key));
+    for (std::size_t i = 0; i < x.pending.size() && merge; ++i) merge = !std::isnan(x.pending[i].key);
+    if (merge) {
+      const auto old_size = static_cast<std::ptrdiff_t>(e.size());
+      e.insert(e.end(), x.pending.begin(), x.pending.end());
+      std::stable_sort(e.begin() + old_size, e.end(), key_less);
+      std::inplace_merge(e.begin(), e.begin() + old_size, e.end(), key_less);
+    } else {
+      for (const ndx::Entry& p : x.pending) insert_in_order(e, p);
+    }
+    x.pending.clear();
+    index_rebuild_positions();
+  }
+  if (index_pos_pending) {
+    index_pos = x.position[static_cast<std::size_t>(recno)];
+    index_pos_pending = false;
+  }
 }
 
 std::vector<ndx::Entry> Table::Impl::compute_keys(const KeyExpression& expression,
@@ -125,9 +179,10 @@ std::vector<ndx::Entry> Table::Impl::compute_keys(const KeyExpression& expressio
 }
 
 void Table::Impl::index_write() {
+  index_settle();
   const std::string bytes = ndx::build(index->expression.text(), index->entries);
   files::replace(index->path, bytes, exclusive,
-                 [this](std::string_view s) { library->stage(s); });
+                 [this](std::string_view s) { library->stage(s); }, !derived);
   index->dirty = false;
 }
 
@@ -163,6 +218,7 @@ std::int32_t Table::recno() const { return impl_->recno; }
 bool Table::eof() const { return impl_->at_eof; }
 bool Table::bof() const { return impl_->at_bof; }
 bool Table::has_index() const { return impl_->index.has_value(); }
+void Table::set_derived(bool derived) { impl_->derived = derived; }
 int Table::field_count() const { return static_cast<int>(impl_->layout.fields.size()); }
 
 Result Table::go(std::int32_t record) {
@@ -176,6 +232,7 @@ Result Table::go(std::int32_t record) {
 
 // Positions 0 .. n-1 in the order in force (index order when an index is selected).
 Result Table::Impl::move_to_position(std::int64_t pos) {
+  index_settle();
   const std::int64_t n = index ? static_cast<std::int64_t>(index->entries.size()) : layout.count;
   if (pos >= n || n == 0) {
     set_eof();
@@ -199,6 +256,7 @@ Result Table::top() {
 Result Table::bottom() {
   if (Result r = impl_->flush(); r != Result::ok) return r;
   return impl_->guarded("go to the bottom", [&] {
+    impl_->index_settle();
     const std::int64_t n =
         impl_->index ? static_cast<std::int64_t>(impl_->index->entries.size()) : count();
     if (n == 0) return impl_->move_to_position(0);
@@ -209,6 +267,7 @@ Result Table::bottom() {
 Result Table::skip(std::int32_t n) {
   if (Result r = impl_->flush(); r != Result::ok) return r;
   return impl_->guarded("skip", [&] {
+    impl_->index_settle();
     std::int64_t pos;
     if (impl_->at_eof)
       pos = impl_->index ? static_cast<std::int64_t>(impl_->index->entries.size()) : count();
@@ -234,6 +293,7 @@ void Table::blank() {
   impl_->recno = 0;
   impl_->changed = false;
   impl_->at_eof = impl_->at_bof = false;
+  impl_->index_pos_pending = false;
   if (impl_->index) impl_->index_pos = -1;
 }
 
@@ -250,7 +310,11 @@ Result Table::write(std::int32_t record) {
     impl_->recno = record;
     impl_->changed = false;
     impl_->at_eof = impl_->at_bof = false;
-    if (impl_->index) impl_->index_pos = impl_->index->position[static_cast<std::size_t>(record)];
+    impl_->index_pos_pending = false;
+    if (impl_->index) {
+      impl_->index_settle();
+      impl_->index_pos = impl_->index->position[static_cast<std::size_t>(record)];
+    }
     return Result::ok;
   });
 }
@@ -261,7 +325,7 @@ Result Table::append() {
     impl_->recno = count();
     impl_->changed = false;
     impl_->at_eof = impl_->at_bof = false;
-    if (impl_->index) impl_->index_pos = impl_->index->position[static_cast<std::size_t>(count())];
+    impl_->index_pos_pending = impl_->index.has_value();  // position[count()] once settled
     return Result::ok;
   });
 }
@@ -279,6 +343,16 @@ Result Table::pack() {
     Impl& t = *impl_;
     t.check_before_write();
     const std::string all = t.read_all();
+    bool any_deleted = false;
+    for (std::uint32_t r = 0; r < t.layout.count && !any_deleted; ++r) any_deleted = all[r * t.layout.record_length] == '*';
+    const std::uint64_t end = t.layout.header_length + all.size();
+    if (!any_deleted && !t.index && t.file.size() == end + 1 &&
+        t.file.read_at(end, 1) == std::string(1, static_cast<char>(format::kEndOfFile))) {
+      // The rewrite would give the same bytes but for the date.
+      t.store_count(t.layout.count);
+      t.move_to_position(0);
+      return Result::ok;
+    }
     std::string live;
     live.reserve(all.size());
     std::uint32_t kept = 0;
@@ -295,12 +369,13 @@ Result Table::pack() {
     std::vector<ndx::Entry> keys;
     if (t.index) keys = t.compute_keys(t.index->expression, live);
     files::File fresh = files::replace(t.path, content, t.exclusive,
-                                       [&t](std::string_view s) { t.library->stage(s); });
+                                       [&t](std::string_view s) { t.library->stage(s); }, !t.derived);
     t.header = {};
     t.file = std::move(fresh);
     t.map_header();
     t.layout.count = kept;
     if (t.index) {
+      t.index->pending.clear();
       t.index->entries = std::move(keys);
       t.index_rebuild_positions();
       t.index_write();
@@ -321,6 +396,7 @@ Result Table::zap() {
     t.file.truncate(t.layout.header_length);
     t.file.write_at(t.layout.header_length, std::string(1, static_cast<char>(format::kEndOfFile)));
     if (t.index) {
+      t.index->pending.clear();
       t.index->entries.clear();
       t.index_rebuild_positions();
       t.index_write();
@@ -370,8 +446,8 @@ Result Table::create_index(std::string_view name, std::string_view expression) {
     const std::string path = files::resolve(name);
     std::vector<ndx::Entry> entries = t.compute_keys(*expr, t.read_all());
     const std::string bytes = ndx::build(expr->text(), entries);
-    files::replace(path, bytes, t.exclusive, [&t](std::string_view s) { t.library->stage(s); });
-    t.index.emplace(Impl::Index{path, std::move(*expr), std::move(entries), {}, false});
+    files::replace(path, bytes, t.exclusive, [&t](std::string_view s) { t.library->stage(s); }, !t.derived);
+    t.index.emplace(Impl::Index{path, std::move(*expr), std::move(entries), {}, false, {}});
     t.index_rebuild_positions();
     t.move_to_position(0);
     return Result::ok;
@@ -401,8 +477,9 @@ Result Table::open_index(std::string_view name) {
       if (key_of[e.record] != e.key)
         throw FormatError("the index key of record " + std::to_string(e.record) +
                           " differs from the record's");
-    t.index.emplace(Impl::Index{path, std::move(expr), std::move(c.entries), {}, false});
+    t.index.emplace(Impl::Index{path, std::move(expr), std::move(c.entries), {}, false, {}});
     t.index_rebuild_positions();
+    t.index_pos_pending = false;
     if (!t.at_eof && t.recno >= 1) t.index_pos = t.index->position[static_cast<std::size_t>(t.recno)];
     else t.set_eof();
     return Result::ok;

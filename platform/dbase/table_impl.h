@@ -21,11 +21,15 @@ struct Table::Impl {
     std::vector<ndx::Entry> entries;          // key order
     std::vector<std::int32_t> position;       // of each record in entries, by record number
     bool dirty = false;                       // entries differ from the file
+    // Appended records not yet in entries and position, in the order of their appends: they
+    // go in at the next look at the key order (index_settle), all at once.
+    std::vector<ndx::Entry> pending;
   };
 
   Library* library = nullptr;
   std::string path;
   bool exclusive = false;
+  bool derived = false;  // replaced without syncs
   files::File file;
   int read_only_cause = 0;  // errno of the refused open for writing; 0: open for writing
   files::HeaderMap header;  // date and record count, stored without a system call
@@ -38,6 +42,7 @@ struct Table::Impl {
   bool at_bof = false;
   std::optional<Index> index;
   std::int32_t index_pos = 0;  // position of the current record in index order
+  bool index_pos_pending = false;  // index_pos is that of the record just appended, once settled
 
   Result fail(Result code, std::string operation, std::string reason) const;
   // Before every write of the table file (writer_check.cpp): throws when the file is open for
@@ -61,6 +66,7 @@ struct Table::Impl {
   void store(std::int32_t record);                     // buffer to an existing record
   void store_new();                                    // buffer as a new record
   void index_update(std::int32_t record, double key, bool is_new);
+  void index_settle();  // the pending appends into the key order, and index_pos
   void index_rebuild_positions();
   void index_write();
   std::vector<ndx::Entry> compute_keys(const KeyExpression& expression, const std::string& all) const;

@@ -66,7 +66,9 @@ std::uint16_t Machine::read_key() {
     if (supply_input()) continue;
     const std::uint32_t seen = input_sequence();
     if (pop_key(key)) return key;
-    wait_input(seen, 1000);
+    // A source with more to give is asked again at once.
+    wait_input(seen, idle_limit_ms_ >= 0 ? idle_limit_ms_ : 1000);
+    idle_limit_ms_ = -1;
   }
 }
 

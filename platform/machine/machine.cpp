@@ -46,6 +46,14 @@ void futex_wait(std::uint32_t* word, std::uint32_t expected, int timeout_ms) {
   syscall(SYS_futex, word, FUTEX_WAIT, expected, tp, nullptr, 0);
 }
 
+// Nanoseconds until just past the next change of the tick counter.
+long ns_to_next_tick() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const double fraction = std::fmod((static_cast<double>(ts.tv_sec % 86400) + ts.tv_nsec / 1e9) * kTicksPerSecond, 1.0);
+  return static_cast<long>((1.0 - fraction) / kTicksPerSecond * 1e9) + 100000;
+}
+
 void futex_wake_all(std::uint32_t* word) { syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0); }
 
 DeviceInstaller& installer_slot() {
@@ -240,6 +248,7 @@ std::array<std::uint8_t, 3> colour_rgb(const VideoState& v, int index) {
 std::array<std::uint8_t, 3> Machine::colour_rgb(int index) const { return machine::colour_rgb(state_->video, index); }
 
 void Machine::video_changed() {
+  busy_ = true;
   std::atomic_ref<std::uint32_t>(state_->video_seq).fetch_add(1);
   futex_wake_all(&state_->video_seq);
 }
@@ -279,15 +288,42 @@ bool Machine::supply_input() {
   return got;
 }
 
+void Machine::limit_idle_wait(int ms) {
+  if (ms >= 0 && (idle_limit_ms_ < 0 || ms < idle_limit_ms_)) idle_limit_ms_ = ms;
+}
+
 void Machine::idle_poll() {
   constexpr long long kBusyWindowNs = 20'000'000;
+  constexpr int kLongestWaitMs = 1000;
+  constexpr int kBusyWaitMs = 10;
   const long long t = now_ns();
   const bool tight = t - last_empty_poll_ns_ < kBusyWindowNs;
-  if (tight) wait_input(input_sequence(), 10);
+  // A module that did other work since its last poll (it draws, prints, moves the cursor)
+  // waits as briefly as ever: it may be polling between the steps of that work.
+  int wait_ms = busy_ ? kBusyWaitMs : kLongestWaitMs;
+  if (clock_read_) wait_ms = std::min(wait_ms, static_cast<int>(ns_to_next_tick() / 1'000'000) + 1);
+  if (idle_limit_ms_ >= 0) wait_ms = std::min(wait_ms, idle_limit_ms_);
+  if (tight && wait_ms > 0) {
+    // The picture as it stands is the one the module waits with: the display shows it now.
+    const std::uint32_t video = video_generation();
+    std::atomic_ref<std::uint32_t> shown(state_->input_waits_video);
+    if (state_->display_pid != 0 && shown.load() != video) {
+      shown.store(video);
+      std::atomic_ref<std::uint32_t>(state_->input_waits).fetch_add(1);
+      futex_wake_all(&state_->input_waits);
+    }
+    // Input that came after the last empty poll returned ends the wait at once.
+    futex_wait(&state_->input_seq, last_poll_input_, wait_ms);
+  }
+  idle_limit_ms_ = -1;
+  clock_read_ = false;
+  busy_ = false;
+  last_poll_input_ = input_sequence();
   last_empty_poll_ns_ = now_ns();
 }
 
 std::uint32_t Machine::refresh_ticks() {
+  clock_read_ = true;
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   std::tm local{};
@@ -307,11 +343,7 @@ std::uint32_t Machine::refresh_ticks() {
 std::uint32_t Machine::wait_next_tick() {
   const std::uint32_t start = refresh_ticks();
   for (;;) {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    const double fraction = std::fmod((static_cast<double>(ts.tv_sec % 86400) + ts.tv_nsec / 1e9) * kTicksPerSecond, 1.0);
-    const auto ns = static_cast<long>((1.0 - fraction) / kTicksPerSecond * 1e9) + 100000;
-    const timespec pause{0, std::min(ns, 999999999L)};
+    const timespec pause{0, std::min(ns_to_next_tick(), 999999999L)};
     nanosleep(&pause, nullptr);
     const std::uint32_t now = refresh_ticks();
     if (now != start) return now;
@@ -325,6 +357,8 @@ void Machine::set_interrupt_handler(std::uint8_t number, InterruptHandler handle
 }
 
 void Machine::interrupt(std::uint8_t number, Registers& regs) {
+  // Keyboard, mouse and clock are what a module waits on; any other service is work.
+  if (number != 0x16 && number != kMouseInterrupt && number != 0x1A) busy_ = true;
   if (handlers_[number]) {
     handlers_[number](*this, regs);
     return;
@@ -368,6 +402,7 @@ std::uint8_t Machine::port_in(std::uint16_t p) {
 }
 
 void Machine::port_out(std::uint16_t p, std::uint8_t value) {
+  busy_ = true;
   const std::uint16_t crtc = bda16(bda::kCrtcBase);
   SpeakerState& spk = state_->speaker;
   if (p == crtc) {

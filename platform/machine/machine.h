@@ -111,6 +111,10 @@ struct SharedState {
   // display whenever it is asked to look again at the video state.
   std::uint32_t input_seq;
   std::uint32_t video_seq;
+  // Bumped by a module that begins an idle wait for input with a picture the display has not
+  // been told of (futex word): the display then shows it at once, not a frame later.
+  std::uint32_t input_waits;
+  std::uint32_t input_waits_video;  // video_seq when input_waits was last bumped
 
   VideoState video;
   SpeakerState speaker;
@@ -214,8 +218,14 @@ class Machine {
   // Asks the input source for more input; false when it has none (or there is no source).
   bool supply_input();
   // An empty poll: returns at once after a while of work, but a process that polls in a tight
-  // loop is held up to 10 ms on the input counter, so waiting costs no CPU.
+  // loop is held on the input counter until input arrives (a second at most), or until the
+  // next tick when it read the tick counter since its last poll, so waiting costs no CPU; one
+  // that used other services (video, printer, ports) between its polls is held 10 ms at most.
+  // A display is told when a module begins to wait with a changed picture.
   void idle_poll();
+  // The input source has more to give (0) or wants to be asked again within ms: the next idle
+  // wait ends by then.
+  void limit_idle_wait(int ms);
 
   // Keyboard buffer (BIOS data area). A key is scan code in the high byte, character low.
   bool push_key(std::uint16_t key);          // false when the buffer is full
@@ -223,6 +233,11 @@ class Machine {
   bool pop_key(std::uint16_t& key);
   std::uint16_t read_key();                  // waits without spinning
   int keys_waiting() const;
+
+  // A headless run played from an input script: nobody hears a tone or watches a pause, so the
+  // timed waits of tones and delays end at once (set by the layer that installs the script).
+  void set_played_from_script(bool on) { played_from_script_ = on; }
+  bool skips_timed_waits() const { return played_from_script_ && state_->display_pid == 0; }
 
   // Tick counter: 0040:006C follows the time of day at 18.2 ticks a second. It is brought up to
   // date by refresh_ticks, by peek16/peek32 of its words and by int 1Ah; a raw pointer into
@@ -264,6 +279,11 @@ class Machine {
   InputSource input_source_;
   bool supplying_ = false;
   long long last_empty_poll_ns_ = 0;
+  std::uint32_t last_poll_input_ = 0;  // input counter when the last empty poll returned
+  int idle_limit_ms_ = -1;             // set by the input source for the next idle wait
+  bool clock_read_ = false;            // the tick counter was read since the last empty poll
+  bool played_from_script_ = false;
+  bool busy_ = false;                  // services other than input and clock since the last poll
   std::array<InterruptHandler, 256> handlers_{};
 };
 

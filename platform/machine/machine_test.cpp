@@ -110,6 +110,99 @@ TEST_F(MachineTest, InputSourceFeedsAnEmptyBuffer) {
   EXPECT_EQ(calls, 1);
 }
 
+// A module that polls for a key in a loop: how many polls return within the time, and how long
+// the key pushed by another process took to be seen.
+struct PollRun {
+  int polls = 0;
+  double key_seen_ms = 0;
+};
+
+PollRun poll_for_a_key(Machine& m, int key_after_ms, bool read_the_clock) {
+  const pid_t child = fork();
+  if (child == 0) {
+    auto c = Machine::attach();
+    if (!c) _exit(2);
+    usleep(static_cast<useconds_t>(key_after_ms) * 1000);
+    c->push_key(0x1C0D);
+    _exit(0);
+  }
+  PollRun run;
+  const auto start = std::chrono::steady_clock::now();
+  for (;; ++run.polls) {
+    if (read_the_clock) m.peek16(bda_address(bda::kTicks));
+    Registers r;
+    r.ax = 0x0100;
+    m.interrupt(0x16, r);
+    if (!r.zero()) {
+      std::uint16_t key = 0;
+      m.pop_key(key);
+      break;
+    }
+  }
+  run.key_seen_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() - key_after_ms;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return run;
+}
+
+TEST_F(MachineTest, AnIdlePollWakesForInputAndForTheClockOnly) {
+  // Nothing happens for a second: fewer than five polls come back; the key wakes the poll, not
+  // the end of its longest wait.
+  const PollRun idle = poll_for_a_key(*m, 1000, false);
+  EXPECT_LT(idle.polls, 5);
+  EXPECT_LT(idle.key_seen_ms, 200);
+  // A module that watches the tick counter while it waits wakes at each tick (18.2 a second).
+  const PollRun timed = poll_for_a_key(*m, 1000, true);
+  EXPECT_GE(timed.polls, 15);
+  EXPECT_LT(timed.polls, 60);
+}
+
+TEST_F(MachineTest, AModuleThatBeginsToWaitWithANewPictureTellsTheDisplay) {
+  m->state().display_pid = getpid();  // a display is said to run
+  auto waits = [&] { return m->state().input_waits; };
+  const std::uint32_t before = waits();
+  m->video_changed();
+  // The first empty poll after the drawing is no wait yet; the second one is, and tells.
+  m->limit_idle_wait(20);
+  m->idle_poll();
+  EXPECT_EQ(waits(), before);
+  m->limit_idle_wait(20);
+  m->idle_poll();
+  EXPECT_EQ(waits(), before + 1);
+  // Waiting on with the same picture tells nothing more; a new picture is told again.
+  m->limit_idle_wait(20);
+  m->idle_poll();
+  EXPECT_EQ(waits(), before + 1);
+  m->video_changed();
+  m->limit_idle_wait(20);
+  m->idle_poll();
+  EXPECT_EQ(waits(), before + 2);
+  m->state().display_pid = 0;
+}
+
+TEST_F(MachineTest, AnInputSourceWithMoreToGiveIsPolledWithoutWaiting) {
+  // A source that gives a key at every fifth empty poll and says it has more: no poll waits.
+  int calls = 0;
+  m->set_input_source([&calls](Machine& mm) {
+    mm.limit_idle_wait(0);
+    return ++calls % 5 == 0 && mm.push_key(0x1C0D);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  for (int keys = 0; keys < 20;) {
+    Registers r;
+    r.ax = 0x0100;
+    m->interrupt(0x16, r);
+    if (!r.zero()) {
+      std::uint16_t k = 0;
+      m->pop_key(k);
+      ++keys;
+    }
+  }
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 50);
+}
+
 TEST_F(MachineTest, ChildProcessAttachesAndHandsAKeyToAWaitingReader) {
   m->set_bda16(bda::kEquipment, 0x4026);
   const pid_t child = fork();

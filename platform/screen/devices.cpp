@@ -36,6 +36,8 @@ constexpr auto kWindowCheckEvery = std::chrono::milliseconds(100);
 // How long a module may go on finding no input after the script is used up before the run ends
 // (a module that only looks for a key between other work finishes that work first).
 constexpr auto kUsedUpGrace = std::chrono::seconds(1);
+// The longest idle wait of a poll within that time.
+constexpr int kUsedUpPollMs = 10;
 
 // What one process keeps of its devices: the printer it opened and the script it read.
 struct Context {
@@ -72,15 +74,16 @@ bool used_up(Machine& m, Context& ctx) {
   if (!ctx.used_up) {
     ctx.used_up = true;
     ctx.used_up_since = now;
+  }
+  if (now - ctx.used_up_since < kUsedUpGrace) {
+    // A module that looks for a key between other work goes on with it at its pace.
+    m.limit_idle_wait(kUsedUpPollMs);
     return false;
   }
-  if (now - ctx.used_up_since >= kUsedUpGrace) {
-    if (ctx.script_path.empty())
-      end_run(std::string("the program waits for input, but a run without a window needs an input script (") +
-              kInputEnv + ")");
-    end_run("the input script " + ctx.script_path + " is used up while the program waits for input");
-  }
-  return false;
+  if (ctx.script_path.empty())
+    end_run(std::string("the program waits for input, but a run without a window needs an input script (") +
+            kInputEnv + ")");
+  end_run("the input script " + ctx.script_path + " is used up while the program waits for input");
 }
 
 // Delivers one input event; shots and dumps are taken first.
@@ -144,6 +147,8 @@ bool supply(Machine& m, Context& ctx) {
     }
   }
   if (st.next_event >= ctx.events.size()) return used_up(m, ctx);
+  // Events are left: the module's next poll comes without an idle wait.
+  m.limit_idle_wait(0);
   ctx.used_up = false;
   const ScriptEvent& e = ctx.events[st.next_event];
   ++st.empty_polls;
@@ -227,6 +232,7 @@ void install(Machine& m) {
       end_run(e.what());
     }
     m.set_input_source([ctx](Machine& mm) { return supply(mm, *ctx); });
+    m.set_played_from_script(true);
   } else {
     // No script: only a window can answer a wait.
     m.set_input_source([ctx](Machine& mm) { return used_up(mm, *ctx); });

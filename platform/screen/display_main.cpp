@@ -41,9 +41,13 @@ constexpr Uint32 kTextBlinkMs = 2 * kCursorBlinkMs;
 constexpr Uint32 kFrameMs = 16;
 constexpr int kAudioRate = 44100;
 
-void futex_wait(std::uint32_t* word, std::uint32_t expected) {
-  syscall(SYS_futex, word, FUTEX_WAIT, expected, nullptr, nullptr, 0);
+// Waits until the word differs from expected, a wake, or the timeout (negative: none).
+void futex_wait(std::uint32_t* word, std::uint32_t expected, int timeout_ms = -1) {
+  timespec ts{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+  syscall(SYS_futex, word, FUTEX_WAIT, expected, timeout_ms >= 0 ? &ts : nullptr, nullptr, 0);
 }
+
+std::uint32_t input_waits(const Machine& m) { return std::atomic_ref<const std::uint32_t>(m.state().input_waits).load(); }
 
 // PC scan code of an SDL key position (US layout positions).
 std::uint8_t pc_scan(SDL_Scancode sc) {
@@ -167,6 +171,7 @@ class Display {
 
  private:
   void watch_machine();
+  void wake_loop();  // an event for the event loop, unless one is pending
   void redraw();
   void present(const Picture& pic);
   void fit_window(int width, int height);
@@ -200,6 +205,7 @@ class Display {
   std::uint8_t last_scan_ = 0;   // key whose text is awaited
   bool drop_text_ = false;       // the text of the last key down is not typed
   std::uint32_t seen_program_moves_ = 0;
+  std::uint32_t seen_input_waits_ = 0;
   Uint32 wake_event_ = 0;
   std::atomic<bool> wake_pending_{false};
   std::atomic<bool> stop_{false};
@@ -210,6 +216,7 @@ class Display {
 Display::~Display() {
   stop_.store(true);
   m_.video_changed();
+  syscall(SYS_futex, &m_.state().input_waits, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
   if (watcher_.joinable()) watcher_.join();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
@@ -248,19 +255,25 @@ bool Display::open() {
 }
 
 // Wakes the event loop whenever the machine asks the display to look again, at most once a
-// frame: a module that draws changes the machine far more often.
+// frame while a module draws (it changes the machine far more often), but at once when a
+// module begins to wait for input.
 void Display::watch_machine() {
   std::uint32_t seen = m_.video_generation();
   while (!stop_.load()) {
     futex_wait(&m_.state().video_seq, seen);
     seen = m_.video_generation();
-    if (!wake_pending_.exchange(true)) {
-      SDL_Event e{};
-      e.type = wake_event_;
-      SDL_PushEvent(&e);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
+    wake_loop();
+    const std::uint32_t waits = input_waits(m_);
+    futex_wait(&m_.state().input_waits, waits, static_cast<int>(kFrameMs));
+    if (input_waits(m_) != waits) wake_loop();
   }
+}
+
+void Display::wake_loop() {
+  if (wake_pending_.exchange(true)) return;
+  SDL_Event e{};
+  e.type = wake_event_;
+  SDL_PushEvent(&e);
 }
 
 Uint32 Display::blink_wait_ms() const {
@@ -509,7 +522,12 @@ void Display::run() {
     const Uint32 since_frame = SDL_GetTicks() - last_frame_ms_;
     const bool changed = !drawn_once_ || m_.video_generation() != drawn_generation_;
     int wait_ms = blinks(m_) ? static_cast<int>(blink_wait_ms()) : -1;
-    if (since_frame >= kFrameMs) redraw();
+    // A module that waits for input shows its picture now.
+    const std::uint32_t waits = input_waits(m_);
+    if (since_frame >= kFrameMs || (changed && waits != seen_input_waits_)) {
+      seen_input_waits_ = waits;
+      redraw();
+    }
     else if (changed) wait_ms = static_cast<int>(kFrameMs - since_frame);
     follow_program_moves();
 
