@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,7 +107,10 @@ TEST(OneWriter, TwoEditorsOnOneTableKeepBothPlacements) {
   for (const char* name : {"a.blk", "b.blk"})
     std::ofstream(tree.file(name), std::ios::binary).write(reinterpret_cast<const char*>(&block), sizeof block);
   const std::string end = click(panel(10));
-  tree.write_text("a.txt", "dump a-open.txt\n" + kDismissName + waits(600) + click(palette(0)) + click(at(110, 110)) + end);
+  // A says that it is open, then holds at a dump into a FIFO until B has ended.
+  tree.write_text("a.txt", "dump a-open.txt\ndump a-hold.txt\n" + kDismissName + click(palette(0)) +
+                               click(at(110, 110)) + end);
+  ASSERT_EQ(::mkfifo(tree.file("a-hold.txt").c_str(), 0600), 0);
   tree.write_text("b.txt", kDismissName + click(palette(0)) + click(at(210, 110)) + end);
   ns_test::Command a;
   a.program = "netshort.002";
@@ -120,6 +125,8 @@ TEST(OneWriter, TwoEditorsOnOneTableKeepBothPlacements) {
   const pid_t first = ns_test::start_in(tree.dir(), a);
   for (int i = 0; i < 3000 && !fs::exists(tree.file("a-open.txt")); ++i) ::usleep(10000);
   EXPECT_EQ(ns_test::ModuleTree::exit_code(ns_test::spawn_in(tree.dir(), b)), 0) << tree.read_text("b.err");
+  std::ifstream hold(tree.file("a-hold.txt"), std::ios::binary);
+  hold.ignore(std::numeric_limits<std::streamsize>::max());
   int status = 0;
   ::waitpid(first, &status, 0);
   EXPECT_EQ(ns_test::ModuleTree::exit_code(status), 0) << tree.read_text("a.err");
