@@ -51,6 +51,22 @@ function(ns_program name)
   endif()
 endfunction()
 
+# The Linux console fonts that tools/mkfont makes the system's fonts from.
+set(NETSHORT_CONSOLE_FONTS /usr/share/consolefonts CACHE PATH "Directory of the Linux console fonts")
+
+# ns_console_fonts(var name ...): the paths of the named console fonts (.psf.gz), which must exist.
+function(ns_console_fonts var)
+  set(paths)
+  foreach(font ${ARGN})
+    if(NOT EXISTS ${NETSHORT_CONSOLE_FONTS}/${font}.psf.gz)
+      message(FATAL_ERROR "console font ${NETSHORT_CONSOLE_FONTS}/${font}.psf.gz is missing: "
+                          "install the Debian package console-setup-linux")
+    endif()
+    list(APPEND paths ${NETSHORT_CONSOLE_FONTS}/${font}.psf.gz)
+  endforeach()
+  set(${var} ${paths} PARENT_SCOPE)
+endfunction()
+
 # ns_tree_part(target ...): targets that make files of the installation tree; the target
 # netshort_tree builds them and nothing else (no tests, no benchmarks).
 function(ns_tree_part)

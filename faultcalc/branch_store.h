@@ -52,10 +52,3 @@ class NodeResultStore {
   // false when a value does not fit its field (nothing is appended).
   virtual bool append(std::string_view key, int node, Complex v) = 0;
 };
-
-// Shows one message box (flags as the message box takes them; row and col -1 centre it).
-class Messenger {
- public:
-  virtual ~Messenger() = default;
-  virtual void show(int flags, int row, int col, std::string_view text) = 0;
-};

@@ -4,18 +4,14 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/common/cp866.h"
-
 namespace {
-
-constexpr int kBoxFlags = 0x1A;
 
 bool finite(Complex c) { return std::isfinite(c.re) && std::isfinite(c.im); }
 Complex scale(Complex c, double f) { return {c.re * f, c.im * f}; }
 
 }  // namespace
 
-void FaultCalculation::data_error() { messages_.show(kBoxFlags, -1, -1, "Ошибка в исходных данных!"_cp); }
+void FaultCalculation::data_error() { report_.report(FaultProblem::data_error); }
 
 FaultOutcome FaultCalculation::run_fault_calculation() {
   const int m = branches_.count();
@@ -24,7 +20,7 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
     fault_list_.clear();
     fault_list_.reserve(2 * static_cast<std::size_t>(m));
   } catch (const std::bad_alloc&) {
-    messages_.show(kBoxFlags, -1, -1, "Недостаточно памяти!"_cp);
+    report_.report(FaultProblem::no_memory);
     return FaultOutcome::editor;
   }
   if (m == 0) return FaultOutcome::results;
@@ -42,7 +38,7 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
   const int n = load_sequence_network(kThreePhase, kPositive);
   if (n < 0) return FaultOutcome::results;
   if (n < 3) {
-    messages_.show(kBoxFlags, -1, -1, "Схема должна иметь не менее 3-х узлов!"_cp);
+    report_.report(FaultProblem::too_few_nodes);
     return FaultOutcome::editor;
   }
   nodes_ = n;
@@ -52,14 +48,14 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
     if (net_.ne[static_cast<std::size_t>(k)] == fault_node_) fault_list_.push_back({k, 1});
   }
   if (fault_list_.size() < 2) {
-    messages_.show(kBoxFlags, -1, -1, "Точка КЗ задана не верно!"_cp);
+    report_.report(FaultProblem::bad_fault_point);
     return FaultOutcome::editor;
   }
 
   try {
     zero_map_.assign(static_cast<std::size_t>(n) + 1, 0);
   } catch (const std::bad_alloc&) {
-    messages_.show(kBoxFlags, -1, -1, "Недостаточно памяти!"_cp);
+    report_.report(FaultProblem::no_memory);
     return FaultOutcome::editor;
   }
   for (int k = 0; k < m; ++k) {
@@ -75,12 +71,12 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
     allocated = false;
   }
   if (!allocated) {
-    messages_.show(kBoxFlags, -1, -1, " Недостаточно памяти!"_cp);
+    report_.report(FaultProblem::no_matrix_memory);
     return FaultOutcome::editor;
   }
 
   if (!results_.open()) {
-    messages_.show(kBoxFlags, -1, -1, " Нет файла netshort.db3!"_cp);
+    report_.report(FaultProblem::no_result_table);
     return FaultOutcome::stop;
   }
   results_.reset(n);
@@ -251,7 +247,7 @@ int FaultCalculation::compute_fault_kind(int fault_kind) {
     const int n = load_sequence_network(fault_kind, s);
     if (n < 0) return 1;
     if (s == kZero && n < 3) {
-      messages_.show(kBoxFlags, -1, -1, "На схеме нулевой последовательности менее 3-х узлов!"_cp);
+      report_.report(FaultProblem::zero_sequence_too_few_nodes);
       return -1;
     }
     Complex zf{0.0, 0.0};
@@ -428,7 +424,7 @@ int FaultCalculation::store_node_voltages(int fault_kind, int sequence) {
     written = branches_.write(fb_, {{BranchField::R0, z0_.re}, {BranchField::X0, z0_.im}});
   if (!written) return kValueTooLarge;
   if (!results_.select()) {
-    messages_.show(kBoxFlags, -1, -1, "Error select netshort.db3!");
+    report_.report(FaultProblem::result_table_unselectable);
     return -1;
   }
   const int n = results_.header_count();

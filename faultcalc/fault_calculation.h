@@ -31,20 +31,39 @@ enum class FaultOutcome {
   stop,     // flag 0
 };
 
+// What stopped or troubled a calculation; the module says it (fault_messages.h).
+enum class FaultProblem {
+  no_memory,                    // for the network of the branch table
+  too_few_nodes,                // fewer than 3 nodes
+  bad_fault_point,              // fewer than two branch ends at the fault point
+  no_matrix_memory,             // for the nodal matrix
+  no_result_table,              // the node result table cannot be opened
+  result_table_unselectable,    // it cannot be selected (the calculation goes on)
+  data_error,                   // the data cannot be computed
+  zero_sequence_too_few_nodes,  // its network has fewer than 3 nodes
+};
+
+// Told each problem when it happens.
+class FaultReport {
+ public:
+  virtual ~FaultReport() = default;
+  virtual void report(FaultProblem problem) = 0;
+};
+
 class FaultCalculation {
  public:
-  FaultCalculation(BranchStore& branches, NodeResultStore& results, Messenger& messages)
-      : branches_(branches), results_(results), messages_(messages) {}
+  FaultCalculation(BranchStore& branches, NodeResultStore& results, FaultReport& report)
+      : branches_(branches), results_(results), report_(report) {}
 
   // From the record count of the branch table to the last fault kind.
   FaultOutcome run_fault_calculation();
 
   // Fills the network arrays for one sequence from the branch table in index order. Returns
-  // the largest node number, or -1 when the data cannot be computed (the message is shown).
+  // the largest node number, or -1 when the data cannot be computed (the problem reported).
   int load_sequence_network(int fault_kind, int sequence);
   // 0: every pass solved and stored; -1: zero-sequence network below 3 nodes; 1: a failure.
   int compute_fault_kind(int fault_kind);
-  // 0, or the solver's error code after showing the message.
+  // 0, or the solver's error code after reporting the data error.
   int solve_sequence(int fault_kind, int sequence);
   // 0; -1 when the node result table cannot be selected; kValueTooLarge when a value does not
   // fit its field (the calculation then stops as on a data error).
@@ -86,7 +105,7 @@ class FaultCalculation {
 
   BranchStore& branches_;
   NodeResultStore& results_;
-  Messenger& messages_;
+  FaultReport& report_;
   SequenceNetwork net_;
   NodalMatrix matrix_;
   std::vector<BranchValues> rows_;  // the records of the last load

@@ -3,6 +3,7 @@
 // node result table and the fault-point values into the fault marker's record.
 #include "faultcalc/db_store.h"
 #include "faultcalc/fault_calculation.h"
+#include "faultcalc/fault_messages.h"
 #include "launcher/chain.h"
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
@@ -16,8 +17,6 @@ class ScreenMessenger : public Messenger {
  public:
   void show(int flags, int row, int col, std::string_view text) override { sch_module_message(flags, row, col, text); }
 };
-
-constexpr int kBoxFlags = 0x1A;
 
 void run_fault_calculation(ChainBlock& block, bool from_block_file) {
   gr_register_fonts("*.FNT");
@@ -38,18 +37,19 @@ void run_fault_calculation(ChainBlock& block, bool from_block_file) {
     indexed = branches != nullptr && branches->open_index("netshort.in2") == dbase::Result::ok;
   }
   if (!scheme) {
-    messages.show(kBoxFlags, -1, -1, " Нет файла netshort.db0(1)!"_cp);
+    messages.show(kFaultBoxFlags, -1, -1, " Нет файла netshort.db0(1)!"_cp);
     block.flag = chain_flag::kStop;
     return;
   }
   if (!indexed) {
-    messages.show(kBoxFlags, -1, -1, " Нет файлов netshort.db2 или *.in2!"_cp);
+    messages.show(kFaultBoxFlags, -1, -1, " Нет файлов netshort.db2 или *.in2!"_cp);
     block.flag = chain_flag::kStop;
     return;
   }
   DbBranchStore store(*branches);
   DbNodeResultStore results(db);
-  FaultCalculation calc(store, results, messages);
+  MessageBoxReport report(messages);
+  FaultCalculation calc(store, results, report);
   switch (calc.run_fault_calculation()) {
     case FaultOutcome::results: break;
     case FaultOutcome::editor: chain::chain_name_successor(block, Module::editor); break;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "faultcalc/branch_store.h"
+#include "faultcalc/fault_messages.h"
 
 struct MemoryBranch {
   BranchValues v;
@@ -82,8 +83,11 @@ class MemoryNodeResultStore : public NodeResultStore {
   int header_count_const() const { return records.empty() ? 0 : records.front().node; }
 };
 
-class RecordingMessenger : public Messenger {
+// The message boxes the module would show, kept as their texts; as the calculation's report it
+// keeps what the module says of each problem.
+class RecordingMessenger : public Messenger, public FaultReport {
  public:
   std::vector<std::string> texts;  // CP866
   void show(int, int, int, std::string_view text) override { texts.emplace_back(text); }
+  void report(FaultProblem problem) override { texts.emplace_back(fault_problem_text(problem)); }
 };

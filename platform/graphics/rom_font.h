@@ -1,5 +1,6 @@
 // Character-cell fonts (8 pixels wide, 256 glyphs in code page 866 order, one byte a row),
-// made at build time from the Linux console fonts like netshort.FNT.
+// made at build time from the Linux console fonts like netshort.FNT. The 16-row font is the
+// display's text font.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The text-mode font: 256 glyphs in CP866 order, 16 rows of one byte, the leftmost pixel in bit 7.
-// Generated at build time from the VGA console font (Debian package console-setup-linux).
+// Generated at build time by tools/mkfont from the VGA console fonts (Debian package
+// console-setup-linux); the graphics library's 16-row character cells are these glyphs.
 #pragma once
 
 #include <array>
