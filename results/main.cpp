@@ -165,7 +165,7 @@ void ResultsView::run() {
   draw_results_side_panel(s_.resultPanelStates);
   // Keys typed while the calculation ran are not the start popup's answer: those still on their
   // way from the window land first, and the popup empties the keyboard before it is drawn.
-  std::this_thread::sleep_for(kTypeAheadSettle);
+  if (!machine::the().skips_timed_waits()) std::this_thread::sleep_for(kTypeAheadSettle);
   show_element_results(session, s_.faultTab, s_.resultMode, marker);
   ui::ms_hide();
   sch_redraw(s_.grid);
