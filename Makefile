@@ -5,7 +5,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps configure tree build build-asan bench screenshots fuzz dist test-fresh clean
+.PHONY: run test deps configure tree build build-asan bench screenshots regions fuzz dist test-fresh clean
 
 # The Debian packages for what is made: building and running, plus those of DEPS (test, deb or
 # fuzz), which the targets below set for everything they make.
@@ -55,6 +55,12 @@ bench: build
 # The user's guide's pictures (doc/images/) made again by a headless replay of doc/guide-script.txt.
 screenshots: tree
 	bash doc/screenshots.sh build
+
+# The EGA and CGA screen regions of test_e2e_screens (tests/e2e/screen_regions.txt) and the shots
+# in doc/shots/ taken again from this build, after a screen changed on purpose.
+regions: configure
+	cmake --build build -j $(JOBS) --target test_e2e_screens
+	NETSHORT_UPDATE_REGIONS=1 NETSHORT_SCREEN=headless ctest --test-dir build -R test_e2e_screens --output-on-failure
 
 # Fuzzes the data library's readers and the set-up menu's file readers for a few minutes
 # (FUZZ_SECONDS each); not part of test.

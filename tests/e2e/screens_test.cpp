@@ -1,7 +1,8 @@
 // The launcher on the three adapters (VGA mode 18, EGA mode 16, CGA mode 6), headless, on a
 // drawn and parametrised scheme: the editor, a parameter form, the message of a refused value,
 // the calculation and the fault point's results. Each run must reach the results; the shots
-// are kept for a look (build/artefacts/screens/<adapter>/).
+// are kept for a look (build/artefacts/screens/<adapter>/), and on the EGA and the CGA a few of
+// their regions must be as screen_regions.txt has them (screen_regions.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "platform/common/cp866.h"
 #include "platform/screen/test_support.h"
+#include "tests/e2e/screen_regions.h"
 #include "tests/support/module_tree.h"
 
 namespace {
@@ -81,10 +83,14 @@ TEST_P(Screens, MainScreensOnTheAdapter) {
 
   const std::string protocol = cp866::to_utf8(tree.read_text("netshort.prt"));
   EXPECT_NE(protocol.find("       К1   3М        К1     Ia1="), std::string::npos) << protocol;
-  for (const char* shot : {"editor.png", "form.png", "message.png", "results.png"}) {
+  const std::vector<std::string> shots = {"editor.png", "form.png", "message.png", "results.png"};
+  for (const std::string& shot : shots) {
     ASSERT_TRUE(std::filesystem::exists(tree.file(shot))) << shot;
     tree.keep(shot, std::filesystem::path(NETSHORT_ARTEFACTS) / a.name);
   }
+  const std::filesystem::path kept = std::filesystem::path(NETSHORT_ARTEFACTS) / a.name, source(NETSHORT_SOURCE);
+  ns_test::regions::update_documentation(a.name, kept, shots, source / "doc/shots");
+  if (std::string(a.name) != "vga") ns_test::regions::check(a.name, kept, source / "tests/e2e/screen_regions.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Screens, ::testing::ValuesIn(kAdapters), adapter_name);
