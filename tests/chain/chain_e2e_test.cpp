@@ -326,7 +326,9 @@ TEST(ChainRun, ADotInTheDirectoryStaysInTheSuccessorsName) {
 
 TEST(ChainRun, TheInstallationIsDriveCHoweverDeepItLies) {
   // 150 and more characters with dots in folder names; the modules' names stay short.
-  const fs::path deep = fs::path("/tmp") / ("ns-1.11." + std::string(70, 'd')) / ("x.y" + std::string(70, 'e'));
+  // The process number keeps two builds' runs of this test apart.
+  const fs::path deep = fs::path("/tmp") / ("ns-1.11." + std::to_string(::getpid()) + "." + std::string(70, 'd')) /
+                        ("x.y" + std::string(70, 'e'));
   fs::create_directories(deep);
   {
     RunDir run(deep, "inst.", {1, 2, 3, 6, 10});
