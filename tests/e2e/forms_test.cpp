@@ -279,7 +279,7 @@ TEST_F(Forms, CataloguesOfTheParameterFileAreDocumented) {
     for (const ParameterRow& row : section->rows)
       if (!row.field.empty()) fields += (fields.empty() ? "" : ", ") + row.field;
     const std::string name = section->block.catalogue + ".dbf";
-    EXPECT_NE(readme.find(" | " + name + " | " + fields + " |\n"), std::string::npos) << name << ": " << fields;
+    EXPECT_NE(readme.find(" | BASE\\" + name + " | " + fields + " |\n"), std::string::npos) << name << ": " << fields;
     const std::size_t at = guide.find(" " + name + " ");
     ASSERT_NE(at, std::string::npos) << name;
     const std::size_t from = guide.find_first_not_of(" \r\n", at + name.size() + 1);
