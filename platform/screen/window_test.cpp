@@ -37,6 +37,18 @@ void sound_1000_hz(machine::Machine& m, int length_ms) {
   m.port_out(machine::port::kSpeakerGate, static_cast<std::uint8_t>(m.port_in(machine::port::kSpeakerGate) & ~3));
 }
 
+// Creates the machine, and so starts the display, with the display's error output in a file.
+auto create_logging_to(const fs::path& file) {
+  const int saved = dup(STDERR_FILENO);
+  const int log = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(log, STDERR_FILENO);
+  auto m = machine::Machine::create();
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(log);
+  return m;
+}
+
 // The SDL window on a virtual X server, beside the headless picture of the same machine.
 class WindowTest : public ::testing::Test {
  protected:
@@ -279,14 +291,7 @@ TEST(Window, ASoundDeviceThatCannotBeOpenedSaysNothing) {
   unsetenv("NETSHORT_SCREEN");
   unsetenv("NETSHORT_INPUT");
   unsetenv(machine::kEnvironmentName);
-  // The display's error output goes to a file of the test.
-  const int saved = dup(STDERR_FILENO);
-  const int log = ::open((dir / "display.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(log, STDERR_FILENO);
-  auto m = machine::Machine::create();
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  close(log);
+  auto m = create_logging_to(dir / "display.err");
   setenv("NETSHORT_SCREEN", "headless", 1);
   ASSERT_TRUE(request_window_shot(*m, dir / "standing.png"));
   sound_1000_hz(*m, 300);
@@ -315,13 +320,7 @@ TEST(Window, AScaleTooLargeForAWindowIsNamed) {
   unsetenv("NETSHORT_SCREEN");
   unsetenv("NETSHORT_INPUT");
   unsetenv(machine::kEnvironmentName);
-  const int saved = dup(STDERR_FILENO);
-  const int log = ::open((dir / "display.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(log, STDERR_FILENO);
-  auto m = machine::Machine::create();
-  dup2(saved, STDERR_FILENO);
-  close(saved);
-  close(log);
+  auto m = create_logging_to(dir / "display.err");
   setenv("NETSHORT_SCREEN", "headless", 1);
   unsetenv("NETSHORT_SCALE");
   EXPECT_FALSE(wait_for_window(*m, 5000));
