@@ -45,17 +45,23 @@ constexpr int kWindowWaitMs = 5000;
 
 // The run needs a window or an input script: without either nothing could answer the first
 // module, which would wait for ever.
-bool has_a_user(machine::Machine& pc) {
-  if (environment("NETSHORT_SCREEN") == "headless" || !environment(screen::kInputEnv).empty()) return true;
-  if (screen::wait_for_window(pc, kWindowWaitMs)) return true;
-  const std::string x = environment("DISPLAY"), wayland = environment("WAYLAND_DISPLAY");
-  const std::string why = x.empty() && wayland.empty() ? "no display (DISPLAY is not set)"
-                                                       : "the display \"" + (x.empty() ? wayland : x) + "\" cannot be opened";
+bool played_headless() {
+  return environment("NETSHORT_SCREEN") == "headless" || !environment(screen::kInputEnv).empty();
+}
+
+void say_no_window(const std::string& why) {
   std::fprintf(stderr,
                "netshort: %s, so the program's window cannot be shown.\n"
                "Start netshort on a desktop, or run it without a window with an input script:\n"
                "  NETSHORT_SCREEN=headless NETSHORT_INPUT=script.txt netshort [task directory]\n",
                why.c_str());
+}
+
+bool has_a_user(machine::Machine& pc) {
+  if (played_headless() || screen::wait_for_window(pc, kWindowWaitMs)) return true;
+  const std::string x = environment("DISPLAY"), wayland = environment("WAYLAND_DISPLAY");
+  say_no_window(x.empty() && wayland.empty() ? "no display (DISPLAY is not set)"
+                                             : "the display \"" + (x.empty() ? wayland : x) + "\" cannot be opened");
   return false;
 }
 
@@ -153,6 +159,12 @@ std::string startup_module_path(const std::string& host_path, const std::string&
   name += module_suffix(Module::startup);
   if (name.size() > kModulePathMax) return {};
   return name;
+}
+
+bool can_have_a_user() {
+  if (played_headless() || !environment("DISPLAY").empty() || !environment("WAYLAND_DISPLAY").empty()) return true;
+  say_no_window("no display (DISPLAY is not set)");
+  return false;
 }
 
 int run_launcher() {

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   // The input script is named from where the user started the program.
   screen::anchor_input_script();
+  // Without a window or an input script the run stops before it touches the task directory.
+  if (!chain::can_have_a_user()) return 1;
   if (const std::string error = chain::enter_task_directory(argc == 2 ? argv[1] : ""); !error.empty()) {
     std::fprintf(stderr, "netshort: %s\n", error.c_str());
     return 1;

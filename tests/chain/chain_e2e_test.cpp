@@ -273,6 +273,18 @@ TEST(ChainRun, NoDisplayAndNoInputScriptIsSaidAtOnce) {
   }
 }
 
+TEST(ChainRun, NoDisplaySetsUpNoTaskDirectory) {
+  // With neither a display nor an input script the run stops before it touches the task.
+  RunDir run(NS_RUN_ROOT, "nodisplaytask", {1});
+  run.write_script({"1 flag=0"});
+  const fs::path fresh = run.dir / "fresh-task";
+  const RunResult r = run.run("env -u NETSHORT_SCREEN -u NETSHORT_INPUT -u DISPLAY -u WAYLAND_DISPLAY ./netshort " +
+                              fresh.string());
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.out.find("window cannot be shown"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(fresh));
+}
+
 TEST(ChainRun, ALauncherOnNoDriveSaysSoAndFails) {
   // C: moved elsewhere, started from a task directory of its own: the programs lie on no drive.
   RunDir run(NS_RUN_ROOT, "nodrive", {1});
