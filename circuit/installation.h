@@ -78,6 +78,7 @@ class Installation {
   const std::string& errors() const { return errors_; }
 
   std::string read_text(const char* name) const { return tree_.read_text(name); }
+  void write_text(const char* name, const std::string& bytes) const { tree_.write_text(name, bytes); }
 
   // Bytes a file may grow to in the later runs (a full disk); 0: no limit.
   long file_size_limit = 0;

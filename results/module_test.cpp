@@ -294,6 +294,27 @@ TEST(ResultsViewer, ProtocolArchivedAndDeleted) {
   EXPECT_EQ(again.in.read_text("netshort.prt"), "\r\n");
 }
 
+// "Сохр" with 24 KB free on the archive's disk and a protocol of 88 KB: the archived protocol of
+// the task stays as it was, and the user is told.
+TEST(ResultsViewer, ProtocolArchivedOnANearlyFullDiskKeepsTheArchivedOne) {
+  ViewerRun run(radial_scheme());
+  std::filesystem::create_directory(run.in.file("ARCH"));
+  const ns_test::SmallDisk disk(run.in.file("ARCH"), 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs to be had here";
+  std::strcpy(run.in.block().archiveDir, "ARCH");
+  std::strcpy(run.in.block().taskName, "TASK1");
+  const std::string old_copy(11200, 'o');
+  run.in.write_text("ARCH/TASK1.prt", old_copy);
+  disk.fill_to(24 * 1024);
+  run.in.write_text("netshort.prt", run.protocol_before + std::string(88 * 1024, 'p'));
+  ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + key("Enter") + kExit), 0) << run.in.errors();
+  EXPECT_NE(run.in.messages().find("Недостаточно места на диске!"), std::string::npos) << run.in.messages();
+  const std::string archived = run.in.read_text("ARCH/TASK1.prt");
+  EXPECT_TRUE(archived == old_copy) << archived.size() << " bytes";
+  EXPECT_TRUE(std::filesystem::exists(run.in.file("netshort.prt")));
+  EXPECT_FALSE(std::filesystem::exists(run.in.file("ARCH/TASK1.~pr")));
+}
+
 TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
   const struct {
     const char* archive;

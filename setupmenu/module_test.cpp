@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <unistd.h>
@@ -56,12 +57,19 @@ class Installation {
   // Runs a program of the installation in its directory, headless, with the script.
   int run(const std::vector<std::string>& args, const std::string& script,
           const std::vector<std::string>& env = {}) const {
+    return spawn(command(args, script, env));
+  }
+  // The command that run() runs, its script written.
+  ns_test::Command command(const std::vector<std::string>& args, const std::string& script,
+                           const std::vector<std::string>& env = {}) const {
     put("script.txt", script);
     ns_test::Command c = ns_test::installation_command(args, env);
     c.input = (dir_ / "script.txt").string();
     c.environment.insert(c.environment.begin(), {"NETSHORT_BLOCK_DUMP", (dir_ / "blocks.bin").string()});
-    return ns_test::ModuleTree::exit_code(ns_test::spawn_in(dir_, c));
+    return c;
   }
+  int spawn(const ns_test::Command& c) const { return ns_test::ModuleTree::exit_code(ns_test::spawn_in(dir_, c)); }
+  const fs::path& dir() const { return dir_; }
   // The module alone on a block file that the start-up module made.
   int run_menu(const std::string& script) const {
     if (!fs::exists(file("netshort.blk"))) {
@@ -514,6 +522,126 @@ TEST(SetupModule, ArchivingAsksWithADamagedDialogFile) {
     ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump ask.txt\nkey C\n" + kLeave), 0);
     EXPECT_NE(in.text("ask.txt").find(c.shown), std::string::npos) << in.text("ask.txt").substr(0, 2000);
     EXPECT_EQ(in.text("TASKS/sample.db0"), archived);
+  }
+}
+
+// The archive's three operations with a rename that fails (EIO) or a kill at each rename they
+// make: afterwards (after the next start, for a kill) the task's files are all the old ones or
+// all the new ones, nothing of the replacement is left over, and a failure names its file.
+TEST(SetupModule, ArchiveReadAndCopyReplaceTheirFilesWholeUnderFaultsAtEveryRename) {
+  if (!ns_test::strace_available()) GTEST_SKIP() << "strace cannot trace here";
+  struct SetFile {
+    std::string path, old_bytes, new_bytes;
+  };
+  struct Operation {
+    const char* name;
+    std::string script;
+    // Puts the old set in place and the sources of the new one; → the set's files.
+    std::function<std::vector<SetFile>(const Installation&)> prepare;
+  };
+  const std::string clear = "key End\n" + [] {
+    std::string s;
+    for (int i = 0; i < 14; ++i) s += "key Backspace\n";
+    return s;
+  }();
+  const std::string told = std::string(kSettle) + "dump told.txt\nkey Enter\n";
+  auto other_task = [](const Installation& in) {
+    in.put("TASKS/other.tsk", "    0 other the other task\r\nTASKS\r\nBASE\r\nTMP\r\n" +
+                                  lines_of(in.text("netshort.rem"))[4] + "\r\n" + lines_of(in.text("netshort.rem"))[5] + "\r\n");
+    in.put("TASKS/other.db0", "other elements");
+    in.put("TASKS/other.db1", "other wires");
+  };
+  const Operation operations[] = {
+      {"archive over an archived task", menu_entry(2, 0) + kSettle + "key N\n" + told + kLeave,
+       [](const Installation& in) {
+         std::vector<SetFile> set = {{"TASKS/sample.tsk", "old task file", in.text("netshort.rem")},
+                                     {"TASKS/sample.db0", "old elements", in.text("netshort.db0")},
+                                     {"TASKS/sample.db1", "old wires", in.text("netshort.db1")}};
+         for (const SetFile& f : set) in.put(f.path, f.old_bytes);
+         return set;
+       }},
+      {"read", menu_entry(2, 1) + kSettle + "key Enter\n" + kSettle + "key N\n" + told + kLeave,
+       [&](const Installation& in) {
+         other_task(in);
+         return std::vector<SetFile>{{"netshort.rem", in.text("netshort.rem"), in.text("TASKS/other.tsk")},
+                                     {"netshort.db0", in.text("netshort.db0"), in.text("TASKS/other.db0")},
+                                     {"netshort.db1", in.text("netshort.db1"), in.text("TASKS/other.db1")}};
+       }},
+      {"copy over an old copy",
+       menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text OUT\nkey Enter\n" + kSettle + "key Y\n" + told +
+           kLeave,
+       [&](const Installation& in) {
+         other_task(in);
+         fs::create_directories(in.file("OUT"));
+         std::vector<SetFile> set = {{"OUT/other.tsk", "old copy's task file", in.text("TASKS/other.tsk")},
+                                     {"OUT/other.db0", "old copy's elements", "other elements"},
+                                     {"OUT/other.db1", "old copy's wires", "other wires"}};
+         for (const SetFile& f : set) in.put(f.path, f.old_bytes);
+         return set;
+       }},
+  };
+  // Files a replacement may leave: temporaries, backups, the journal.
+  auto leftovers = [](const Installation& in) {
+    std::string found;
+    for (const char* dir : {".", "TASKS", "OUT"}) {
+      if (!fs::is_directory(in.file(dir))) continue;
+      for (const auto& e : fs::directory_iterator(in.file(dir))) {
+        const std::string name = e.path().filename().string();
+        if (name.find('~') != std::string::npos || name == "netshort.jnl") found += name + " ";
+      }
+    }
+    return found;
+  };
+  for (const Operation& op : operations) {
+    Installation in;
+    ASSERT_EQ(in.run({"netshort.001", "netshort.blk"}, ""), 0);
+    const std::string block = in.text("netshort.blk");
+    const std::string rem = in.text("netshort.rem"), db0 = in.text("netshort.db0"), db1 = in.text("netshort.db1");
+    auto reset = [&] {
+      in.put("netshort.blk", block);
+      in.put("netshort.rem", rem);
+      in.put("netshort.db0", db0);
+      in.put("netshort.db1", db1);
+      return op.prepare(in);
+    };
+    auto state = [&](const std::vector<SetFile>& set) {
+      bool all_old = true, all_new = true;
+      for (const SetFile& f : set) {
+        const std::string now = in.text(f.path);
+        all_old = all_old && now == f.old_bytes;
+        all_new = all_new && now == f.new_bytes;
+      }
+      return all_old ? "old" : all_new ? "new" : "torn";
+    };
+    std::vector<SetFile> set = reset();
+    const ns_test::Command plain = in.command({"netshort.009", "netshort.blk"}, op.script);
+    const int renames = ns_test::count_calls(in.dir(), plain, "rename,renameat,renameat2");
+    ASSERT_EQ(std::string(state(set)), "new") << op.name;
+    ASSERT_GE(renames, 3) << op.name;
+    for (int k = 1; k <= renames; ++k) {
+      for (const bool kill : {false, true}) {
+        SCOPED_TRACE(std::string(op.name) + (kill ? ": kill at rename " : ": EIO at rename ") + std::to_string(k));
+        set = reset();
+        fs::remove(in.file("told.txt"));
+        const std::string inject = "inject=rename,renameat,renameat2:error=EIO" + std::string(kill ? ":signal=KILL" : "") +
+                                   ":when=" + std::to_string(k);
+        in.spawn(ns_test::under_strace(in.command({"netshort.009", "netshort.blk"}, op.script), {"-e", inject}));
+        if (kill) {
+          // The next start completes the replacement or undoes it.
+          in.put("netshort.blk", block);
+          ASSERT_EQ(in.run({"netshort.001", "netshort.blk"}, ""), 0);
+          EXPECT_NE(std::string(state(set)), "torn");
+        } else {
+          const std::string result = state(set);
+          EXPECT_EQ(result, "old");
+          if (result == "old") {
+            const std::string shown = in.text("told.txt");
+            EXPECT_NE(shown.find(": задача не изменена!"), std::string::npos) << shown.substr(0, 2000);
+          }
+        }
+        EXPECT_EQ(leftovers(in), "");
+      }
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/machine/machine.h"
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
+#include "setupmenu/file_set.h"
 #include "setupmenu/task_file.h"
 #include "uilib/keys.h"
 
@@ -111,6 +112,10 @@ void run_startup(ChainBlock& block, bool from_launcher) {
     chain::chain_name_startup_successor(block);
   }
   sch_use_block(block);
+  // A copy of a task that a kill interrupted is completed or undone before the task is read.
+  if (recover_file_set() != dos::kOk)
+    sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight,
+                         " Не завершена замена файлов задачи: см. netshort.jnl!"_cp.view());
   std::string annotation;
   bool buffer = true;
   try {

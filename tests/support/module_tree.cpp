@@ -8,7 +8,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +207,61 @@ int spawn_in(const fs::path& dir, const Command& c) {
   int status = -1;
   if (pid > 0) ::waitpid(pid, &status, 0);
   return status;
+}
+
+namespace {
+constexpr char kStrace[] = "/usr/bin/strace";
+}  // namespace
+
+SmallDisk::SmallDisk(const fs::path& where, long bytes) : where_(where) {
+  const std::string options = "size=" + std::to_string(bytes);
+  mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+}
+
+void SmallDisk::fill_to(long bytes) const {
+  std::ofstream out(where_ / "filler", std::ios::binary | std::ios::app);
+  const std::string block(512, 'f');
+  for (struct statvfs st{}; ::statvfs(where_.c_str(), &st) == 0 &&
+                            static_cast<long>(st.f_bavail * st.f_frsize) > bytes;) {
+    if (!out.write(block.data(), static_cast<std::streamsize>(block.size())) || !out.flush()) break;
+  }
+}
+
+bool strace_available() {
+  if (::access(kStrace, X_OK) != 0) return false;
+  Command probe;
+  probe.program = kStrace;
+  probe.args = {"-qq", "-o", "/dev/null", "/bin/true"};
+  probe.error_file = "/dev/null";
+  return ModuleTree::exit_code(spawn_in("/", probe)) == 0;
+}
+
+Command under_strace(Command c, const std::vector<std::string>& options) {
+  std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("--");
+  args.push_back(c.program.starts_with('/') ? c.program : "./" + c.program);
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  c.program = kStrace;
+  c.args = std::move(args);
+  return c;
+}
+
+int count_calls(const fs::path& dir, const Command& c, const std::string& calls) {
+  const fs::path log = dir / "strace-count.txt";
+  Command counted = under_strace(c, {"-e", "trace=" + calls});
+  counted.args[3] = log.string();  // the "-o" file
+  spawn_in(dir, counted);
+  std::ifstream in(log);
+  int n = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" = ") != std::string::npos) ++n;
+  fs::remove(log);
+  return n;
 }
 
 Command installation_command(const std::vector<std::string>& args, const std::vector<std::string>& env) {

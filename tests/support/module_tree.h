@@ -89,6 +89,32 @@ int spawn_in(const std::filesystem::path& dir, const Command& c);
 // removed, standard error left as it is and "NAME=VALUE" settings.
 Command installation_command(const std::vector<std::string>& args, const std::vector<std::string>& env);
 
+// Faults injected into a program's system calls by strace (the package strace): true when it is
+// there and may trace here.
+bool strace_available();
+// The command run under strace with its options (for example {"-e",
+// "inject=rename:error=EIO:when=2"}), strace's own output dropped.
+Command under_strace(Command c, const std::vector<std::string>& options);
+// How many of the system calls (strace's names, comma-separated) the command makes.
+int count_calls(const std::filesystem::path& dir, const Command& c, const std::string& calls);
+
+// A small disk: a tmpfs of `bytes` mounted on an existing directory for the object's lifetime
+// (root only; mounted() is false where it cannot be had).
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& where, long bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  // Writes a file of filler bytes until the disk has at most `bytes` left.
+  void fill_to(long bytes) const;
+
+ private:
+  std::filesystem::path where_;
+  bool mounted_ = false;
+};
+
 class ModuleTree {
  public:
   // /tmp/netshort-<prefix>-XXXXXX holding the named files of the installation tree (those it
