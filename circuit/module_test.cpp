@@ -276,12 +276,20 @@ TEST(Modules, BuilderTableFailuresEndThroughTheErrorScreen) {
   }
 }
 
-TEST(Modules, MissingParameterFileStopsTheChain) {
-  Installation in;
-  in.write_scheme(source_and_lines(160));
-  std::filesystem::remove(in.file("netshort.tbl"));
-  ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
-  EXPECT_EQ(in.block().flag, 0);
+// A parameter file that is missing or cannot be read (a directory in its place) is named, and the
+// run goes back to the editor instead of ending.
+TEST(Modules, MissingParameterFileIsToldAndTheRunGoesBackToTheEditor) {
+  for (const bool directory : {false, true}) {
+    SCOPED_TRACE(directory ? "a directory" : "missing");
+    Installation in;
+    in.write_scheme(source_and_lines(160));
+    std::filesystem::remove(in.file("netshort.tbl"));
+    if (directory) std::filesystem::create_directory(in.file("netshort.tbl"));
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    EXPECT_EQ(in.block().flag, chain_flag::kBackToEditor);
+    EXPECT_EQ(path_of(in.block()), "netshort.002");
+    EXPECT_TRUE(said(in, "Нет файла netshort.tbl или он не читается!")) << in.messages();
+  }
 }
 
 TEST(Modules, FaultCalculationFailurePaths) {

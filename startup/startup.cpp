@@ -44,12 +44,26 @@ std::string protocol_header(const dos::DateTime& now, std::string_view task_name
   return out;
 }
 
+std::string task_file_failure(int values) {
+  if (values < 0) return " Нет файла задачи NETSHORT.REM!"_cp.c_str();
+  const char* what = values < 2                ? " В NETSHORT.REM нет номера или имени задачи (строка 1)!"
+                     : values < 5              ? " В NETSHORT.REM нет директорий (строки 2-4)!"
+                     : values < 5 + kColourCount ? " В NETSHORT.REM нет всех 45 цветов (строка 5)!"
+                                                 : " В NETSHORT.REM нет всех 15 значений палитры (строка 6)!";
+  return cp866::from_utf8(what);
+}
+
 bool startup_load_task(ChainBlock& block, std::string& annotation_buffer) {
   TaskFileInput file;
-  if (!open_first_task_file(file)) {
+  // The run cannot go on without its task: what is wrong is said, on the screen and for the log.
+  auto refuse = [&block](int values) {
+    const std::string text = task_file_failure(values);
+    std::fprintf(stderr, "netshort.001: %s\n", cp866::to_utf8(text).c_str());
+    sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight, text);
     block.flag = chain_flag::kStop;
     return false;
-  }
+  };
+  if (!open_first_task_file(file)) return refuse(-1);
   bool name_replaced = false;
   const int values = task_file_scan(file.read_all(), block, &annotation_buffer, &name_replaced);
   if (name_replaced) {
@@ -60,8 +74,9 @@ bool startup_load_task(ChainBlock& block, std::string& annotation_buffer) {
   block.orientation = 1;
   block.toolIndex = 0;
   block.panelRow = 0;
-  block.flag = values == kTaskFileValues ? chain_flag::kStartupDone : chain_flag::kStop;
-  return values == kTaskFileValues;
+  if (values != kTaskFileValues) return refuse(values);
+  block.flag = chain_flag::kStartupDone;
+  return true;
 }
 
 void startup_write_protocol_header(const ChainBlock& block, const dos::DateTime& now) {
@@ -101,13 +116,13 @@ bool startup_graphics(ChainBlock& block, int (*set_mode)(int)) {
   return true;
 }
 
-void run_startup(ChainBlock& block, bool from_launcher) {
+int run_startup(ChainBlock& block, bool from_launcher) {
   gr_bind_machine(machine::the());
   gr_set_mode(kGrModeText);
   if (from_launcher) {
     if (block.flag != chain_flag::kHandOver) {
       block.flag = chain_flag::kStop;
-      return;
+      return 0;
     }
     chain::chain_name_startup_successor(block);
   }
@@ -123,6 +138,8 @@ void run_startup(ChainBlock& block, bool from_launcher) {
   } catch (const std::bad_alloc&) {
     buffer = false;
   }
-  if (buffer && startup_load_task(block, annotation)) startup_write_protocol_header(block, dos::dos_now());
+  const bool task = buffer && startup_load_task(block, annotation);
+  if (task) startup_write_protocol_header(block, dos::dos_now());
   startup_graphics(block);
+  return task || !buffer ? 0 : kTaskFileFailureStatus;
 }

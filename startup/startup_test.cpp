@@ -157,11 +157,13 @@ TEST(StartupModule, TaskFileFailuresEndTheRunWithTheGraphicsModeSet) {
     const char* name;
     const char* task_file;  // nullptr: none
     const char* task_name;  // what reached the block
+    const char* told;       // what the screen and the log say
   };
   const Case cases[] = {
-      {"no task file", nullptr, ""},
-      {"fourteen palette values", "    0 beta b\r\nA\r\nB\r\nC\r\n", "beta"},
-      {"first line only", "    0 gamma g\r\n", "gamma"},
+      {"no task file", nullptr, "", "Нет файла задачи NETSHORT.REM!"},
+      {"fourteen palette values", "    0 beta b\r\nA\r\nB\r\nC\r\n", "beta", "нет всех 15 значений палитры (строка 6)!"},
+      {"first line only", "    0 gamma g\r\n", "gamma", "нет директорий (строки 2-4)!"},
+      {"an empty file", "", "", "нет номера или имени задачи (строка 1)!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,7 +171,10 @@ TEST(StartupModule, TaskFileFailuresEndTheRunWithTheGraphicsModeSet) {
     fs::remove(in.file("netshort.rem"));
     if (c.task_file != nullptr)
       in.put("netshort.rem", std::string(c.task_file) + (std::string(c.task_file).size() > 20 ? colours + "1 2 3 4 5 6 7 8 9 10 11 12 13 14 \r\n" : ""));
-    ASSERT_EQ(in.run_block_file(), 0);
+    in.put("script.txt", "move 0 0\ndump screen.txt\nkey Enter\n");
+    // Not a success: the status says so, and the screen and the log say what is wrong.
+    ASSERT_EQ(in.run_block_file({"NETSHORT_INPUT=" + in.file("script.txt").string()}), kTaskFileFailureStatus);
+    EXPECT_NE(in.text("screen.txt").find(c.told), std::string::npos) << in.text("screen.txt").substr(0, 2000);
     const ChainBlock b = in.block_file();
     EXPECT_EQ(b.flag, chain_flag::kStop);
     EXPECT_STREQ(b.taskName, c.task_name);
@@ -178,6 +183,11 @@ TEST(StartupModule, TaskFileFailuresEndTheRunWithTheGraphicsModeSet) {
     EXPECT_EQ(b.viewHeight, 440);
     EXPECT_EQ(b.zoom, 1);
     EXPECT_FALSE(fs::exists(in.file("netshort.prt")));
+    // Through the launcher, as the user starts it: the run ends with the module's status.
+    if (c.task_file != nullptr && *c.task_file != '\0') {
+      EXPECT_EQ(in.run({"netshort"}, {"NETSHORT_INPUT=" + in.file("script.txt").string()}), kTaskFileFailureStatus);
+      EXPECT_NE(in.text("screen.txt").find(c.told), std::string::npos);
+    }
   }
 }
 
