@@ -82,12 +82,15 @@ class Installation {
 
   // Bytes a file may grow to in the later runs (a full disk); 0: no limit.
   long file_size_limit = 0;
+  // strace's options for the later runs (faults injected); empty: none.
+  std::vector<std::string> strace;
 
  private:
   // Keys for the messages that wait; every message also goes to the log.
   ns_test::Command command(const char* module, const char* error_file) const {
     ns_test::Command c;
     c.file_size_limit = file_size_limit;
+    c.strace = strace;
     c.program = module;
     c.input = "keys.txt";
     c.error_file = error_file;

@@ -66,9 +66,15 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
   DbBuilderTables tables(db, *elements, *wires, *branches);
   BuilderIo io;
   io.message = sch_module_message;
+  bool protocol_told = false;  // a protocol that cannot be written is said once
   io.protocol = [&](std::string_view text) {
-    return protocol && std::fwrite(text.data(), 1, text.size(), protocol.get()) == text.size() &&
-           std::fflush(protocol.get()) == 0;
+    const bool written = protocol && std::fwrite(text.data(), 1, text.size(), protocol.get()) == text.size() &&
+                         std::fflush(protocol.get()) == 0;
+    if (!written && !protocol_told) {
+      protocol_told = true;
+      sch_tell_protocol_not_written();
+    }
+    return written;
   };
   switch (build_circuit(tables, *parameters, print_all, io)) {
     case BuilderOutcome::fault_calculation:

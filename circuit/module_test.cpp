@@ -290,6 +290,33 @@ TEST(Modules, MissingParameterFileIsToldAndTheRunGoesBackToTheEditor) {
     EXPECT_EQ(path_of(in.block()), "netshort.002");
     EXPECT_TRUE(said(in, "Нет файла netshort.tbl или он не читается!")) << in.messages();
   }
+  screen::devices(machine::the()).script = {};  // the keys its messages took are not the next test's
+}
+
+// A fault at each write of the builder's protocol lines (a full disk): the user is told that the
+// protocol could not be written, and the build goes on.
+TEST(Modules, AProtocolWriteThatFailsIsTold) {
+  if (!ns_test::strace_available()) GTEST_SKIP() << "strace cannot trace here";
+  Installation in;
+  in.write_scheme(source_and_lines(160));
+  const std::string protocol = in.file("netshort.prt").string();
+  ns_test::Command probe;
+  probe.program = "netshort.004";
+  probe.args = {"netshort.blk"};
+  ChainBlock block = in.block();
+  std::ofstream(in.file("netshort.blk"), std::ios::binary).write(reinterpret_cast<const char*>(&block), sizeof block);
+  const int writes = ns_test::count_calls(in.dir(), probe, "write", {"-P", protocol});
+  ASSERT_GE(writes, 2);
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("ENOSPC at protocol write " + std::to_string(k));
+    Installation again;
+    again.write_scheme(source_and_lines(160));
+    again.strace = {"-P", again.file("netshort.prt").string(), "-e", "inject=write:error=ENOSPC:when=" + std::to_string(k)};
+    ASSERT_EQ(again.run("netshort.004"), 0) << again.errors();
+    EXPECT_EQ(again.block().flag, chain_flag::kToFaultCalc);
+    EXPECT_TRUE(said(again, "Не удалось записать протокол netshort.prt!")) << again.messages();
+  }
+  screen::devices(machine::the()).script = {};  // the keys its messages took are not the next test's
 }
 
 TEST(Modules, FaultCalculationFailurePaths) {

@@ -315,6 +315,35 @@ TEST(ResultsViewer, ProtocolArchivedOnANearlyFullDiskKeepsTheArchivedOne) {
   EXPECT_FALSE(std::filesystem::exists(run.in.file("ARCH/TASK1.~pr")));
 }
 
+// A fault at each write of the lines a popup appends to the protocol (a full disk): the user is
+// told, once, that the protocol could not be written.
+TEST(ResultsViewer, AProtocolWriteThatFailsIsTold) {
+  if (!ns_test::strace_available()) GTEST_SKIP() << "strace cannot trace here";
+  // A spare key after each popup for the message that may follow it.
+  const std::string script = key("Enter") + key("Space") + click(298, 160) + key("Enter") + key("Space") + click(298, 220) +
+                             key("Enter") + key("Space") + kExit;
+  int writes = 0;
+  {
+    ViewerRun count(radial_scheme());
+    count.in.strace = {"-o", count.in.file("writes.txt").string(), "-P", count.in.file("netshort.prt").string(), "-e",
+                       "trace=write"};
+    ASSERT_EQ(count.view(script), 0) << count.in.errors();
+    std::ifstream log(count.in.file("writes.txt"));
+    for (std::string line; std::getline(log, line);) writes += line.find(" = ") != std::string::npos;
+  }
+  ASSERT_GE(writes, 2);
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("ENOSPC at protocol write " + std::to_string(k));
+    ViewerRun run(radial_scheme());
+    run.in.strace = {"-P", run.in.file("netshort.prt").string(), "-e", "inject=write:error=ENOSPC:when=" + std::to_string(k)};
+    ASSERT_EQ(run.view(script), 0) << run.in.errors();
+    const std::string& said = run.in.messages();
+    const std::size_t told = said.find("Не удалось записать протокол netshort.prt!");
+    EXPECT_NE(told, std::string::npos) << said;
+    EXPECT_EQ(said.find("Не удалось записать протокол", told + 1), std::string::npos) << "once: " << said;
+  }
+}
+
 TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
   const struct {
     const char* archive;

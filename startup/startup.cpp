@@ -89,11 +89,14 @@ void startup_write_protocol_header(const ChainBlock& block, const dos::DateTime&
              date == dos::pack_date(now.year, now.month, now.day) && dos::dos_seek(handle, 0, 2, end) == dos::kOk;
     if (!append) dos::dos_close(handle);
   }
-  if (!append && dos::dos_create(kProtocolFileName, 0, handle) != dos::kOk) return;
+  if (!append && dos::dos_create(kProtocolFileName, 0, handle) != dos::kOk) {
+    sch_tell_protocol_not_written();
+    return;
+  }
   const std::string header = protocol_header(now, std::string_view(block.taskName, strnlen(block.taskName, sizeof block.taskName - 1)));
   std::size_t written = 0;
-  dos::dos_write(handle, header.data(), header.size(), written);
-  dos::dos_close(handle);
+  const bool whole = dos::dos_write(handle, header.data(), header.size(), written) == dos::kOk && written == header.size();
+  if (dos::dos_close(handle) != dos::kOk || !whole) sch_tell_protocol_not_written();
 }
 
 bool startup_graphics(ChainBlock& block, int (*set_mode)(int)) {

@@ -29,7 +29,8 @@ std::string task_file_failure(int values);
 bool startup_load_task(ChainBlock& block, std::string& annotation_buffer);
 
 // Appends the header to the day's protocol, or starts the protocol afresh when it is missing or
-// was last changed on another day. A protocol that cannot be written loses the header.
+// was last changed on another day. A protocol that cannot be written loses the header, and the
+// user is told.
 void startup_write_protocol_header(const ChainBlock& block, const dos::DateTime& now);
 
 // Sets the best graphics mode of 18, 16 and 6 (through set_mode: 0 set, -1 the adapter lacks

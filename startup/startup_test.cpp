@@ -54,11 +54,14 @@ class Installation {
   // the given environment settings; returns the exit status (-1 for a signal).
   int run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const {
     ns_test::Command c = ns_test::installation_command(args, env);
+    c.strace = strace;
     c.cleared.push_back("NETSHORT_INPUT");
     c.environment.insert(c.environment.begin(), {"NETSHORT_BLOCK_DUMP", (dir_ / "blocks.bin").string()});
     return ns_test::ModuleTree::exit_code(ns_test::spawn_in(dir_, c));
   }
   int run_block_file(const std::vector<std::string>& env = {}) const { return run({"netshort.001", "netshort.blk"}, env); }
+
+  std::vector<std::string> strace;  // strace's options of the later runs (faults injected)
 
   ChainBlock block_file() const {
     ChainBlock b{};
@@ -194,10 +197,22 @@ TEST(StartupModule, TaskFileFailuresEndTheRunWithTheGraphicsModeSet) {
 TEST(StartupModule, AProtocolThatCannotBeWrittenLosesOnlyTheHeader) {
   Installation in;
   fs::create_directory(in.file("netshort.prt"));
-  ASSERT_EQ(in.run_block_file(), 0);
+  in.put("script.txt", "move 0 0\ndump screen.txt\nkey Enter\n");
+  ASSERT_EQ(in.run_block_file({"NETSHORT_INPUT=" + in.file("script.txt").string()}), 0);
   const ChainBlock b = in.block_file();
   EXPECT_EQ(b.flag, chain_flag::kStartupDone);
   EXPECT_EQ(b.videoMode, 18);
+  EXPECT_NE(in.text("screen.txt").find("Не удалось записать протокол netshort.prt!"), std::string::npos);
+
+  // The header's write refused as on a full disk: told as well.
+  if (!ns_test::strace_available()) GTEST_SKIP() << "strace cannot trace here";
+  Installation full;
+  full.put("netshort.prt", "");
+  full.strace = {"-P", full.file("netshort.prt").string(), "-e", "inject=write:error=ENOSPC"};
+  full.put("script.txt", "move 0 0\ndump screen.txt\nkey Enter\n");
+  ASSERT_EQ(full.run_block_file({"NETSHORT_INPUT=" + full.file("script.txt").string()}), 0);
+  EXPECT_EQ(full.block_file().flag, chain_flag::kStartupDone);
+  EXPECT_NE(full.text("screen.txt").find("Не удалось записать протокол netshort.prt!"), std::string::npos);
 }
 
 TEST(StartupModule, RefusedCommandLinesTouchNothing) {

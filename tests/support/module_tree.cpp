@@ -175,6 +175,10 @@ bool shows(const std::vector<std::string>& rows, const std::string& text) {
   return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
 }
 
+namespace {
+constexpr char kStrace[] = "/usr/bin/strace";
+}  // namespace
+
 int spawn_in(const fs::path& dir, const Command& c) {
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -197,9 +201,18 @@ int spawn_in(const fs::path& dir, const Command& c) {
       const rlimit limit{static_cast<rlim_t>(c.file_size_limit), static_cast<rlim_t>(c.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    const std::string program = c.program.starts_with('/') ? c.program : "./" + c.program;
-    std::vector<char*> argv{const_cast<char*>(c.program.c_str())};
-    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    std::string program = c.program.starts_with('/') ? c.program : "./" + c.program;
+    std::vector<std::string> words{c.program};
+    if (!c.strace.empty()) {
+      words = {kStrace, "-f", "-qq"};
+      if (std::find(c.strace.begin(), c.strace.end(), "-o") == c.strace.end()) words.insert(words.end(), {"-o", "/dev/null"});
+      words.insert(words.end(), c.strace.begin(), c.strace.end());
+      words.insert(words.end(), {"--", program});
+      program = kStrace;
+    }
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
@@ -208,10 +221,6 @@ int spawn_in(const fs::path& dir, const Command& c) {
   if (pid > 0) ::waitpid(pid, &status, 0);
   return status;
 }
-
-namespace {
-constexpr char kStrace[] = "/usr/bin/strace";
-}  // namespace
 
 SmallDisk::SmallDisk(const fs::path& where, long bytes) : where_(where) {
   const std::string options = "size=" + std::to_string(bytes);
@@ -240,22 +249,11 @@ bool strace_available() {
   return ModuleTree::exit_code(spawn_in("/", probe)) == 0;
 }
 
-Command under_strace(Command c, const std::vector<std::string>& options) {
-  std::vector<std::string> args = {"-f", "-qq", "-o", "/dev/null"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back("--");
-  args.push_back(c.program.starts_with('/') ? c.program : "./" + c.program);
-  args.insert(args.end(), c.args.begin(), c.args.end());
-  c.program = kStrace;
-  c.args = std::move(args);
-  return c;
-}
-
-int count_calls(const fs::path& dir, const Command& c, const std::string& calls) {
+int count_calls(const fs::path& dir, Command c, const std::string& calls, const std::vector<std::string>& options) {
   const fs::path log = dir / "strace-count.txt";
-  Command counted = under_strace(c, {"-e", "trace=" + calls});
-  counted.args[3] = log.string();  // the "-o" file
-  spawn_in(dir, counted);
+  c.strace = {"-o", log.string(), "-e", "trace=" + calls};
+  c.strace.insert(c.strace.end(), options.begin(), options.end());
+  spawn_in(dir, c);
   std::ifstream in(log);
   int n = 0;
   for (std::string line; std::getline(in, line);)

@@ -74,6 +74,10 @@ struct Command {
   std::vector<std::string> cleared;    // variables removed
   std::optional<std::pair<unsigned, unsigned>> user;  // user and group ids to run as (when root)
   long file_size_limit = 0;            // bytes a file may grow to (a full disk); 0: none
+  // Not empty: the program runs under strace with these options (faults injected into its
+  // system calls, for example {"-e", "inject=rename:error=EIO:when=2"}); strace's own output
+  // is dropped unless they name a file with "-o".
+  std::vector<std::string> strace;
 };
 
 // The character cells of the machine's graphics screen as the graphics library writes them,
@@ -89,14 +93,13 @@ int spawn_in(const std::filesystem::path& dir, const Command& c);
 // removed, standard error left as it is and "NAME=VALUE" settings.
 Command installation_command(const std::vector<std::string>& args, const std::vector<std::string>& env);
 
-// Faults injected into a program's system calls by strace (the package strace): true when it is
-// there and may trace here.
+// Faults injected into a program's system calls by strace (the package strace, Command::strace):
+// true when it is there and may trace here.
 bool strace_available();
-// The command run under strace with its options (for example {"-e",
-// "inject=rename:error=EIO:when=2"}), strace's own output dropped.
-Command under_strace(Command c, const std::vector<std::string>& options);
-// How many of the system calls (strace's names, comma-separated) the command makes.
-int count_calls(const std::filesystem::path& dir, const Command& c, const std::string& calls);
+// How many of the system calls (strace's names, comma-separated) the command makes; more strace
+// options (such as {"-P", path}) narrow them.
+int count_calls(const std::filesystem::path& dir, Command c, const std::string& calls,
+                const std::vector<std::string>& options = {});
 
 // A small disk: a tmpfs of `bytes` mounted on an existing directory for the object's lifetime
 // (root only; mounted() is false where it cannot be had).
