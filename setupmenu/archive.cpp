@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/common/cp866.h"
+#include "platform/dbase/dbase.h"
 #include "platform/dos/dos.h"
 #include "setupmenu/colours.h"
 #include "setupmenu/file_set.h"
@@ -125,6 +126,17 @@ void tell_set_failure(const ChainBlock& b, int result, const SetFailure& failure
   menu_message(b, line.c_str());
 }
 
+// The current task's tables that are no readable table (missing or damaged), named; empty when
+// both are readable. Such a table never replaces a good archived one.
+std::string unreadable_table() {
+  for (const char* name : {"netshort.db0", "netshort.db1"}) {
+    dbase::Library db;
+    db.set_errors_fatal(false);
+    if (db.open(name, dbase::Access::shared) == nullptr) return name;
+  }
+  return {};
+}
+
 // The archiving of the handler; true when the task went into the archive.
 bool archive_current(SetupMenu& menu) {
   ChainBlock& b = menu.block;
@@ -138,6 +150,10 @@ bool archive_current(SetupMenu& menu) {
       std::snprintf(b.taskName, sizeof b.taskName, "%s", name.c_str());
       menu_save_task_file(menu);
       ask_name = false;
+    }
+    if (const std::string table = unreadable_table(); !table.empty()) {
+      menu_message(b, std::string(table).append(" не читается: задача не архивирована!"_cp.view()).c_str());
+      return false;
     }
     SetFailure failure;
     const int result = archive_store(b, overwrite, &failure);
@@ -218,8 +234,15 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
   const std::string rewritten = line + (lf == std::string::npos ? std::string() : bytes.substr(lf + 1));
 
   if (const int e = write_file_whole(tsk_path, rewritten)) return e;
-  for (const char* ext : extensions)
-    dos::dos_rename(p.directory + p.name + ext, p.directory + std::string(new_name) + ext);
+  // A rename that fails takes the ones done back, and the task file its first line.
+  for (std::size_t i = 0; i < std::size(extensions); ++i) {
+    if (const int e = dos::dos_rename(p.directory + p.name + extensions[i], p.directory + std::string(new_name) + extensions[i])) {
+      for (std::size_t j = i; j-- > 0;)
+        dos::dos_rename(p.directory + std::string(new_name) + extensions[j], p.directory + p.name + extensions[j]);
+      write_file_whole(tsk_path, bytes);
+      return e;
+    }
+  }
   return 0;
 }
 
@@ -369,8 +392,10 @@ void task_read(SetupMenu& menu) {
 }
 
 void task_rename(SetupMenu& menu) {
-  on_chosen_task(menu, [](const std::string& path) {
-    task_rename_files(path, edit_task_name(" Новое имя задачи: "_cp.c_str(), split_path(path).name));
+  on_chosen_task(menu, [&menu](const std::string& path) {
+    const int result = task_rename_files(path, edit_task_name(" Новое имя задачи: "_cp.c_str(), split_path(path).name));
+    if (result == -4) menu_message(menu.block, "Задача с таким именем уже есть в архиве: не переименована!"_cp.c_str());
+    else if (const char* text = file_failure_text(result)) menu_message(menu.block, text);
   });
 }
 

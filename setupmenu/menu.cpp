@@ -141,8 +141,10 @@ void menu_run(ChainBlock& block) {
   try {
     TaskFileInput in;
     const bool opened = in.open();
+    menu.taskFileUnread = !opened && dos::dos_exists(kTaskFileName);
+    if (menu.taskFileUnread) menu_message(block, task_file_unread_text());
     const bool good = opened && menu_read_task_file(menu, in) == 0;
-    if (!good || !dos::dos_exists(block.archiveDir) || !dos::dos_exists(block.databaseDir)) {
+    if (!menu.taskFileUnread && (!good || !dos::dos_exists(block.archiveDir) || !dos::dos_exists(block.databaseDir))) {
       ui::ui_flush_keys();
       menu.startupPass = true;
       menu_task_description(menu);

@@ -261,28 +261,36 @@ TEST(SetupModule, ADirectoryLongerThanItsFieldStaysWholeUnlessRetyped) {
   EXPECT_FALSE(fs::exists(in.file(host.substr(0, 40)))) << "no directory under the cut name";
 }
 
+// The current element table made a readable one of n elements; its bytes.
+std::string elements(const Installation& in, int n) {
+  std::vector<ns_test::ElementRow> rows(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) rows[static_cast<std::size_t>(i)].x = 20.0 * i;
+  ns_test::write_elements(in.file("netshort.db0"), rows, true);
+  return in.text("netshort.db0");
+}
+
 TEST(SetupModule, ArchivingAsksBeforeItOverwrites) {
   Installation in;
-  in.put("netshort.db0", "elements one");
+  const std::string one = elements(in, 1);
   ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kLeave), 0);
-  EXPECT_EQ(in.text("TASKS/sample.db0"), "elements one");
+  EXPECT_EQ(in.text("TASKS/sample.db0"), one);
   EXPECT_EQ(in.text("TASKS/sample.tsk"), in.text("netshort.rem"));
   EXPECT_TRUE(fs::exists(in.file("TASKS/sample.db1")));
 
   // Again: question 7; NO overwrites.
-  in.put("netshort.db0", "elements two");
+  const std::string two = elements(in, 2);
   ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump ask.txt\nshot ask.png\nkey N\n" + kLeave), 0);
   EXPECT_NE(in.text("ask.txt").find("есть в архиве"), std::string::npos);
-  EXPECT_EQ(in.text("TASKS/sample.db0"), "elements two");
+  EXPECT_EQ(in.text("TASKS/sample.db0"), two);
 
   // YES asks for a new name: the current task takes it too.
-  in.put("netshort.db0", "elements three");
+  const std::string three = elements(in, 3);
   ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "key Y\n" + kSettle +
                         "key End\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\n"
                         "key Backspace\ntext second\nkey Enter\n" + kLeave),
             0);
-  EXPECT_EQ(in.text("TASKS/sample.db0"), "elements two");
-  EXPECT_EQ(in.text("TASKS/second.db0"), "elements three");
+  EXPECT_EQ(in.text("TASKS/sample.db0"), two);
+  EXPECT_EQ(in.text("TASKS/second.db0"), three);
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 12), "    0 second");
 }
 
@@ -518,11 +526,76 @@ TEST(SetupModule, ArchivingAsksWithADamagedDialogFile) {
     std::string damaged = shipped;
     damaged.replace(damaged.find(box), box.size(), c.line);
     in.put("netshort.dlg", damaged);
-    in.put("netshort.db0", "elements again");
+    elements(in, 2);
     ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump ask.txt\nkey C\n" + kLeave), 0);
     EXPECT_NE(in.text("ask.txt").find(c.shown), std::string::npos) << in.text("ask.txt").substr(0, 2000);
     EXPECT_EQ(in.text("TASKS/sample.db0"), archived);
   }
+}
+
+// A current table that is no readable table never replaces the archived one: the archiving is
+// refused with the table named.
+TEST(SetupModule, ArchivingRefusesACurrentTableThatCannotBeRead) {
+  Installation in;
+  const std::string good = elements(in, 2);
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kLeave), 0);
+  ASSERT_EQ(in.text("TASKS/sample.db0"), good);
+  for (const char* table : {"netshort.db0", "netshort.db1"}) {
+    SCOPED_TRACE(table);
+    const std::string before = in.text(table);
+    fs::resize_file(in.file(table), 40);
+    const std::string archived_tsk = in.text("TASKS/sample.tsk");
+    ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump told.txt\nkey Enter\n" + kLeave), 0);
+    EXPECT_NE(in.text("told.txt").find(std::string(table) + " не читается: задача не архивирована!"), std::string::npos)
+        << in.text("told.txt").substr(0, 2000);
+    EXPECT_EQ(in.text("TASKS/sample.db0"), good);
+    EXPECT_EQ(in.text("TASKS/sample.tsk"), archived_tsk);
+    in.put(table, before);
+  }
+}
+
+// Renaming an archived task to the name of another is refused, and said.
+TEST(SetupModule, RenamingToAnExistingNameIsRefusedAndSaid) {
+  Installation in;
+  for (const char* name : {"one", "two"}) {
+    in.put(std::string("TASKS/") + name + ".tsk", std::string("    0 ") + name + " a\r\nTASKS\r\n");
+    in.put(std::string("TASKS/") + name + ".db0", name);
+    in.put(std::string("TASKS/") + name + ".db1", name);
+  }
+  const std::string clear = "key End\n" + [] {
+    std::string s;
+    for (int i = 0; i < 14; ++i) s += "key Backspace\n";
+    return s;
+  }();
+  ASSERT_EQ(in.run_menu(menu_entry(2, 2) + kSettle + "key Enter\n" + kSettle + clear + "text two\nkey Enter\n" + kSettle +
+                        "dump told.txt\nkey Enter\n" + kLeave),
+            0);
+  EXPECT_NE(in.text("told.txt").find("Задача с таким именем уже есть в архиве: не переименована!"), std::string::npos)
+      << in.text("told.txt").substr(0, 2000);
+  EXPECT_EQ(in.text("TASKS/one.db0"), "one");
+  EXPECT_EQ(in.text("TASKS/two.db0"), "two");
+}
+
+// A task file that is there but cannot be opened (a read refused) is never rewritten with the
+// defaults: the user is told, and the file keeps its annotation.
+TEST(SetupModule, ATaskFileThatCannotBeOpenedIsNotWrittenOver) {
+  if (!ns_test::strace_available()) GTEST_SKIP() << "strace cannot trace here";
+  Installation in;
+  ASSERT_EQ(in.run_menu(kLeave), 0);
+  std::vector<std::string> lines = lines_of(in.text("netshort.rem"));
+  lines[0] = "    0 mine my own annotation";
+  std::string rem;
+  for (const std::string& l : lines) rem += l + "\r\n";
+  in.put("netshort.rem", rem);
+  // Also the colour form's saving, which writes the task file.
+  ns_test::Command c = in.command({"netshort.009", "netshort.blk"},
+                                  std::string(kSettle) + "dump told.txt\nkey Enter\n" + menu_entry(4, 0) + kSettle +
+                                      "text 3\nkey Enter\nkey Esc\n" + kSettle + "key Enter\n" + kLeave);
+  c.strace = {"-P", in.file("netshort.rem").string(), "-e", "inject=openat:error=EACCES"};
+  ASSERT_EQ(in.spawn(c), 0);
+  EXPECT_NE(in.text("told.txt").find("Файл NETSHORT.REM не открывается: он не перезаписан!"), std::string::npos)
+      << in.text("told.txt").substr(0, 2000);
+  EXPECT_EQ(in.text("netshort.rem"), rem);
 }
 
 // The archive's three operations with a rename that fails (EIO) or a kill at each rename they
@@ -625,7 +698,9 @@ TEST(SetupModule, ArchiveReadAndCopyReplaceTheirFilesWholeUnderFaultsAtEveryRena
         fs::remove(in.file("told.txt"));
         const std::string inject = "inject=rename,renameat,renameat2:error=EIO" + std::string(kill ? ":signal=KILL" : "") +
                                    ":when=" + std::to_string(k);
-        in.spawn(ns_test::under_strace(in.command({"netshort.009", "netshort.blk"}, op.script), {"-e", inject}));
+        ns_test::Command faulty = in.command({"netshort.009", "netshort.blk"}, op.script);
+        faulty.strace = {"-e", inject};
+        in.spawn(faulty);
         if (kill) {
           // The next start completes the replacement or undoes it.
           in.put("netshort.blk", block);

@@ -20,6 +20,8 @@ void menu_message(const ChainBlock& b, const char* text) {
   ui::ui_get_key(ui::kFilterNone);
 }
 
+const char* task_file_unread_text() { return "Файл NETSHORT.REM не открывается: он не перезаписан!"_cp.c_str(); }
+
 const char* file_failure_text(int result) {
   switch (result) {
     case 0: case -4: return nullptr;
@@ -31,6 +33,10 @@ const char* file_failure_text(int result) {
 }
 
 void menu_save_task_file(SetupMenu& menu) {
+  if (menu.taskFileUnread) {
+    menu_message(menu.block, task_file_unread_text());
+    return;
+  }
   const int result = task_file_write(menu.block, menu.taskAnnotation);
   if (const char* text = file_failure_text(result)) menu_message(menu.block, text);
 }
