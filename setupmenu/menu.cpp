@@ -143,7 +143,8 @@ void menu_run(ChainBlock& block) {
     const bool opened = in.open();
     menu.taskFileUnread = !opened && dos::dos_exists(kTaskFileName);
     if (menu.taskFileUnread) menu_message(block, task_file_unread_text());
-    const bool good = opened && menu_read_task_file(menu, in) == 0;
+    // Values put back to their defaults are told; the task itself needs no questions for them.
+    const bool good = opened && (menu_read_task_file(menu, in) & ~kTaskValuesReplaced) == 0;
     if (!menu.taskFileUnread && (!good || !dos::dos_exists(block.archiveDir) || !dos::dos_exists(block.databaseDir))) {
       ui::ui_flush_keys();
       menu.startupPass = true;

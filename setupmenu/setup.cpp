@@ -44,6 +44,8 @@ void menu_save_task_file(SetupMenu& menu) {
 int menu_read_task_file(SetupMenu& menu, TaskFileInput& in) {
   const int result = task_file_read(in, menu.block, menu.taskAnnotation);
   if (result & kTaskNameReplaced) menu_message(menu.block, "Недопустимое имя задачи в NETSHORT.REM заменено на sample!"_cp.c_str());
+  if (result & kTaskValuesReplaced)
+    menu_message(menu.block, task_values_replaced_text());
   if (result & kTaskBaseReplaced) menu_message(menu.block, "Директория базы данных не найдена: взята BASE!"_cp.c_str());
   return result;
 }

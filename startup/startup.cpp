@@ -71,6 +71,9 @@ bool startup_load_task(ChainBlock& block, std::string& annotation_buffer) {
     sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight,
                          " Недопустимое имя задачи в NETSHORT.REM заменено на sample!"_cp.view());
   }
+  if (values == kTaskFileValues && task_values_bound(block))
+    sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight,
+                         task_values_replaced_text());
   block.orientation = 1;
   block.toolIndex = 0;
   block.panelRow = 0;
