@@ -246,7 +246,13 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
   return 0;
 }
 
+namespace {
+std::filesystem::path drive_directory(const std::string& dos_dir);
+}  // namespace
+
 int task_copy_files(const std::string& tsk_path, const std::string& directory, bool overwrite, SetFailure* failure) {
+  // A directory whose links lead off the drives is no place for a copy, as it is none for the erase.
+  if (dos::dos_exists(directory) && drive_directory(directory).empty()) return kOffTheDrives;
   const PathParts p = split_path(tsk_path);
   const std::string target = dos::dos_join(directory, p.name);
   const std::string target_tsk = target + p.extension;
@@ -374,7 +380,8 @@ void copy_chosen(const ChainBlock& b, const std::string& path) {
     if (dialog_show_box(kAskCopyExists) != 0) return;
     result = task_copy_files(path, target, true, &failure);
   }
-  if (result != 0) tell_set_failure(b, result, failure);
+  if (result == kOffTheDrives) menu_message(b, "Задача не скопирована: адрес вне дисков задачи!"_cp.c_str());
+  else if (result != 0) tell_set_failure(b, result, failure);
   else dos::dos_delete(kProtocol);
 }
 

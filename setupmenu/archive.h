@@ -47,7 +47,11 @@ int task_read_files(const std::string& tsk_path, SetFailure* failure = nullptr);
 // names exists already. → 0, −4 a new name exists, or a DOS error code.
 int task_rename_files(const std::string& tsk_path, std::string_view new_name);
 
-// Copies the archived task of tsk_path into directory: its .tsk (replacing one only with
+// The result of a copy into a directory whose links lead off the drives.
+inline constexpr int kOffTheDrives = -5;
+
+// Copies the archived task of tsk_path into directory (refused with kOffTheDrives when it lies
+// off the drives): its .tsk (replacing one only with
 // overwrite; this copy's result is the result), then its .db0 and .db1, the three replaced whole
 // or not at all.
 int task_copy_files(const std::string& tsk_path, const std::string& directory, bool overwrite,

@@ -598,6 +598,34 @@ TEST(SetupModule, ATaskFileThatCannotBeOpenedIsNotWrittenOver) {
   EXPECT_EQ(in.text("netshort.rem"), rem);
 }
 
+// A copy into a link of the auxiliary directory that leads off the drives is refused, as the
+// erase refuses it: nothing lands outside.
+TEST(SetupModule, ACopyNeverFollowsALinkOffTheDrives) {
+  Installation in;
+  char pattern[] = "/tmp/netshort-outside-XXXXXX";
+  const fs::path outside = ::mkdtemp(pattern);
+  fs::create_directory_symlink(outside, in.file("TMP/link"));
+  in.put("TASKS/other.tsk", "    0 other o\r\nTASKS\r\n");
+  in.put("TASKS/other.db0", "E");
+  in.put("TASKS/other.db1", "W");
+  const std::vector<std::string> real_drives = {"NETSHORT_DRIVES="};
+  const std::string clear = "key End\n" + [] {
+    std::string s;
+    for (int i = 0; i < 14; ++i) s += "key Backspace\n";
+    return s;
+  }();
+  ASSERT_EQ(in.run({"netshort.001", "netshort.blk"}, "", real_drives), 0);
+  ASSERT_EQ(in.run({"netshort.009", "netshort.blk"},
+                   menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text TMP\\link\nkey Enter\n" + kSettle +
+                       "dump told.txt\nkey Enter\n" + kLeave,
+                   real_drives),
+            0);
+  EXPECT_NE(in.text("told.txt").find("Задача не скопирована: адрес вне дисков задачи!"), std::string::npos)
+      << in.text("told.txt").substr(0, 2000);
+  EXPECT_TRUE(fs::is_empty(outside));
+  fs::remove_all(outside);
+}
+
 // The archive's three operations with a rename that fails (EIO) or a kill at each rename they
 // make: afterwards (after the next start, for a kill) the task's files are all the old ones or
 // all the new ones, nothing of the replacement is left over, and a failure names its file.
