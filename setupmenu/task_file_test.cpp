@@ -300,7 +300,8 @@ TEST(TaskFile, ColourAndPaletteRanges) {
       {false, 0, 1, true},                    {false, 2, 35, false},             {false, 3, -1, true},
       {false, 3, 0, false},                   {false, 13, 17, true},             {false, 13, 18, false},
       {false, 5, 64 + 6, true},               {false, 14, 63, true},             {false, 14, 61, true},
-      {false, 14, 14, false},                 {false, 14, 64 + 63, true},
+      {false, 14, 14, false},                 {false, 14, 64 + 63, true},        {false, 3, 255, false},
+      {false, 3, -(64 + 17), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.colour ? "colour " : "tool ") + std::to_string(c.index) + " = " + std::to_string(c.value));

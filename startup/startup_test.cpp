@@ -259,8 +259,8 @@ TEST(StartupModule, ABadTaskNameIsReplacedAndTheUserTold) {
   }
 }
 
-// Colours and palette values out of their ranges (an element of kind 35 or -1 would be placed
-// invisible) are replaced by their defaults, and the user is told; the values in range stay.
+// Colours and palette values out of their ranges (an element of kind 35, or of kind -1 from the
+// code 255, would be placed invisible) are replaced by their defaults, and the user is told; the values in range stay.
 TEST(StartupModule, OutOfRangeColoursAndPaletteValuesTakeTheirDefaults) {
   Installation in;
   std::string rem = in.text("netshort.rem");
@@ -271,7 +271,7 @@ TEST(StartupModule, OutOfRangeColoursAndPaletteValuesTakeTheirDefaults) {
   std::string colours = "99 3 ";  // the scheme's lines in colour 99, its background 3
   for (int i = 2; i < kColourCount; ++i) colours += std::to_string(kDefaultColours[static_cast<std::size_t>(i)]) + " ";
   lines[4] = colours;
-  lines[5] = "1 2 35 -1 5 6 7 8 9 10 11 12 13 17 62 ";
+  lines[5] = "1 2 35 255 -5 6 7 8 9 10 11 12 13 17 62 ";  // -5: the code 5, drawn
   rem.clear();
   for (const std::string& l : lines) rem += l + "\r\n";
   in.put("netshort.rem", rem);
@@ -282,7 +282,7 @@ TEST(StartupModule, OutOfRangeColoursAndPaletteValuesTakeTheirDefaults) {
   EXPECT_EQ(b.colours[0], kDefaultColours[0]);
   EXPECT_EQ(b.colours[1], 3);
   const std::vector<std::int16_t> tools(b.toolCodes, b.toolCodes + kToolCount);
-  EXPECT_EQ(tools, (std::vector<std::int16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 62}));
+  EXPECT_EQ(tools, (std::vector<std::int16_t>{1, 2, 3, 4, -5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 62}));
   EXPECT_NE(in.text("screen.txt").find("Недопустимые цвета или значения палитры в NETSHORT.REM заменены!"),
             std::string::npos);
 }
