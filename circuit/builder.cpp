@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 
+#include "circuit/parameter_limits.h"
 #include "circuit/source_data.h"
 #include "platform/common/cp866.h"
 #include "scheme/terminals.h"
@@ -88,6 +89,11 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
       tables.write_ind(i, 0);
       lacking = true;
       continue;
+    }
+    // A value beyond its row's limits is never computed: the element and the row are named.
+    if (const std::optional<std::string> refused = value_beyond_limits(parameters, e)) {
+      message(kWaitKeyOrRight, *refused);
+      return BuilderOutcome::editor_error;
     }
     raise_longest(*captions, longest);
 

@@ -189,6 +189,35 @@ TEST(Modules, BuilderFailurePathsAndTheirSuccessors) {
   }
 }
 
+// Values the forms would refuse, written by another program (a line of -1 km, a fault of -1 s, a
+// peak factor above 2): the build goes back to the editor with the element and the row named, and
+// the fault calculation is never started on them.
+TEST(Modules, ValuesBeyondTheParameterFilesLimitsAreNamedAndNotComputed) {
+  const struct {
+    const char* name;
+    std::size_t element;
+    int row;
+    const char* value;
+    const char* told;
+  } cases[] = {
+      {"a line of -1 km", 1, 6, "-1", "Ошибка  в исходных данных! W1: L,км = -1"},
+      {"a fault of -1 s", 3, 2, "-1", "Ошибка  в исходных данных! К1: t,с = -1"},
+      {"a peak factor of 2.5", 0, 13, "2.5", "Ошибка  в исходных данных! С1: Куд = 2.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation in;
+    MemoryBuilderTables t = source_and_lines(160);
+    t.elements[c.element].prm[static_cast<std::size_t>(c.row)] = c.value;
+    in.write_scheme(t);
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    EXPECT_EQ(in.block().flag, chain_flag::kBackToEditor);
+    EXPECT_EQ(path_of(in.block()), "netshort.002");
+    EXPECT_TRUE(said(in, c.told)) << in.messages();
+    expect_index_in_step(in);
+  }
+}
+
 // A parameter text that is no finite number ends the build on its data error; the fault
 // calculation started afterwards on the tables it left finds them in step.
 TEST(Modules, FaultCalculationAfterADataErrorFindsTheBranchTableAndItsIndexInStep) {

@@ -2,6 +2,8 @@
 // installation, the viewer driven headless by an input script.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -47,8 +49,10 @@ MemoryBuilderTables transformer_scheme() {
 // The viewer's installation: the calculation's modules run first; the viewer is copied in.
 class ViewerRun {
  public:
-  explicit ViewerRun(const MemoryBuilderTables& scheme) {
+  // prepare: changes to the installation before the calculation runs.
+  explicit ViewerRun(const MemoryBuilderTables& scheme, const std::function<void(const Installation&)>& prepare = {}) {
     in.copy_in("netshort.006");
+    if (prepare) prepare(in);
     in.write_scheme(scheme);
     EXPECT_EQ(in.run("netshort.004"), 0);
     EXPECT_EQ(in.run("netshort.005"), 0);
@@ -553,7 +557,14 @@ TEST(ResultsViewer, PopupLinesTooWideStayWithinTheFrame) {
   t.add(2, 100, 120, 1, line);
   t.add(2, 100, 140, 1, line);
   t.add(63, 100, 150, 0, kMarker);
-  ViewerRun run(t);
+  // A parameter file whose limits let a source of 2000 kA through.
+  ViewerRun run(t, [](const Installation& in) {
+    std::string table = in.read_text("netshort.tbl");
+    const std::size_t at = table.find("%8.3f|0.001 999", table.find("box 1 "));
+    ASSERT_NE(at, std::string::npos);
+    table.replace(at, 15, "%8.3f|0.001 9999");
+    in.write_text("netshort.tbl", table);
+  });
   ASSERT_EQ(run.view(key("Enter") + click(298, 160) + "move 300 300\n" + shot("results_wide_lines.png") + key("Enter") +
                      "move 300 300\n" + shot("results_wide_lines_closed.png") + kExit),
             0)
