@@ -27,11 +27,12 @@ int printer_status(int n) { return printer_service(2, n, 0); }
 
 int printer_put_char(int n, int c) { return printer_service(0, n, c); }
 
-void printer_put_string(std::string_view s) {
+bool printer_put_string(std::string_view s) {
   for (const char c : s) {
-    if (c == '\n') printer_put_char(0, '\r');
-    printer_put_char(0, static_cast<unsigned char>(c));
+    if (c == '\n' && !printer_ready(printer_put_char(0, '\r'))) return false;
+    if (!printer_ready(printer_put_char(0, static_cast<unsigned char>(c)))) return false;
   }
+  return true;
 }
 
 void printer_bell() { printer_put_char(0, 0x07); }

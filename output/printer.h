@@ -26,8 +26,9 @@ constexpr bool printer_ready(int status) {
 int printer_status(int n);
 // Service 0: prints c on printer n; the status after it, -1 for another n.
 int printer_put_char(int n, int c);
-// The characters of s to printer 0, each line feed as CR LF; the status is not looked at.
-void printer_put_string(std::string_view s);
+// The characters of s to printer 0, each line feed as CR LF. → false when the printer did not
+// take one of them (its status after it not ready: a printer file that cannot be written).
+bool printer_put_string(std::string_view s);
 void printer_bell();   // BEL
 void printer_reset();  // ESC @
 // 500 Hz for 9 timer ticks on the speaker.

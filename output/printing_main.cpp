@@ -45,7 +45,14 @@ void print(const std::string& protocol) {
       printer_alarm();
       if (yes("Отменить печать? (Y/N)"_cp)) return;
     }
-    printer_put_string(line);
+    if (!printer_put_string(line)) {
+      // Bytes the printer did not take are never dropped without a word.
+      printer_alarm();
+      sch_module_message(kQuestionFlags, -1, -1, "Принтер не принял протокол: печать прервана!"_cp);
+      ui::KeyEvent key{};
+      ui::sys_read_key(key);
+      return;
+    }
     if (++counter == kLinesPerPause) {
       printer_bell();
       printer_alarm();
