@@ -204,6 +204,10 @@ int spawn_in(const fs::path& dir, const Command& c) {
     std::string program = c.program.starts_with('/') ? c.program : "./" + c.program;
     std::vector<std::string> words{c.program};
     if (!c.strace.empty()) {
+      // The leak checker of a sanitizer build cannot run under a tracer.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string options = std::string(asan != nullptr ? asan : "") + (asan != nullptr && *asan ? ":" : "") + "detect_leaks=0";
+      ::setenv("ASAN_OPTIONS", options.c_str(), 1);
       words = {kStrace, "-f", "-qq"};
       if (std::find(c.strace.begin(), c.strace.end(), "-o") == c.strace.end()) words.insert(words.end(), {"-o", "/dev/null"});
       words.insert(words.end(), c.strace.begin(), c.strace.end());
