@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 
+#include "circuit/parameter_limits.h"
 #include "circuit/source_data.h"
 #include "platform/common/cp866.h"
 #include "scheme/terminals.h"
@@ -89,6 +90,11 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     if (!parameters_complete(static_cast<std::uint32_t>(e.ind), captions->required_mask)) {
       lacking = true;
       continue;
+    }
+    // A value beyond its row's limits is never computed: the element and the row are named.
+    if (const std::optional<std::string> refused = value_beyond_limits(parameters, e)) {
+      message(kWaitKeyOrRight, *refused);
+      return BuilderOutcome::editor_error;
     }
     raise_longest(*captions, longest);
 

@@ -142,7 +142,8 @@ TEST(Builder, DataErrorKeepsWhatWasWrittenBefore) {
   bad[4] = "десять";  // not a number: reads as 0, the reactance would be infinite
   r.tables.add(1, 100, 100, 1, bad);
   EXPECT_EQ(r.go(), BuilderOutcome::editor_error);
-  EXPECT_EQ(r.io.messages.back(), cp("Ошибка  в исходных данных!"));
+  // The text is no number within the row's limits: the element and the row are named.
+  EXPECT_EQ(r.io.messages.back(), cp("Ошибка  в исходных данных! С1: Iк(3),кА = десять "));
   ASSERT_EQ(r.tables.branches.size(), 2u);
   EXPECT_NE(r.io.protocol.find(cp("LR1")), std::string::npos);
   EXPECT_EQ(r.tables.elements[2].ind & 0x8000, 0);

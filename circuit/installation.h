@@ -78,15 +78,19 @@ class Installation {
   const std::string& errors() const { return errors_; }
 
   std::string read_text(const char* name) const { return tree_.read_text(name); }
+  void write_text(const char* name, const std::string& bytes) const { tree_.write_text(name, bytes); }
 
   // Bytes a file may grow to in the later runs (a full disk); 0: no limit.
   long file_size_limit = 0;
+  // strace's options for the later runs (faults injected); empty: none.
+  std::vector<std::string> strace;
 
  private:
   // Keys for the messages that wait; every message also goes to the log.
   ns_test::Command command(const char* module, const char* error_file) const {
     ns_test::Command c;
     c.file_size_limit = file_size_limit;
+    c.strace = strace;
     c.program = module;
     c.input = "keys.txt";
     c.error_file = error_file;

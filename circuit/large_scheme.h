@@ -1,7 +1,8 @@
 // A scheme of 63 nodes and about 120 elements of mixed kinds, for the benchmarks: seven columns
 // of nine grid points joined by two-terminal elements, the columns joined at their tops by
 // lines and wires, a one-terminal element on the left of most points, the fault marker at the
-// foot of the middle column.
+// foot of the middle column. Every value lies within the shipped parameter file's limits (the
+// machines at 10.5 kV).
 #pragma once
 
 #include "circuit/memory_tables.h"
@@ -20,13 +21,13 @@ inline void add_large_scheme(MemoryBuilderTables& t) {
   const std::map<int, std::string> transformer = {{0, "T"}, {1, "TDN"}, {2, "40"}, {3, "115"}, {4, "115"},
                                                   {6, "10.5"}, {7, "170"}, {8, "Y0/Y0"}, {9, "0"}, {10, "0"}, {13, "0"}, {14, "0"}};
   const std::map<int, std::string>& system = bench_rows::kSystem;
-  const std::map<int, std::string> generator = {{0, "G"}, {1, "TVF"}, {2, "100"}, {3, "115"}, {4, "0.8"}, {5, "0.2"},
+  const std::map<int, std::string> generator = {{0, "G"}, {1, "TVF"}, {2, "100"}, {3, "10.5"}, {4, "0.8"}, {5, "0.2"},
                                                 {6, "0.25"}, {10, "0.3"}, {14, "0"}};
-  const std::map<int, std::string> motor = {{0, "M"}, {1, "A"}, {2, "1000"}, {3, "115"}, {4, "2"}, {5, "90"},
+  const std::map<int, std::string> motor = {{0, "M"}, {1, "A"}, {2, "1000"}, {3, "10.5"}, {4, "2"}, {5, "90"},
                                             {6, "0.95"}, {7, "6"}, {8, "1.2"}, {9, "0"}, {10, "0.05"}};
-  const std::map<int, std::string> synchronous = {{0, "SD"}, {1, "S"}, {2, "1000"}, {3, "115"}, {4, "0.9"}, {5, "0.2"},
+  const std::map<int, std::string> synchronous = {{0, "SD"}, {1, "S"}, {2, "1000"}, {3, "10.5"}, {4, "0.9"}, {5, "0.2"},
                                                   {6, "0.2"}, {7, "95"}, {10, "0.1"}, {14, "0"}};
-  const std::map<int, std::string> compensator = {{0, "SK"}, {1, "K"}, {2, "50000"}, {3, "115"}, {5, "0.2"},
+  const std::map<int, std::string> compensator = {{0, "SK"}, {1, "K"}, {2, "50000"}, {3, "10.5"}, {5, "0.2"},
                                                   {6, "0.25"}, {10, "0.1"}, {14, "0"}};
   const std::map<int, std::string> per_unit = {{0, "PU"}, {2, "100"}, {3, "115"}, {5, "0.01"}, {6, "0.2"}, {7, "0.01"},
                                                {8, "0.2"}, {9, "0.03"}, {10, "0.6"}, {11, "1"}, {12, "0"}};

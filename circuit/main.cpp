@@ -7,6 +7,7 @@
 #include "circuit/builder.h"
 #include "circuit/db_tables.h"
 #include "launcher/chain.h"
+#include "platform/common/cp866.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
@@ -40,7 +41,10 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
   std::optional<ParameterFile> parameters;
   if (dos::resolve_path("netshort.tbl", host) == 0) parameters = ParameterFile::open(host);
   if (!parameters) {
-    block.flag = chain_flag::kStop;
+    // Without its parameter file no scheme can be built: said, and back to the editor.
+    sch_module_message(0x1A, -1, -1, " Нет файла netshort.tbl или он не читается!"_cp.view());
+    block.flag = chain_flag::kBackToEditor;
+    chain::chain_name_successor(block, Module::editor, true);
     return;
   }
   dbase::Library db;
@@ -64,9 +68,15 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
   DbBuilderTables tables(db, *elements, *wires, *branches);
   BuilderIo io;
   io.message = sch_module_message;
+  bool protocol_told = false;  // a protocol that cannot be written is said once
   io.protocol = [&](std::string_view text) {
-    return protocol && std::fwrite(text.data(), 1, text.size(), protocol.get()) == text.size() &&
-           std::fflush(protocol.get()) == 0;
+    const bool written = protocol && std::fwrite(text.data(), 1, text.size(), protocol.get()) == text.size() &&
+                         std::fflush(protocol.get()) == 0;
+    if (!written && !protocol_told) {
+      protocol_told = true;
+      sch_tell_protocol_not_written();
+    }
+    return written;
   };
   // The scheme drawn again: the parameter entry's forms come over it without "Ждите!".
   io.wait_over = [&] {

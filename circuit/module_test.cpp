@@ -189,6 +189,35 @@ TEST(Modules, BuilderFailurePathsAndTheirSuccessors) {
   }
 }
 
+// Values the forms would refuse, written by another program (a line of -1 km, a fault of -1 s, a
+// peak factor above 2): the build goes back to the editor with the element and the row named, and
+// the fault calculation is never started on them.
+TEST(Modules, ValuesBeyondTheParameterFilesLimitsAreNamedAndNotComputed) {
+  const struct {
+    const char* name;
+    std::size_t element;
+    int row;
+    const char* value;
+    const char* told;
+  } cases[] = {
+      {"a line of -1 km", 1, 6, "-1", "Ошибка  в исходных данных! W1: L,км = -1"},
+      {"a fault of -1 s", 3, 2, "-1", "Ошибка  в исходных данных! К1: t,с = -1"},
+      {"a peak factor of 2.5", 0, 13, "2.5", "Ошибка  в исходных данных! С1: Куд = 2.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation in;
+    MemoryBuilderTables t = source_and_lines(160);
+    t.elements[c.element].prm[static_cast<std::size_t>(c.row)] = c.value;
+    in.write_scheme(t);
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    EXPECT_EQ(in.block().flag, chain_flag::kBackToEditor);
+    EXPECT_EQ(path_of(in.block()), "netshort.002");
+    EXPECT_TRUE(said(in, c.told)) << in.messages();
+    expect_index_in_step(in);
+  }
+}
+
 // A parameter text that is no finite number ends the build on its data error; the fault
 // calculation started afterwards on the tables it left finds them in step.
 TEST(Modules, FaultCalculationAfterADataErrorFindsTheBranchTableAndItsIndexInStep) {
@@ -284,12 +313,47 @@ TEST(Modules, BuilderTableFailuresEndThroughTheErrorScreen) {
   }
 }
 
-TEST(Modules, MissingParameterFileStopsTheChain) {
+// A parameter file that is missing or cannot be read (a directory in its place) is named, and the
+// run goes back to the editor instead of ending.
+TEST(Modules, MissingParameterFileIsToldAndTheRunGoesBackToTheEditor) {
+  for (const bool directory : {false, true}) {
+    SCOPED_TRACE(directory ? "a directory" : "missing");
+    Installation in;
+    in.write_scheme(source_and_lines(160));
+    std::filesystem::remove(in.file("netshort.tbl"));
+    if (directory) std::filesystem::create_directory(in.file("netshort.tbl"));
+    ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
+    EXPECT_EQ(in.block().flag, chain_flag::kBackToEditor);
+    EXPECT_EQ(path_of(in.block()), "netshort.002");
+    EXPECT_TRUE(said(in, "Нет файла netshort.tbl или он не читается!")) << in.messages();
+  }
+  screen::devices(machine::the()).script = {};  // the keys its messages took are not the next test's
+}
+
+// A fault at each write of the builder's protocol lines (a full disk): the user is told that the
+// protocol could not be written, and the build goes on.
+TEST(Modules, AProtocolWriteThatFailsIsTold) {
+  if (!ns_test::strace_available()) GTEST_SKIP() << "strace cannot trace here";
   Installation in;
   in.write_scheme(source_and_lines(160));
-  std::filesystem::remove(in.file("netshort.tbl"));
-  ASSERT_EQ(in.run("netshort.004"), 0) << in.errors();
-  EXPECT_EQ(in.block().flag, 0);
+  const std::string protocol = in.file("netshort.prt").string();
+  ns_test::Command probe;
+  probe.program = "netshort.004";
+  probe.args = {"netshort.blk"};
+  ChainBlock block = in.block();
+  std::ofstream(in.file("netshort.blk"), std::ios::binary).write(reinterpret_cast<const char*>(&block), sizeof block);
+  const int writes = ns_test::count_calls(in.dir(), probe, "write", {"-P", protocol});
+  ASSERT_GE(writes, 2);
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("ENOSPC at protocol write " + std::to_string(k));
+    Installation again;
+    again.write_scheme(source_and_lines(160));
+    again.strace = {"-P", again.file("netshort.prt").string(), "-e", "inject=write:error=ENOSPC:when=" + std::to_string(k)};
+    ASSERT_EQ(again.run("netshort.004"), 0) << again.errors();
+    EXPECT_EQ(again.block().flag, chain_flag::kToFaultCalc);
+    EXPECT_TRUE(said(again, "Не удалось записать протокол netshort.prt!")) << again.messages();
+  }
+  screen::devices(machine::the()).script = {};  // the keys its messages took are not the next test's
 }
 
 TEST(Modules, FaultCalculationFailurePaths) {

@@ -1,6 +1,8 @@
 // The builder and the fault calculation together, on schemes with known answers.
 #include <gtest/gtest.h>
 
+#include "platform/common/cp866.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -32,7 +34,8 @@ struct Calculated {
 // Builds the circuit and runs the calculation over its records in index order.
 Calculated calculate(MemoryBuilderTables& tables) {
   RecordedIo io;
-  EXPECT_EQ(build_circuit(tables, shipped_parameter_file(), true, io.io()), BuilderOutcome::fault_calculation);
+  EXPECT_EQ(build_circuit(tables, shipped_parameter_file(), true, io.io()), BuilderOutcome::fault_calculation)
+      << (io.messages.empty() ? "" : cp866::to_utf8(io.messages.back()));
   Calculated c;
   load_branch_store(tables, c.branches);
   FaultCalculation calc(c.branches, c.results, c.messages);

@@ -199,7 +199,7 @@ void SchemeEditor::leave(Module next, std::uint8_t flag) {
 
 // A start that cannot go on: the message, and the run ends.
 void refuse(ChainBlock& block, std::uint16_t flags, std::string_view text) {
-  sch_message_box(flags, -1, -1, text);
+  sch_module_message(flags, -1, -1, text);
   block.flag = chain_flag::kStop;
 }
 
@@ -217,7 +217,7 @@ void scheme_editor(ChainBlock& block, bool from_block_file) {
     db.open("netshort.db3", dbase::Access::shared);  // opened with the others; used for nothing
   }
   if (!opened.complete()) {
-    refuse(block, kMessageWait, "Невозможно инициировать базу данных!"_cp);
+    refuse(block, kMessageWait, sch_tables_failure_text(opened));
     read_key();
     return;
   }

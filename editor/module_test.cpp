@@ -157,7 +157,6 @@ TEST(SchemeEditor, StartFailuresEndTheRun) {
   };
   const Case cases[] = {
       {"no element table", "netshort.db0", {}},
-      {"no branch table", "netshort.db2", {}},
       {"no font file", "netshort.FNT", {}},
       {"graphics mode not set", nullptr, {"NETSHORT_ADAPTER=ega"}},
       {"damaged element table", nullptr, {}, "netshort.db0"},
@@ -172,6 +171,42 @@ TEST(SchemeEditor, StartFailuresEndTheRun) {
     EXPECT_EQ(run.block().flag, 0);
     EXPECT_EQ(chain::module_path(run.block()), "netshort.002");
     if (c.missing && std::string(c.missing) == "netshort.FNT") run.keep_shot("refused.png");
+  }
+}
+
+// The tables the calculation makes from the scheme, missing or damaged, are made again: the editor
+// starts and hands over to the builder. A table of the user's own that cannot be opened is named.
+TEST(SchemeEditor, DerivedTablesAreMadeAgainAndAUserTableIsNamed) {
+  const struct {
+    const char* file;
+    bool damaged;
+  } derived[] = {{"netshort.db2", false}, {"netshort.db2", true}, {"netshort.in2", false},
+                 {"netshort.in2", true},  {"netshort.db3", true}};
+  for (const auto& c : derived) {
+    SCOPED_TRACE(std::string(c.file) + (c.damaged ? " damaged" : " missing"));
+    EditorRun run;
+    if (c.damaged) std::filesystem::resize_file(run.file(c.file), 10);
+    else std::filesystem::remove(run.file(c.file));
+    ASSERT_EQ(run.run(kDismissName + click(panel(6))), 0) << run.errors();
+    EXPECT_EQ(chain::module_path(run.block()), "netshort.004");
+    dbase::Library db;
+    db.set_errors_fatal(false);
+    dbase::Table* branches = db.open(run.file("netshort.db2").string(), dbase::Access::shared);
+    ASSERT_NE(branches, nullptr);
+    EXPECT_EQ(branches->open_index(run.file("netshort.in2").string()), dbase::Result::ok);
+    EXPECT_NE(db.open(run.file("netshort.db3").string(), dbase::Access::shared), nullptr);
+  }
+  for (const char* own : {"netshort.db0", "netshort.db1"}) {
+    SCOPED_TRACE(own);
+    EditorRun run;
+    std::filesystem::resize_file(run.file(own), 10);
+    const std::string log = run.file("messages.txt").string();
+    ASSERT_EQ(run.run("move 5 5\nkey Enter\n", {"NETSHORT_MESSAGE_LOG=" + log}), 0) << run.errors();
+    EXPECT_EQ(run.block().flag, 0);
+    std::string said;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) said += line + "\n";
+    EXPECT_NE(said.find(std::string("Невозможно инициировать базу данных! (") + own + ")"), std::string::npos) << said;
   }
 }
 

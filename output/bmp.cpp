@@ -1,9 +1,12 @@
 #include "output/bmp.h"
 
 #include <cstring>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "setupmenu/file_set.h"
 
 namespace output {
 
@@ -35,8 +38,12 @@ int write_all(int handle, const void* data, std::size_t count) {
 }  // namespace
 
 int write_bmp(std::string_view dos_name, int width, int height, const std::function<int(int, int)>& pixel) {
+  // Written beside its place first: a picture that fails leaves the old one as it was.
+  const std::string target(dos_name);
+  const std::size_t dot = target.find('.', dos::dos_directory_length(target));
+  const std::string temp = target.substr(0, dot) + ".~bm";
   int handle = -1;
-  if (const int e = dos::dos_create(dos_name, 0, handle)) return e;
+  if (const int e = dos::dos_create(temp, 0, handle)) return e;
   const BmpHeader header = bmp_header(width, height);
   int e = write_all(handle, &header, sizeof header);
   std::vector<std::uint8_t> row(bmp_row_bytes(width), 0);
@@ -49,8 +56,12 @@ int write_bmp(std::string_view dos_name, int width, int height, const std::funct
   }
   const int closed = dos::dos_close(handle);
   if (e == dos::kOk) e = closed;
-  if (e != dos::kOk) dos::dos_delete(dos_name);
-  return e;
+  if (e != dos::kOk) {
+    dos::dos_delete(temp);
+    return e;
+  }
+  const StagedFile picture{temp, target};
+  return commit_file_set(std::span(&picture, 1)).error;
 }
 
 }  // namespace output

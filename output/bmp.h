@@ -98,8 +98,8 @@ constexpr std::array<std::uint8_t, 3> bmp_pixel(int colour) {
 }
 
 // Writes the picture of width x height pixels whose colours pixel(x, y) gives (y = 0 the top
-// row) to the DOS file, created or replaced. Returns 0 or the DOS error code; a file that could
-// not be written whole is removed.
+// row) to the DOS file, created or replaced. Returns 0 or the DOS error code; a picture that
+// could not be written whole leaves the old file as it was.
 int write_bmp(std::string_view dos_name, int width, int height, const std::function<int(int, int)>& pixel);
 
 }  // namespace output

@@ -255,6 +255,22 @@ TEST(PictureExport, FailuresAreToldAndTheColoursComeBack) {
   }
 }
 
+// A picture that fails on a nearly full disk leaves the previous picture of the task as it was.
+TEST(PictureExport, AFailedPictureKeepsThePreviousOne) {
+  ModuleRun r;
+  r.write_scheme(kScheme, kWires);
+  fs::create_directory(r.file("TASKS"));
+  const ns_test::SmallDisk disk(r.file("TASKS"), 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs to be had here";
+  const std::string previous(5000, 'b');
+  r.write("TASKS/T1.bmp", previous);
+  disk.fill_to(16 * 1024);
+  ASSERT_EQ(r.run("netshort.007", answer("Enter")), 0) << r.errors();
+  EXPECT_NE(r.messages().find("Не удалось записать файл TASKS\\T1.bmp!"), std::string::npos) << r.messages();
+  EXPECT_TRUE(read_bytes(r.file("TASKS/T1.bmp")) == previous);
+  EXPECT_FALSE(fs::exists(r.file("TASKS/T1.~bm")));
+}
+
 // A table the picture export cannot open ends it through the data library's error screen: what
 // failed and on which file, a key, status 1, no picture, the table as it was.
 TEST(PictureExport, ATableThatCannotBeOpenedEndsThroughTheErrorScreen) {
@@ -344,6 +360,24 @@ TEST(ProtocolPrinting, ThePrinterGetsTheProtocolWithItsPauses) {
     }
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), static_cast<long>(c.questions.size())) << said;
   }
+}
+
+// A printer file on a full disk takes no more bytes: the printing stops, and says so.
+TEST(ProtocolPrinting, APrinterFileThatCannotBeWrittenIsTold) {
+  ModuleRun r;
+  fs::create_directory(r.file("FULL"));
+  const ns_test::SmallDisk disk(r.file("FULL"), 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs to be had here";
+  r.write("netshort.prt", numbered_lines(1, 40));
+  r.write("FULL/printer.out", "");
+  disk.fill_to(0);
+  // The keyboard is polled once before the first line; the message takes one key.
+  ASSERT_EQ(r.run("netshort.008", answer("y") + waits(1) + answer("Enter"),
+                  {{"NETSHORT_PRINTER", r.file("FULL/printer.out").string()}}),
+            0)
+      << r.errors() << r.messages();
+  EXPECT_NE(r.messages().find("Принтер не принял протокол: печать прервана!"), std::string::npos) << r.messages();
+  EXPECT_EQ(chain::module_path(r.block()), "netshort.002");
 }
 
 TEST(ProtocolPrinting, NotReadyAndMissingProtocol) {

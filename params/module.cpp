@@ -195,7 +195,7 @@ void param_input_main(ChainBlock& block, bool from_block_file) {
   const SchemeTableSet opened = sch_open_scheme_tables(db);
   if (!opened.complete()) {
     // Without its tables the module has nothing to work on.
-    sch_message_then_key(kMessageWait, "Невозможно инициировать базу данных!"_cp.view());
+    sch_message_then_key(kMessageWait, sch_tables_failure_text(opened));
     gr_release_fonts();
     block.flag = chain_flag::kStop;
     return;

@@ -443,10 +443,21 @@ TEST(ParameterEntry, PickListTooWideForItsPlaceIsMovedOrTheUserIsTold) {
   }
 }
 
-// A damaged table gets the module's data-base message, as a missing one: the run ends, the
-// table stays as it was.
+// A damaged table of the user's gets the module's data-base message, as a missing one: the run
+// ends, the table stays as it was. A damaged branch table, which the calculation makes from the
+// scheme, is made again and the run goes on.
 TEST(ParameterEntry, DamagedTableGetsTheDataBaseMessage) {
-  for (const char* name : {"netshort.db0", "netshort.db1", "netshort.db2"}) {
+  {
+    ParamsRun run;
+    run.write_elements({element(100, 100, 0x0800)});
+    std::filesystem::resize_file(run.file("netshort.db2"), 100);
+    ASSERT_EQ(run.run(kDismissName + click(panel(6))), 0) << run.errors();
+    EXPECT_EQ(chain::module_path(run.block()), "netshort.004");
+    dbase::Library db;
+    db.set_errors_fatal(false);
+    EXPECT_NE(db.open(run.file("netshort.db2").string(), dbase::Access::shared), nullptr);
+  }
+  for (const char* name : {"netshort.db0", "netshort.db1"}) {
     SCOPED_TRACE(name);
     ParamsRun run;
     run.write_elements({element(100, 100, 0x0800)});

@@ -25,6 +25,7 @@
 #include "scheme/scheme_block.h"
 #include "scheme/scheme_tables.h"
 #include "scheme/view.h"
+#include "setupmenu/file_set.h"
 #include "setupmenu/task_file.h"
 #include "uilib/uilib.h"
 
@@ -63,10 +64,13 @@ void archive_protocol(const ChainBlock& b) {
   if (dos::resolve_path("netshort.prt", source) != dos::kOk) return;  // no protocol: nothing to do
   const std::string name(b.taskName, strnlen(b.taskName, sizeof b.taskName));
   const std::string target = dos::dos_join(b.archiveDir, name + ".prt");
-  // A name that would lead out of the archive is never a file name.
-  const int result = task_name_valid(name)
-                         ? ui::sys_copy_file("netshort.prt", target.c_str(), 1)
-                         : dos::kPathNotFound;
+  // A name that would lead out of the archive is never a file name. The archived protocol is
+  // replaced whole or stays as it was.
+  const FileCopy copy{"netshort.prt", dos::dos_join(b.archiveDir, name + ".~pr"), target};
+  const int result = task_name_valid(name) ? copy_file_set(std::span(&copy, 1), [](const std::string& from, const std::string& to) {
+                                               return ui::sys_copy_file(from.c_str(), to.c_str(), 1);
+                                             }).error
+                                           : dos::kPathNotFound;
   if (result == 0) {
     delete_protocol();
     const std::string_view saved = " Протокол записан: "_cp.view();

@@ -2,6 +2,8 @@
 // installation, the viewer driven headless by an input script.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -47,8 +49,10 @@ MemoryBuilderTables transformer_scheme() {
 // The viewer's installation: the calculation's modules run first; the viewer is copied in.
 class ViewerRun {
  public:
-  explicit ViewerRun(const MemoryBuilderTables& scheme) {
+  // prepare: changes to the installation before the calculation runs.
+  explicit ViewerRun(const MemoryBuilderTables& scheme, const std::function<void(const Installation&)>& prepare = {}) {
     in.copy_in("netshort.006");
+    if (prepare) prepare(in);
     in.write_scheme(scheme);
     EXPECT_EQ(in.run("netshort.004"), 0);
     EXPECT_EQ(in.run("netshort.005"), 0);
@@ -302,6 +306,56 @@ TEST(ResultsViewer, ProtocolArchivedAndDeleted) {
   EXPECT_EQ(again.in.read_text("netshort.prt"), "\r\n");
 }
 
+// "Сохр" with 24 KB free on the archive's disk and a protocol of 88 KB: the archived protocol of
+// the task stays as it was, and the user is told.
+TEST(ResultsViewer, ProtocolArchivedOnANearlyFullDiskKeepsTheArchivedOne) {
+  ViewerRun run(radial_scheme());
+  std::filesystem::create_directory(run.in.file("ARCH"));
+  const ns_test::SmallDisk disk(run.in.file("ARCH"), 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs to be had here";
+  std::strcpy(run.in.block().archiveDir, "ARCH");
+  std::strcpy(run.in.block().taskName, "TASK1");
+  const std::string old_copy(11200, 'o');
+  run.in.write_text("ARCH/TASK1.prt", old_copy);
+  disk.fill_to(24 * 1024);
+  run.in.write_text("netshort.prt", run.protocol_before + std::string(88 * 1024, 'p'));
+  ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + key("Enter") + kExit), 0) << run.in.errors();
+  EXPECT_NE(run.in.messages().find("Недостаточно места на диске!"), std::string::npos) << run.in.messages();
+  const std::string archived = run.in.read_text("ARCH/TASK1.prt");
+  EXPECT_TRUE(archived == old_copy) << archived.size() << " bytes";
+  EXPECT_TRUE(std::filesystem::exists(run.in.file("netshort.prt")));
+  EXPECT_FALSE(std::filesystem::exists(run.in.file("ARCH/TASK1.~pr")));
+}
+
+// A fault at each write of the lines a popup appends to the protocol (a full disk): the user is
+// told, once, that the protocol could not be written.
+TEST(ResultsViewer, AProtocolWriteThatFailsIsTold) {
+  if (!ns_test::strace_available()) GTEST_SKIP() << "strace cannot trace here";
+  // A spare key after each popup for the message that may follow it.
+  const std::string script = key("Enter") + key("Space") + click(298, 160) + key("Enter") + key("Space") + click(298, 220) +
+                             key("Enter") + key("Space") + kExit;
+  int writes = 0;
+  {
+    ViewerRun count(radial_scheme());
+    count.in.strace = {"-o", count.in.file("writes.txt").string(), "-P", count.in.file("netshort.prt").string(), "-e",
+                       "trace=write"};
+    ASSERT_EQ(count.view(script), 0) << count.in.errors();
+    std::ifstream log(count.in.file("writes.txt"));
+    for (std::string line; std::getline(log, line);) writes += line.find(" = ") != std::string::npos;
+  }
+  ASSERT_GE(writes, 2);
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("ENOSPC at protocol write " + std::to_string(k));
+    ViewerRun run(radial_scheme());
+    run.in.strace = {"-P", run.in.file("netshort.prt").string(), "-e", "inject=write:error=ENOSPC:when=" + std::to_string(k)};
+    ASSERT_EQ(run.view(script), 0) << run.in.errors();
+    const std::string& said = run.in.messages();
+    const std::size_t told = said.find("Не удалось записать протокол netshort.prt!");
+    EXPECT_NE(told, std::string::npos) << said;
+    EXPECT_EQ(said.find("Не удалось записать протокол", told + 1), std::string::npos) << "once: " << said;
+  }
+}
+
 TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
   const struct {
     const char* archive;
@@ -512,7 +566,14 @@ TEST(ResultsViewer, PopupLinesTooWideStayWithinTheFrame) {
   t.add(2, 100, 120, 1, line);
   t.add(2, 100, 140, 1, line);
   t.add(63, 100, 150, 0, kMarker);
-  ViewerRun run(t);
+  // A parameter file whose limits let a source of 2000 kA through.
+  ViewerRun run(t, [](const Installation& in) {
+    std::string table = in.read_text("netshort.tbl");
+    const std::size_t at = table.find("%8.3f|0.001 999", table.find("box 1 "));
+    ASSERT_NE(at, std::string::npos);
+    table.replace(at, 15, "%8.3f|0.001 9999");
+    in.write_text("netshort.tbl", table);
+  });
   ASSERT_EQ(run.view(key("Enter") + click(298, 160) + "move 300 300\n" + shot("results_wide_lines.png") + key("Enter") +
                      "move 300 300\n" + shot("results_wide_lines_closed.png") + kExit),
             0)

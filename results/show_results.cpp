@@ -159,12 +159,17 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     gr_line(cx, cy, p.x, p.y);
     gr_set_colour(b.colours[clr_dialog_frame]);
 
-    if (protocol) {
+    {
       // The winding row, the only one the user edits, is never written.
       const std::string name = tables.element_text(element.rec0, 0);
       const std::string lines =
           protocol_lines(popup, resultMode, session.protocolAppend == 1, marker_name, fault_kind, name);
-      std::fwrite(lines.data(), 1, lines.size(), protocol.get());
+      const bool written = protocol && std::fwrite(lines.data(), 1, lines.size(), protocol.get()) == lines.size() &&
+                           std::fflush(protocol.get()) == 0;
+      if (!written && !session.protocolFailureTold) {
+        session.protocolFailureTold = true;
+        sch_tell_protocol_not_written();
+      }
     }
 
     if (!fields) return 0;

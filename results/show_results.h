@@ -11,6 +11,7 @@ struct ResultsSession {
   ResultTables& tables;
   ChainBlock& block;
   int protocolAppend = 1;  // 1: popups append their lines to netshort.prt
+  bool protocolFailureTold = false;  // a protocol that cannot be written is said once
 };
 
 inline constexpr std::int16_t kPopupEscape = -27;

@@ -93,6 +93,15 @@ void sch_module_message(int flags, int row, int col, std::string_view text) {
                   text);
 }
 
+void sch_tell_protocol_not_written() {
+  sch_module_message(MessageFlags::kRestore | MessageFlags::kWaitKey | MessageFlags::kWaitRight | MessageFlags::kFontText,
+                     -1, -1, " Не удалось записать протокол netshort.prt!"_cp.view());
+  if (ui::hw_key_waiting() != 0) {
+    ui::KeyEvent key{};
+    ui::sys_read_key(key);
+  }
+}
+
 void sch_message_box(std::uint16_t flags, std::int16_t row_in, std::int16_t col_in, std::string_view text) {
   const ChainBlock& b = sch_block();
   const GrVideoConfig vc = gr_video_config();

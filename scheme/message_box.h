@@ -36,3 +36,7 @@ void sch_show_task_name();
 // environment names a file in NETSHORT_MESSAGE_LOG (test runs), every message is also appended
 // there as a UTF-8 line.
 void sch_module_message(int flags, int row, int col, std::string_view text);
+
+// The protocol netshort.prt could not be written (a full disk, a file or directory closed to
+// writing): said in a centred box that waits for a key or a right press, the key taken.
+void sch_tell_protocol_not_written();

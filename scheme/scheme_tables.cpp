@@ -1,5 +1,8 @@
 #include "scheme/scheme_tables.h"
 
+#include "platform/common/cp866.h"
+#include "tools/mktables/system_tables.h"
+
 ElementFields::ElementFields(dbase::Table& elements)
     : xul(elements.field("XUL")),
       yul(elements.field("YUL")),
@@ -43,11 +46,57 @@ bool SchemeDataTables::wire(std::int32_t record, SchemeWire& out) {
   return true;
 }
 
+namespace {
+
+constexpr char kBranchIndex[] = "netshort.in2";
+constexpr char kBranchKey[] = "KC/256";
+
+bool missing_or_damaged(const dbase::Library& db) {
+  const dbase::Result r = db.last_error().code;
+  return r == dbase::Result::not_found || r == dbase::Result::bad_file;
+}
+
+// A derived table opened shared; when it is missing or damaged, made again empty first (with the
+// branch table its index).
+dbase::Table* open_derived(dbase::Library& db, const char* name, const std::vector<dbase::FieldSpec>& fields,
+                           bool indexed) {
+  if (dbase::Table* t = db.open(name, dbase::Access::shared)) {
+    if (!indexed) return t;
+    if (t->open_index(kBranchIndex) == dbase::Result::ok) {
+      t->close_index();
+      return t;
+    }
+    if (!missing_or_damaged(db)) return t;  // the index is for the builder to make, then
+    t->create_index(kBranchIndex, kBranchKey);
+    t->close_index();
+    return t;
+  }
+  if (!missing_or_damaged(db)) return nullptr;
+  dbase::Table* made = db.create(name, fields);
+  if (made == nullptr) return nullptr;
+  if (indexed && made->create_index(kBranchIndex, kBranchKey) != dbase::Result::ok) return nullptr;
+  db.close(made);
+  return db.open(name, dbase::Access::shared);
+}
+
+}  // namespace
+
 SchemeTableSet sch_open_scheme_tables(dbase::Library& db) {
   const dbase::NonFatalScope opening(db);
   SchemeTableSet set;
   set.elements = db.open("netshort.db0", dbase::Access::shared);
+  if (set.elements == nullptr) set.failed = "netshort.db0";
   set.wires = db.open("netshort.db1", dbase::Access::shared);
-  set.branches = db.open("netshort.db2", dbase::Access::shared);
+  if (set.wires == nullptr && set.failed == nullptr) set.failed = "netshort.db1";
+  set.branches = open_derived(db, "netshort.db2", system_tables::branch_table(), true);
+  if (set.branches == nullptr && set.failed == nullptr) set.failed = "netshort.db2";
+  if (dbase::Table* results = open_derived(db, "netshort.db3", system_tables::node_result_table(), false))
+    db.close(results);
   return set;
+}
+
+std::string sch_tables_failure_text(const SchemeTableSet& set) {
+  std::string text("Невозможно инициировать базу данных!"_cp.view());
+  if (set.failed != nullptr) text += std::string(" (") + set.failed + ")";
+  return text;
 }

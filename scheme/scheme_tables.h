@@ -8,6 +8,8 @@
 //   sch_use_tables(tables);
 #pragma once
 
+#include <string>
+
 #include <array>
 
 #include "platform/dbase/dbase.h"
@@ -31,9 +33,15 @@ struct SchemeTableSet {
   dbase::Table* elements = nullptr;
   dbase::Table* wires = nullptr;
   dbase::Table* branches = nullptr;
+  const char* failed = nullptr;  // the first table that could not be opened
   bool complete() const { return elements != nullptr && wires != nullptr && branches != nullptr; }
 };
+// Opens the element, wire and branch tables shared. The tables the calculation makes from the
+// scheme (netshort.db2 with its index netshort.in2, netshort.db3) are made again, empty, when they
+// are missing or damaged; the user's own tables never are.
 SchemeTableSet sch_open_scheme_tables(dbase::Library& db);
+// "Невозможно инициировать базу данных!", with the table named when the set names one (CP866).
+std::string sch_tables_failure_text(const SchemeTableSet& set);
 
 class SchemeDataTables final : public SchemeTables {
  public:

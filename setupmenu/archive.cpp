@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "platform/common/cp866.h"
+#include "platform/dbase/dbase.h"
 #include "platform/dos/dos.h"
 #include "setupmenu/colours.h"
+#include "setupmenu/file_set.h"
 #include "setupmenu/task_file.h"
 #include "setupmenu/uilib_calls.h"
 #include "uilib/sys_copy.h"
@@ -51,58 +53,16 @@ bool host_path(const std::string& dos_path, std::string& host, dos::Lookup looku
   return dos::resolve_path(dos_path, host, lookup) == dos::kOk;
 }
 
-// Puts the file temp in the place of target in one step (an existing target is replaced).
-int replace_file(const std::string& temp, const std::string& target) {
-  std::string from, to;
-  if (!host_path(temp, from)) return dos::kFileNotFound;
-  if (!host_path(target, to, dos::Lookup::parent)) return dos::kPathNotFound;
-  std::error_code error;
-  std::filesystem::rename(from, to, error);
-  return error ? dos::error_from_errno(error.value()) : 0;
-}
-
-// One file of a task copied to a temporary name beside its target, then put in its place.
-struct CopyStep {
-  std::string source, temp, target;
-};
-
-// The size of an existing file, or -1.
-std::intmax_t file_size(const std::string& dos_path) {
-  std::string host;
-  if (!host_path(dos_path, host)) return -1;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(host, error);
-  return error ? -1 : static_cast<std::intmax_t>(size);
-}
-
-// Copies every source to its temporary name; on the first failure the temporaries are deleted
-// and its result returned. A copy shorter than its source (the disk filled up in its last
-// block) is a full disk.
-int copy_to_temporaries(std::span<const CopyStep> steps) {
-  for (const CopyStep& s : steps) {
-    int e = ui::sys_copy_file(s.source.c_str(), s.temp.c_str(), 1);
-    if (e == 0 && file_size(s.temp) != file_size(s.source)) e = -3;
-    if (e != 0) {
-      for (const CopyStep& t : steps) dos::dos_delete(t.temp);
-      return e;
-    }
-  }
-  return 0;
-}
-
-// Puts every temporary in the place of its target; the first failure's code, or 0.
-int replace_targets(std::span<const CopyStep> steps) {
-  int result = 0;
-  for (const CopyStep& s : steps)
-    if (const int e = replace_file(s.temp, s.target); e != 0 && result == 0) result = e;
-  return result;
-}
+using CopyStep = FileCopy;
 
 // Copies every source to its temporary name and, only when all succeeded, puts them in their
 // targets' places: the targets are replaced whole or not at all.
-int copy_whole(std::span<const CopyStep> steps) {
-  if (const int e = copy_to_temporaries(steps)) return e;
-  return replace_targets(steps);
+int copy_whole(std::span<const CopyStep> steps, SetFailure* failure) {
+  const FileSetResult r = copy_file_set(steps, [](const std::string& source, const std::string& temp) {
+    return ui::sys_copy_file(source.c_str(), temp.c_str(), 1);
+  });
+  if (r.error != 0 && failure != nullptr) *failure = {steps[r.file].target, r.pending};
+  return r.error;
 }
 
 // The steps that copy a task's two tables from one base name (directory and name) to another,
@@ -154,6 +114,30 @@ std::string choose_task(const ChainBlock& b, const char* note) {
   return path;
 }
 
+// A failed copy of a task's set told: the failure, the file whose step failed and what became of
+// the task.
+void tell_set_failure(const ChainBlock& b, int result, const SetFailure& failure) {
+  const char* text = file_failure_text(result);
+  std::string line = text != nullptr ? text : "Ошибка DOS!"_cp.c_str();
+  if (!failure.file.empty()) {
+    line += ' ';
+    line += failure.file.substr(dos::dos_directory_length(failure.file));
+    line += failure.pending ? ": восстановится при следующем запуске!"_cp.view() : ": задача не изменена!"_cp.view();
+  }
+  menu_message(b, line.c_str());
+}
+
+// The current task's tables that are no readable table (missing or damaged), named; empty when
+// both are readable. Such a table never replaces a good archived one.
+std::string unreadable_table() {
+  for (const char* name : {"netshort.db0", "netshort.db1"}) {
+    dbase::Library db;
+    db.set_errors_fatal(false);
+    if (db.open(name, dbase::Access::shared) == nullptr) return name;
+  }
+  return {};
+}
+
 // The archiving of the handler; true when the task went into the archive.
 bool archive_current(SetupMenu& menu) {
   ChainBlock& b = menu.block;
@@ -168,7 +152,12 @@ bool archive_current(SetupMenu& menu) {
       menu_save_task_file(menu);
       ask_name = false;
     }
-    const int result = archive_store(b, overwrite);
+    if (const std::string table = unreadable_table(); !table.empty()) {
+      menu_message(b, std::string(table).append(" не читается: задача не архивирована!"_cp.view()).c_str());
+      return false;
+    }
+    SetFailure failure;
+    const int result = archive_store(b, overwrite, &failure);
     if (result == -4) {
       const int answer = dialog_show_box(kAskArchiveExists);
       if (answer == 0) ask_name = true;
@@ -176,12 +165,13 @@ bool archive_current(SetupMenu& menu) {
       else return false;  // given up, or the question could not be asked
       continue;
     }
-    if (const char* text = file_failure_text(result)) {
+    if (result != 0) {
       // A directory that cannot take the task is named with what is wrong with it.
-      const std::string problem = result == -3 || result == dos::kDiskFull
-                                      ? std::string()
-                                      : archive_directory_problem(block_text(b.archiveDir, sizeof b.archiveDir));
-      menu_message(b, problem.empty() ? text : problem.c_str());
+      const std::string problem = failure.file.empty() && result != -3 && result != dos::kDiskFull
+                                      ? archive_directory_problem(block_text(b.archiveDir, sizeof b.archiveDir))
+                                      : std::string();
+      if (problem.empty()) tell_set_failure(b, result, failure);
+      else menu_message(b, problem.c_str());
       return false;
     }
     return true;
@@ -205,23 +195,23 @@ std::string archive_mask(const ChainBlock& block) {
   return dos::dos_join(std::string{drive, ':', '\\'} + (cwd.empty() ? dir : dos::dos_join(cwd, dir)), "*.tsk");
 }
 
-int archive_store(const ChainBlock& block, bool overwrite) {
+int archive_store(const ChainBlock& block, bool overwrite, SetFailure* failure) {
   const std::string name = block_text(block.taskName, sizeof block.taskName);
   if (!task_name_valid(name)) return dos::kPathNotFound;
   // The archived task is replaced whole or not at all: never two tasks' files under one name.
   const std::string to = archive_file(block, name, "");
   const std::array<CopyStep, 3> steps = task_steps("netshort", to, {kTaskFileName, to + ".~ts", to + ".tsk"});
   if (!overwrite && dos::dos_exists(steps[0].target)) return -4;
-  return copy_whole(steps);
+  return copy_whole(steps, failure);
 }
 
-int task_read_files(const std::string& tsk_path) {
+int task_read_files(const std::string& tsk_path, SetFailure* failure) {
   const PathParts p = split_path(tsk_path);
   const std::string base = p.directory + p.name;
   const std::array<CopyStep, 3> steps = task_steps(base, "netshort", {tsk_path, "netshort.~rm", kTaskFileName});
-  if (const int e = copy_to_temporaries(steps)) return e;
+  if (const int e = copy_whole(steps, failure)) return e;
   dos::dos_delete(kProtocol);
-  return replace_targets(steps);
+  return 0;
 }
 
 int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
@@ -250,12 +240,25 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
   const std::string rewritten = line + (lf == std::string::npos ? std::string() : bytes.substr(lf + 1));
 
   if (const int e = write_file_whole(tsk_path, rewritten)) return e;
-  for (const char* ext : extensions)
-    dos::dos_rename(p.directory + p.name + ext, p.directory + std::string(new_name) + ext);
+  // A rename that fails takes the ones done back, and the task file its first line.
+  for (std::size_t i = 0; i < std::size(extensions); ++i) {
+    if (const int e = dos::dos_rename(p.directory + p.name + extensions[i], p.directory + std::string(new_name) + extensions[i])) {
+      for (std::size_t j = i; j-- > 0;)
+        dos::dos_rename(p.directory + std::string(new_name) + extensions[j], p.directory + p.name + extensions[j]);
+      write_file_whole(tsk_path, bytes);
+      return e;
+    }
+  }
   return 0;
 }
 
-int task_copy_files(const std::string& tsk_path, const std::string& directory, bool overwrite) {
+namespace {
+std::filesystem::path drive_directory(const std::string& dos_dir);
+}  // namespace
+
+int task_copy_files(const std::string& tsk_path, const std::string& directory, bool overwrite, SetFailure* failure) {
+  // A directory whose links lead off the drives is no place for a copy, as it is none for the erase.
+  if (dos::dos_exists(directory) && drive_directory(directory).empty()) return kOffTheDrives;
   const PathParts p = split_path(tsk_path);
   const std::string target = dos::dos_join(directory, p.name);
   const std::string target_tsk = target + p.extension;
@@ -263,7 +266,7 @@ int task_copy_files(const std::string& tsk_path, const std::string& directory, b
   if (!overwrite && dos::dos_exists(target_tsk)) return -4;
   // A copy without its tables is no copy of the task; an old copy is replaced whole or stays.
   const std::array<CopyStep, 3> steps = task_steps(p.directory + p.name, target, {tsk_path, target + ".~ts", target_tsk});
-  return copy_whole(steps);
+  return copy_whole(steps, failure);
 }
 
 namespace {
@@ -358,9 +361,9 @@ void read_chosen(SetupMenu& menu, const std::string& path) {
   const int answer = dialog_show_box(kAskReadArchiveFirst);
   // Archiving first that did not succeed keeps the current task.
   if (!(answer == 1 || (answer == 0 && archive_current(menu)))) return;
-  if (const int result = task_read_files(path); result != 0) {
-    const char* text = file_failure_text(result);
-    menu_message(b, text != nullptr ? text : "Ошибка DOS!"_cp.c_str());
+  SetFailure failure;
+  if (const int result = task_read_files(path, &failure); result != 0) {
+    tell_set_failure(b, result, failure);
     return;
   }
   TaskFileInput in;
@@ -377,12 +380,14 @@ void copy_chosen(const ChainBlock& b, const std::string& path) {
     if (answer == 1) return;
     if (answer == 0) ui::sys_mkdir(target.c_str());
   }
-  int result = task_copy_files(path, target, false);
+  SetFailure failure;
+  int result = task_copy_files(path, target, false, &failure);
   if (result == -4) {
     if (dialog_show_box(kAskCopyExists) != 0) return;
-    result = task_copy_files(path, target, true);
+    result = task_copy_files(path, target, true, &failure);
   }
-  if (const char* text = file_failure_text(result)) menu_message(b, text);
+  if (result == kOffTheDrives) menu_message(b, "Задача не скопирована: адрес вне дисков задачи!"_cp.c_str());
+  else if (result != 0) tell_set_failure(b, result, failure);
   else dos::dos_delete(kProtocol);
 }
 
@@ -400,8 +405,10 @@ void task_read(SetupMenu& menu) {
 }
 
 void task_rename(SetupMenu& menu) {
-  on_chosen_task(menu, [](const std::string& path) {
-    task_rename_files(path, edit_task_name(" Новое имя задачи: "_cp.c_str(), split_path(path).name));
+  on_chosen_task(menu, [&menu](const std::string& path) {
+    const int result = task_rename_files(path, edit_task_name(" Новое имя задачи: "_cp.c_str(), split_path(path).name));
+    if (result == -4) menu_message(menu.block, "Задача с таким именем уже есть в архиве: не переименована!"_cp.c_str());
+    else if (const char* text = file_failure_text(result)) menu_message(menu.block, text);
   });
 }
 

@@ -141,8 +141,11 @@ void menu_run(ChainBlock& block) {
   try {
     TaskFileInput in;
     const bool opened = in.open();
-    const bool good = opened && menu_read_task_file(menu, in) == 0;
-    if (!good || !dos::dos_exists(block.archiveDir) || !dos::dos_exists(block.databaseDir)) {
+    menu.taskFileUnread = !opened && dos::dos_exists(kTaskFileName);
+    if (menu.taskFileUnread) menu_message(block, task_file_unread_text());
+    // Values put back to their defaults are told; the task itself needs no questions for them.
+    const bool good = opened && (menu_read_task_file(menu, in) & ~kTaskValuesReplaced) == 0;
+    if (!menu.taskFileUnread && (!good || !dos::dos_exists(block.archiveDir) || !dos::dos_exists(block.databaseDir))) {
       ui::ui_flush_keys();
       menu.startupPass = true;
       menu_task_description(menu);

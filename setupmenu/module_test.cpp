@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <unistd.h>
@@ -56,12 +57,19 @@ class Installation {
   // Runs a program of the installation in its directory, headless, with the script.
   int run(const std::vector<std::string>& args, const std::string& script,
           const std::vector<std::string>& env = {}) const {
+    return spawn(command(args, script, env));
+  }
+  // The command that run() runs, its script written.
+  ns_test::Command command(const std::vector<std::string>& args, const std::string& script,
+                           const std::vector<std::string>& env = {}) const {
     put("script.txt", script);
     ns_test::Command c = ns_test::installation_command(args, env);
     c.input = (dir_ / "script.txt").string();
     c.environment.insert(c.environment.begin(), {"NETSHORT_BLOCK_DUMP", (dir_ / "blocks.bin").string()});
-    return ns_test::ModuleTree::exit_code(ns_test::spawn_in(dir_, c));
+    return c;
   }
+  int spawn(const ns_test::Command& c) const { return ns_test::ModuleTree::exit_code(ns_test::spawn_in(dir_, c)); }
+  const fs::path& dir() const { return dir_; }
   // The module alone on a block file that the start-up module made.
   int run_menu(const std::string& script) const {
     if (!fs::exists(file("netshort.blk"))) {
@@ -279,28 +287,36 @@ TEST(SetupModule, ADirectoryLongerThanItsFieldStaysWholeUnlessRetyped) {
   EXPECT_FALSE(fs::exists(in.file(host.substr(0, 40)))) << "no directory under the cut name";
 }
 
+// The current element table made a readable one of n elements; its bytes.
+std::string elements(const Installation& in, int n) {
+  std::vector<ns_test::ElementRow> rows(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) rows[static_cast<std::size_t>(i)].x = 20.0 * i;
+  ns_test::write_elements(in.file("netshort.db0"), rows, true);
+  return in.text("netshort.db0");
+}
+
 TEST(SetupModule, ArchivingAsksBeforeItOverwrites) {
   Installation in;
-  in.put("netshort.db0", "elements one");
+  const std::string one = elements(in, 1);
   ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kLeave), 0);
-  EXPECT_EQ(in.text("TASKS/sample.db0"), "elements one");
+  EXPECT_EQ(in.text("TASKS/sample.db0"), one);
   EXPECT_EQ(in.text("TASKS/sample.tsk"), in.text("netshort.rem"));
   EXPECT_TRUE(fs::exists(in.file("TASKS/sample.db1")));
 
   // Again: question 7; NO overwrites.
-  in.put("netshort.db0", "elements two");
+  const std::string two = elements(in, 2);
   ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump ask.txt\nshot ask.png\nkey N\n" + kLeave), 0);
   EXPECT_NE(in.text("ask.txt").find("есть в архиве"), std::string::npos);
-  EXPECT_EQ(in.text("TASKS/sample.db0"), "elements two");
+  EXPECT_EQ(in.text("TASKS/sample.db0"), two);
 
   // YES asks for a new name: the current task takes it too.
-  in.put("netshort.db0", "elements three");
+  const std::string three = elements(in, 3);
   ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "key Y\n" + kSettle +
                         "key End\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\n"
                         "key Backspace\ntext second\nkey Enter\n" + kLeave),
             0);
-  EXPECT_EQ(in.text("TASKS/sample.db0"), "elements two");
-  EXPECT_EQ(in.text("TASKS/second.db0"), "elements three");
+  EXPECT_EQ(in.text("TASKS/sample.db0"), two);
+  EXPECT_EQ(in.text("TASKS/second.db0"), three);
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 12), "    0 second");
 }
 
@@ -556,10 +572,225 @@ TEST(SetupModule, ArchivingAsksWithADamagedDialogFile) {
     std::string damaged = shipped;
     damaged.replace(damaged.find(box), box.size(), c.line);
     in.put("netshort.dlg", damaged);
-    in.put("netshort.db0", "elements again");
+    elements(in, 2);
     ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump ask.txt\nkey C\n" + kLeave), 0);
     EXPECT_NE(in.text("ask.txt").find(c.shown), std::string::npos) << in.text("ask.txt").substr(0, 2000);
     EXPECT_EQ(in.text("TASKS/sample.db0"), archived);
+  }
+}
+
+// A current table that is no readable table never replaces the archived one: the archiving is
+// refused with the table named.
+TEST(SetupModule, ArchivingRefusesACurrentTableThatCannotBeRead) {
+  Installation in;
+  const std::string good = elements(in, 2);
+  ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kLeave), 0);
+  ASSERT_EQ(in.text("TASKS/sample.db0"), good);
+  for (const char* table : {"netshort.db0", "netshort.db1"}) {
+    SCOPED_TRACE(table);
+    const std::string before = in.text(table);
+    fs::resize_file(in.file(table), 40);
+    const std::string archived_tsk = in.text("TASKS/sample.tsk");
+    ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "dump told.txt\nkey Enter\n" + kLeave), 0);
+    EXPECT_NE(in.text("told.txt").find(std::string(table) + " не читается: задача не архивирована!"), std::string::npos)
+        << in.text("told.txt").substr(0, 2000);
+    EXPECT_EQ(in.text("TASKS/sample.db0"), good);
+    EXPECT_EQ(in.text("TASKS/sample.tsk"), archived_tsk);
+    in.put(table, before);
+  }
+}
+
+// Renaming an archived task to the name of another is refused, and said.
+TEST(SetupModule, RenamingToAnExistingNameIsRefusedAndSaid) {
+  Installation in;
+  for (const char* name : {"one", "two"}) {
+    in.put(std::string("TASKS/") + name + ".tsk", std::string("    0 ") + name + " a\r\nTASKS\r\n");
+    in.put(std::string("TASKS/") + name + ".db0", name);
+    in.put(std::string("TASKS/") + name + ".db1", name);
+  }
+  const std::string clear = "key End\n" + [] {
+    std::string s;
+    for (int i = 0; i < 14; ++i) s += "key Backspace\n";
+    return s;
+  }();
+  ASSERT_EQ(in.run_menu(menu_entry(2, 2) + kSettle + "key Enter\n" + kSettle + clear + "text two\nkey Enter\n" + kSettle +
+                        "dump told.txt\nkey Enter\n" + kLeave),
+            0);
+  EXPECT_NE(in.text("told.txt").find("Задача с таким именем уже есть в архиве: не переименована!"), std::string::npos)
+      << in.text("told.txt").substr(0, 2000);
+  EXPECT_EQ(in.text("TASKS/one.db0"), "one");
+  EXPECT_EQ(in.text("TASKS/two.db0"), "two");
+}
+
+// A task file that is there but cannot be opened (a read refused) is never rewritten with the
+// defaults: the user is told, and the file keeps its annotation.
+TEST(SetupModule, ATaskFileThatCannotBeOpenedIsNotWrittenOver) {
+  if (!ns_test::strace_available()) GTEST_SKIP() << "strace cannot trace here";
+  Installation in;
+  ASSERT_EQ(in.run_menu(kLeave), 0);
+  std::vector<std::string> lines = lines_of(in.text("netshort.rem"));
+  lines[0] = "    0 mine my own annotation";
+  std::string rem;
+  for (const std::string& l : lines) rem += l + "\r\n";
+  in.put("netshort.rem", rem);
+  // Also the colour form's saving, which writes the task file.
+  ns_test::Command c = in.command({"netshort.009", "netshort.blk"},
+                                  std::string(kSettle) + "dump told.txt\nkey Enter\n" + menu_entry(4, 0) + kSettle +
+                                      "text 3\nkey Enter\nkey Esc\n" + kSettle + "key Enter\n" + kLeave);
+  c.strace = {"-P", in.file("netshort.rem").string(), "-e", "inject=openat:error=EACCES"};
+  ASSERT_EQ(in.spawn(c), 0);
+  EXPECT_NE(in.text("told.txt").find("Файл NETSHORT.REM не открывается: он не перезаписан!"), std::string::npos)
+      << in.text("told.txt").substr(0, 2000);
+  EXPECT_EQ(in.text("netshort.rem"), rem);
+}
+
+// A copy into a link of the auxiliary directory that leads off the drives is refused, as the
+// erase refuses it: nothing lands outside.
+TEST(SetupModule, ACopyNeverFollowsALinkOffTheDrives) {
+  Installation in;
+  char pattern[] = "/tmp/netshort-outside-XXXXXX";
+  const fs::path outside = ::mkdtemp(pattern);
+  fs::create_directory_symlink(outside, in.file("TMP/link"));
+  in.put("TASKS/other.tsk", "    0 other o\r\nTASKS\r\n");
+  in.put("TASKS/other.db0", "E");
+  in.put("TASKS/other.db1", "W");
+  const std::vector<std::string> real_drives = {"NETSHORT_DRIVES="};
+  const std::string clear = "key End\n" + [] {
+    std::string s;
+    for (int i = 0; i < 14; ++i) s += "key Backspace\n";
+    return s;
+  }();
+  ASSERT_EQ(in.run({"netshort.001", "netshort.blk"}, "", real_drives), 0);
+  ASSERT_EQ(in.run({"netshort.009", "netshort.blk"},
+                   menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text TMP\\link\nkey Enter\n" + kSettle +
+                       "dump told.txt\nkey Enter\n" + kLeave,
+                   real_drives),
+            0);
+  EXPECT_NE(in.text("told.txt").find("Задача не скопирована: адрес вне дисков задачи!"), std::string::npos)
+      << in.text("told.txt").substr(0, 2000);
+  EXPECT_TRUE(fs::is_empty(outside));
+  fs::remove_all(outside);
+}
+
+// The archive's three operations with a rename that fails (EIO) or a kill at each rename they
+// make: afterwards (after the next start, for a kill) the task's files are all the old ones or
+// all the new ones, nothing of the replacement is left over, and a failure names its file.
+TEST(SetupModule, ArchiveReadAndCopyReplaceTheirFilesWholeUnderFaultsAtEveryRename) {
+  if (!ns_test::strace_available()) GTEST_SKIP() << "strace cannot trace here";
+  struct SetFile {
+    std::string path, old_bytes, new_bytes;
+  };
+  struct Operation {
+    const char* name;
+    std::string script;
+    // Puts the old set in place and the sources of the new one; → the set's files.
+    std::function<std::vector<SetFile>(const Installation&)> prepare;
+  };
+  const std::string clear = "key End\n" + [] {
+    std::string s;
+    for (int i = 0; i < 14; ++i) s += "key Backspace\n";
+    return s;
+  }();
+  const std::string told = std::string(kSettle) + "dump told.txt\nkey Enter\n";
+  auto other_task = [](const Installation& in) {
+    in.put("TASKS/other.tsk", "    0 other the other task\r\nTASKS\r\nBASE\r\nTMP\r\n" +
+                                  lines_of(in.text("netshort.rem"))[4] + "\r\n" + lines_of(in.text("netshort.rem"))[5] + "\r\n");
+    in.put("TASKS/other.db0", "other elements");
+    in.put("TASKS/other.db1", "other wires");
+  };
+  const Operation operations[] = {
+      {"archive over an archived task", menu_entry(2, 0) + kSettle + "key N\n" + told + kLeave,
+       [](const Installation& in) {
+         std::vector<SetFile> set = {{"TASKS/sample.tsk", "old task file", in.text("netshort.rem")},
+                                     {"TASKS/sample.db0", "old elements", in.text("netshort.db0")},
+                                     {"TASKS/sample.db1", "old wires", in.text("netshort.db1")}};
+         for (const SetFile& f : set) in.put(f.path, f.old_bytes);
+         return set;
+       }},
+      {"read", menu_entry(2, 1) + kSettle + "key Enter\n" + kSettle + "key N\n" + told + kLeave,
+       [&](const Installation& in) {
+         other_task(in);
+         return std::vector<SetFile>{{"netshort.rem", in.text("netshort.rem"), in.text("TASKS/other.tsk")},
+                                     {"netshort.db0", in.text("netshort.db0"), in.text("TASKS/other.db0")},
+                                     {"netshort.db1", in.text("netshort.db1"), in.text("TASKS/other.db1")}};
+       }},
+      {"copy over an old copy",
+       menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text OUT\nkey Enter\n" + kSettle + "key Y\n" + told +
+           kLeave,
+       [&](const Installation& in) {
+         other_task(in);
+         fs::create_directories(in.file("OUT"));
+         std::vector<SetFile> set = {{"OUT/other.tsk", "old copy's task file", in.text("TASKS/other.tsk")},
+                                     {"OUT/other.db0", "old copy's elements", "other elements"},
+                                     {"OUT/other.db1", "old copy's wires", "other wires"}};
+         for (const SetFile& f : set) in.put(f.path, f.old_bytes);
+         return set;
+       }},
+  };
+  // Files a replacement may leave: temporaries, backups, the journal.
+  auto leftovers = [](const Installation& in) {
+    std::string found;
+    for (const char* dir : {".", "TASKS", "OUT"}) {
+      if (!fs::is_directory(in.file(dir))) continue;
+      for (const auto& e : fs::directory_iterator(in.file(dir))) {
+        const std::string name = e.path().filename().string();
+        if (name.find('~') != std::string::npos || name == "netshort.jnl") found += name + " ";
+      }
+    }
+    return found;
+  };
+  for (const Operation& op : operations) {
+    Installation in;
+    ASSERT_EQ(in.run({"netshort.001", "netshort.blk"}, ""), 0);
+    const std::string block = in.text("netshort.blk");
+    const std::string rem = in.text("netshort.rem"), db0 = in.text("netshort.db0"), db1 = in.text("netshort.db1");
+    auto reset = [&] {
+      in.put("netshort.blk", block);
+      in.put("netshort.rem", rem);
+      in.put("netshort.db0", db0);
+      in.put("netshort.db1", db1);
+      return op.prepare(in);
+    };
+    auto state = [&](const std::vector<SetFile>& set) {
+      bool all_old = true, all_new = true;
+      for (const SetFile& f : set) {
+        const std::string now = in.text(f.path);
+        all_old = all_old && now == f.old_bytes;
+        all_new = all_new && now == f.new_bytes;
+      }
+      return all_old ? "old" : all_new ? "new" : "torn";
+    };
+    std::vector<SetFile> set = reset();
+    const ns_test::Command plain = in.command({"netshort.009", "netshort.blk"}, op.script);
+    const int renames = ns_test::count_calls(in.dir(), plain, "rename,renameat,renameat2");
+    ASSERT_EQ(std::string(state(set)), "new") << op.name;
+    ASSERT_GE(renames, 3) << op.name;
+    for (int k = 1; k <= renames; ++k) {
+      for (const bool kill : {false, true}) {
+        SCOPED_TRACE(std::string(op.name) + (kill ? ": kill at rename " : ": EIO at rename ") + std::to_string(k));
+        set = reset();
+        fs::remove(in.file("told.txt"));
+        const std::string inject = "inject=rename,renameat,renameat2:error=EIO" + std::string(kill ? ":signal=KILL" : "") +
+                                   ":when=" + std::to_string(k);
+        ns_test::Command faulty = in.command({"netshort.009", "netshort.blk"}, op.script);
+        faulty.strace = {"-e", inject};
+        in.spawn(faulty);
+        if (kill) {
+          // The next start completes the replacement or undoes it.
+          in.put("netshort.blk", block);
+          ASSERT_EQ(in.run({"netshort.001", "netshort.blk"}, ""), 0);
+          EXPECT_NE(std::string(state(set)), "torn");
+        } else {
+          const std::string result = state(set);
+          EXPECT_EQ(result, "old");
+          if (result == "old") {
+            const std::string shown = in.text("told.txt");
+            EXPECT_NE(shown.find(": задача не изменена!"), std::string::npos) << shown.substr(0, 2000);
+          }
+        }
+        EXPECT_EQ(leftovers(in), "");
+      }
+    }
   }
 }
 

@@ -32,6 +32,8 @@ void menu_message(const ChainBlock& b, const char* text) {
   ui::ms_show();
 }
 
+const char* task_file_unread_text() { return "Файл NETSHORT.REM не открывается: он не перезаписан!"_cp.c_str(); }
+
 const char* file_failure_text(int result) {
   switch (result) {
     case 0: case -4: return nullptr;
@@ -43,6 +45,10 @@ const char* file_failure_text(int result) {
 }
 
 void menu_save_task_file(SetupMenu& menu) {
+  if (menu.taskFileUnread) {
+    menu_message(menu.block, task_file_unread_text());
+    return;
+  }
   const int result = task_file_write(menu.block, menu.taskAnnotation);
   if (const char* text = file_failure_text(result)) menu_message(menu.block, text);
 }
@@ -50,6 +56,8 @@ void menu_save_task_file(SetupMenu& menu) {
 int menu_read_task_file(SetupMenu& menu, TaskFileInput& in) {
   const int result = task_file_read(in, menu.block, menu.taskAnnotation);
   if (result & kTaskNameReplaced) menu_message(menu.block, "Недопустимое имя задачи в NETSHORT.REM заменено на sample!"_cp.c_str());
+  if (result & kTaskValuesReplaced)
+    menu_message(menu.block, task_values_replaced_text());
   if (result & kTaskBaseReplaced) menu_message(menu.block, "Директория базы данных не найдена: взята BASE!"_cp.c_str());
   return result;
 }

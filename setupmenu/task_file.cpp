@@ -131,6 +131,47 @@ bool task_name_valid(std::string_view name) {
   return true;
 }
 
+const char* task_values_replaced_text() {
+  return " Недопустимые цвета или значения палитры в NETSHORT.REM заменены!"_cp.c_str();
+}
+
+bool colour_value_valid(int entry, int value) {
+  switch (entry) {
+    case clr_form_frame_style: case clr_box_frame_style: return value >= -2 && value <= 255;
+    case clr_scheme_line: case clr_scheme_background: case clr_scheme_border: case clr_element_edited:
+    case clr_palette_symbol: case clr_palette_cell: case clr_palette_border: case clr_palette_selected_symbol:
+    case clr_palette_selected_cell: case clr_panel_pictogram: case clr_panel_cell: case clr_panel_separator:
+    case clr_panel_active: case clr_dialog_text: case clr_dialog_fill: case clr_dialog_frame:
+    case clr_dialog_current_text: case clr_dialog_current_fill: case clr_form_fg: case clr_form_bg:
+    case clr_form_current: case clr_message_text: case clr_message_fill: case clr_message_frame:
+    case clr_fault_point: case clr_box_fg: case clr_box_bg: case clr_status_fg: case clr_status_bg:
+      return value >= 0 && value <= 15;
+    default: return true;
+  }
+}
+
+bool tool_value_valid(int button, int value) {
+  constexpr int kSelected = 64;
+  int code = value < 0 ? -value : value;
+  if (code > kSelected) code -= kSelected;
+  return button == kToolCount - 1 ? code >= 61 && code <= 63 : code >= 1 && code <= 17;
+}
+
+bool task_values_bound(ChainBlock& block) {
+  bool replaced = false;
+  for (int i = 0; i < kColourCount; ++i)
+    if (!colour_value_valid(i, block.colours[i])) {
+      block.colours[i] = kDefaultColours[static_cast<std::size_t>(i)];
+      replaced = true;
+    }
+  for (int i = 0; i < kToolCount; ++i)
+    if (!tool_value_valid(i, block.toolCodes[i])) {
+      block.toolCodes[i] = kDefaultToolCodes[static_cast<std::size_t>(i)];
+      replaced = true;
+    }
+  return replaced;
+}
+
 int task_file_scan(std::string_view bytes, ChainBlock& block, std::string* annotation, bool* name_replaced) {
   const std::string text = as_text(bytes);
   Scanner in(text);
@@ -194,6 +235,7 @@ int task_file_read(TaskFileInput& file, ChainBlock& block, std::string& annotati
   } else {
     // A mistyped directory or name costs the task nothing else.
     if (name_replaced) result |= kTaskNameReplaced;
+    if (task_values_bound(block)) result |= kTaskValuesReplaced;
     if (!dos::dos_exists(block.databaseDir)) {
       set_field(block.databaseDir, sizeof block.databaseDir, kDefaultDatabaseDir);
       result |= kTaskBaseReplaced;

@@ -48,6 +48,16 @@ std::string host_place(std::string_view dos_path, std::size_t room);
 // Returns the number of values read, kTaskFileValues for a complete file.
 int task_file_scan(std::string_view text, ChainBlock& block, std::string* annotation, bool* name_replaced = nullptr);
 
+// Replaces every colour and palette value of the block out of its range by its default (a value
+// out of range would be drawn invisible or placed as no element). → true when one was replaced.
+bool task_values_bound(ChainBlock& block);
+
+// The ranges of the values the modules read: the colours of the roles 0-15 (a frame style -2 to
+// 255; the entries no module reads take any value); a palette button's code, without its
+// selection mark (64) and sign, 1-17 (button 14: the tools 61-63).
+bool colour_value_valid(int entry, int value);
+bool tool_value_valid(int button, int value);
+
 // A task file opened for reading; closed when it goes.
 class TaskFileInput {
  public:
@@ -71,6 +81,9 @@ class TaskFileInput {
 inline constexpr int kTaskFileBad = 1;       // a value missing: the defaults, all of them
 inline constexpr int kTaskNameReplaced = 2;  // a bad task name: "sample"
 inline constexpr int kTaskBaseReplaced = 4;  // a data-base directory that does not exist: BASE
+inline constexpr int kTaskValuesReplaced = 8;  // colours or palette values out of range: defaults
+// The message of kTaskValuesReplaced (CP866).
+const char* task_values_replaced_text();
 
 // Reads the opened file from its beginning and closes it, filling taskName, the directories,
 // colours, toolCodes and the annotation. A file with a value missing gets the defaults; in a

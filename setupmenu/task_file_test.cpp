@@ -287,4 +287,26 @@ TEST_F(TaskFileTest, AWriteThatFailsLeavesTheOldFileWhole) {
     EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << "temporary file left: " << e.path();
 }
 
+// The ranges a task file's colours and palette values are held to.
+TEST(TaskFile, ColourAndPaletteRanges) {
+  const struct {
+    bool colour;
+    int index, value;
+    bool valid;
+  } cases[] = {
+      {true, clr_scheme_line, 0, true},       {true, clr_scheme_line, 15, true},  {true, clr_scheme_line, 16, false},
+      {true, clr_status_bg, -1, false},       {true, clr_box_frame_style, -2, true}, {true, clr_box_frame_style, 255, true},
+      {true, clr_form_frame_style, 256, false}, {true, 31, 176, true},           {true, 32, -1, true},
+      {false, 0, 1, true},                    {false, 2, 35, false},             {false, 3, -1, true},
+      {false, 3, 0, false},                   {false, 13, 17, true},             {false, 13, 18, false},
+      {false, 5, 64 + 6, true},               {false, 14, 63, true},             {false, 14, 61, true},
+      {false, 14, 14, false},                 {false, 14, 64 + 63, true},        {false, 3, 255, false},
+      {false, 3, -(64 + 17), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.colour ? "colour " : "tool ") + std::to_string(c.index) + " = " + std::to_string(c.value));
+    EXPECT_EQ(c.colour ? colour_value_valid(c.index, c.value) : tool_value_valid(c.index, c.value), c.valid);
+  }
+}
+
 }  // namespace

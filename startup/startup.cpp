@@ -13,6 +13,7 @@
 #include "platform/machine/machine.h"
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
+#include "setupmenu/file_set.h"
 #include "setupmenu/task_file.h"
 #include "uilib/keys.h"
 
@@ -82,12 +83,26 @@ std::string protocol_header(const dos::DateTime& now, std::string_view task_name
   return out;
 }
 
+std::string task_file_failure(int values) {
+  if (values < 0) return " Нет файла задачи NETSHORT.REM!"_cp.c_str();
+  const char* what = values < 2                ? " В NETSHORT.REM нет номера или имени задачи (строка 1)!"
+                     : values < 5              ? " В NETSHORT.REM нет директорий (строки 2-4)!"
+                     : values < 5 + kColourCount ? " В NETSHORT.REM нет всех 45 цветов (строка 5)!"
+                                                 : " В NETSHORT.REM нет всех 15 значений палитры (строка 6)!";
+  return cp866::from_utf8(what);
+}
+
 bool startup_load_task(ChainBlock& block, std::string& annotation_buffer) {
   TaskFileInput file;
-  if (!open_first_task_file(file)) {
+  // The run cannot go on without its task: what is wrong is said, on the screen and for the log.
+  auto refuse = [&block](int values) {
+    const std::string text = task_file_failure(values);
+    std::fprintf(stderr, "netshort.001: %s\n", cp866::to_utf8(text).c_str());
+    sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight, text);
     block.flag = chain_flag::kStop;
     return false;
-  }
+  };
+  if (!open_first_task_file(file)) return refuse(-1);
   bool name_replaced = false;
   const int values = task_file_scan(file.read_all(), block, &annotation_buffer, &name_replaced);
   if (name_replaced) {
@@ -95,11 +110,15 @@ bool startup_load_task(ChainBlock& block, std::string& annotation_buffer) {
     sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight,
                          " Недопустимое имя задачи в NETSHORT.REM заменено на sample!"_cp.view());
   }
+  if (values == kTaskFileValues && task_values_bound(block))
+    sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight,
+                         task_values_replaced_text());
   block.orientation = 1;
   block.toolIndex = 0;
   block.panelRow = 0;
-  block.flag = values == kTaskFileValues ? chain_flag::kStartupDone : chain_flag::kStop;
-  return values == kTaskFileValues;
+  if (values != kTaskFileValues) return refuse(values);
+  block.flag = chain_flag::kStartupDone;
+  return true;
 }
 
 void startup_write_protocol_header(const ChainBlock& block, const dos::DateTime& now) {
@@ -112,11 +131,14 @@ void startup_write_protocol_header(const ChainBlock& block, const dos::DateTime&
              date == dos::pack_date(now.year, now.month, now.day) && dos::dos_seek(handle, 0, 2, end) == dos::kOk;
     if (!append) dos::dos_close(handle);
   }
-  if (!append && dos::dos_create(kProtocolFileName, 0, handle) != dos::kOk) return;
+  if (!append && dos::dos_create(kProtocolFileName, 0, handle) != dos::kOk) {
+    sch_tell_protocol_not_written();
+    return;
+  }
   const std::string header = protocol_header(now, std::string_view(block.taskName, strnlen(block.taskName, sizeof block.taskName - 1)));
   std::size_t written = 0;
-  dos::dos_write(handle, header.data(), header.size(), written);
-  dos::dos_close(handle);
+  const bool whole = dos::dos_write(handle, header.data(), header.size(), written) == dos::kOk && written == header.size();
+  if (dos::dos_close(handle) != dos::kOk || !whole) sch_tell_protocol_not_written();
 }
 
 bool startup_graphics(ChainBlock& block, int (*set_mode)(int)) {
@@ -139,17 +161,22 @@ bool startup_graphics(ChainBlock& block, int (*set_mode)(int)) {
   return true;
 }
 
-void run_startup(ChainBlock& block, bool from_launcher) {
+int run_startup(ChainBlock& block, bool from_launcher) {
   gr_bind_machine(machine::the());
   gr_set_mode(kGrModeText);
   if (from_launcher) {
     if (block.flag != chain_flag::kHandOver) {
       block.flag = chain_flag::kStop;
-      return;
+      return 0;
     }
     chain::chain_name_startup_successor(block);
   }
   sch_use_block(block);
+  // A copy of a task that a kill interrupted is completed or undone before the task is read.
+  const bool recovered = recover_file_set() == dos::kOk;
+  if (!recovered)
+    sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight,
+                         " Не завершена замена файлов задачи: см. netshort.jnl!"_cp.view());
   std::string annotation;
   bool buffer = true;
   try {
@@ -157,10 +184,13 @@ void run_startup(ChainBlock& block, bool from_launcher) {
   } catch (const std::bad_alloc&) {
     buffer = false;
   }
-  if (buffer && startup_load_task(block, annotation)) {
-    // Under the launcher no other run works in the directory: what is left is a killed run's.
-    if (from_launcher) startup_remove_leftovers(block);
+  const bool task = buffer && startup_load_task(block, annotation);
+  if (task) {
+    // Under the launcher no other run works in the directory: what is left is a killed run's,
+    // unless a replacement still pending needs it.
+    if (from_launcher && recovered) startup_remove_leftovers(block);
     startup_write_protocol_header(block, dos::dos_now());
   }
   startup_graphics(block);
+  return task || !buffer ? 0 : kTaskFileFailureStatus;
 }

@@ -54,11 +54,14 @@ class Installation {
   // the given environment settings; returns the exit status (-1 for a signal).
   int run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const {
     ns_test::Command c = ns_test::installation_command(args, env);
+    c.strace = strace;
     c.cleared.push_back("NETSHORT_INPUT");
     c.environment.insert(c.environment.begin(), {"NETSHORT_BLOCK_DUMP", (dir_ / "blocks.bin").string()});
     return ns_test::ModuleTree::exit_code(ns_test::spawn_in(dir_, c));
   }
   int run_block_file(const std::vector<std::string>& env = {}) const { return run({"netshort.001", "netshort.blk"}, env); }
+
+  std::vector<std::string> strace;  // strace's options of the later runs (faults injected)
 
   ChainBlock block_file() const {
     ChainBlock b{};
@@ -157,11 +160,13 @@ TEST(StartupModule, TaskFileFailuresEndTheRunWithTheGraphicsModeSet) {
     const char* name;
     const char* task_file;  // nullptr: none
     const char* task_name;  // what reached the block
+    const char* told;       // what the screen and the log say
   };
   const Case cases[] = {
-      {"no task file", nullptr, ""},
-      {"fourteen palette values", "    0 beta b\r\nA\r\nB\r\nC\r\n", "beta"},
-      {"first line only", "    0 gamma g\r\n", "gamma"},
+      {"no task file", nullptr, "", "Нет файла задачи NETSHORT.REM!"},
+      {"fourteen palette values", "    0 beta b\r\nA\r\nB\r\nC\r\n", "beta", "нет всех 15 значений палитры (строка 6)!"},
+      {"first line only", "    0 gamma g\r\n", "gamma", "нет директорий (строки 2-4)!"},
+      {"an empty file", "", "", "нет номера или имени задачи (строка 1)!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,7 +174,10 @@ TEST(StartupModule, TaskFileFailuresEndTheRunWithTheGraphicsModeSet) {
     fs::remove(in.file("netshort.rem"));
     if (c.task_file != nullptr)
       in.put("netshort.rem", std::string(c.task_file) + (std::string(c.task_file).size() > 20 ? colours + "1 2 3 4 5 6 7 8 9 10 11 12 13 14 \r\n" : ""));
-    ASSERT_EQ(in.run_block_file(), 0);
+    in.put("script.txt", "move 0 0\ndump screen.txt\nkey Enter\n");
+    // Not a success: the status says so, and the screen and the log say what is wrong.
+    ASSERT_EQ(in.run_block_file({"NETSHORT_INPUT=" + in.file("script.txt").string()}), kTaskFileFailureStatus);
+    EXPECT_NE(in.text("screen.txt").find(c.told), std::string::npos) << in.text("screen.txt").substr(0, 2000);
     const ChainBlock b = in.block_file();
     EXPECT_EQ(b.flag, chain_flag::kStop);
     EXPECT_STREQ(b.taskName, c.task_name);
@@ -178,16 +186,33 @@ TEST(StartupModule, TaskFileFailuresEndTheRunWithTheGraphicsModeSet) {
     EXPECT_EQ(b.viewHeight, 440);
     EXPECT_EQ(b.zoom, 1);
     EXPECT_FALSE(fs::exists(in.file("netshort.prt")));
+    // Through the launcher, as the user starts it: the run ends with the module's status.
+    if (c.task_file != nullptr && *c.task_file != '\0') {
+      EXPECT_EQ(in.run({"netshort"}, {"NETSHORT_INPUT=" + in.file("script.txt").string()}), kTaskFileFailureStatus);
+      EXPECT_NE(in.text("screen.txt").find(c.told), std::string::npos);
+    }
   }
 }
 
 TEST(StartupModule, AProtocolThatCannotBeWrittenLosesOnlyTheHeader) {
   Installation in;
   fs::create_directory(in.file("netshort.prt"));
-  ASSERT_EQ(in.run_block_file(), 0);
+  in.put("script.txt", "move 0 0\ndump screen.txt\nkey Enter\n");
+  ASSERT_EQ(in.run_block_file({"NETSHORT_INPUT=" + in.file("script.txt").string()}), 0);
   const ChainBlock b = in.block_file();
   EXPECT_EQ(b.flag, chain_flag::kStartupDone);
   EXPECT_EQ(b.videoMode, 18);
+  EXPECT_NE(in.text("screen.txt").find("Не удалось записать протокол netshort.prt!"), std::string::npos);
+
+  // The header's write refused as on a full disk: told as well.
+  if (!ns_test::strace_available()) GTEST_SKIP() << "strace cannot trace here";
+  Installation full;
+  full.put("netshort.prt", "");
+  full.strace = {"-P", full.file("netshort.prt").string(), "-e", "inject=write:error=ENOSPC"};
+  full.put("script.txt", "move 0 0\ndump screen.txt\nkey Enter\n");
+  ASSERT_EQ(full.run_block_file({"NETSHORT_INPUT=" + full.file("script.txt").string()}), 0);
+  EXPECT_EQ(full.block_file().flag, chain_flag::kStartupDone);
+  EXPECT_NE(full.text("screen.txt").find("Не удалось записать протокол netshort.prt!"), std::string::npos);
 }
 
 TEST(StartupModule, RefusedCommandLinesTouchNothing) {
@@ -232,6 +257,34 @@ TEST(StartupModule, ABadTaskNameIsReplacedAndTheUserTold) {
     rem.replace(rem.find(bad), std::strlen(bad), "sample");
     in.put("netshort.rem", rem);
   }
+}
+
+// Colours and palette values out of their ranges (an element of kind 35, or of kind -1 from the
+// code 255, would be placed invisible) are replaced by their defaults, and the user is told; the values in range stay.
+TEST(StartupModule, OutOfRangeColoursAndPaletteValuesTakeTheirDefaults) {
+  Installation in;
+  std::string rem = in.text("netshort.rem");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, crlf; (crlf = rem.find("\r\n", at)) != std::string::npos; at = crlf + 2)
+    lines.push_back(rem.substr(at, crlf - at));
+  ASSERT_EQ(lines.size(), 6u);
+  std::string colours = "99 3 ";  // the scheme's lines in colour 99, its background 3
+  for (int i = 2; i < kColourCount; ++i) colours += std::to_string(kDefaultColours[static_cast<std::size_t>(i)]) + " ";
+  lines[4] = colours;
+  lines[5] = "1 2 35 255 -5 6 7 8 9 10 11 12 13 17 62 ";  // -5: the code 5, drawn
+  rem.clear();
+  for (const std::string& l : lines) rem += l + "\r\n";
+  in.put("netshort.rem", rem);
+  in.put("script.txt", "move 0 0\ndump screen.txt\nkey Enter\n");
+  ASSERT_EQ(in.run_block_file({"NETSHORT_INPUT=" + in.file("script.txt").string()}), 0);
+  const ChainBlock b = in.block_file();
+  EXPECT_EQ(b.flag, chain_flag::kStartupDone);
+  EXPECT_EQ(b.colours[0], kDefaultColours[0]);
+  EXPECT_EQ(b.colours[1], 3);
+  const std::vector<std::int16_t> tools(b.toolCodes, b.toolCodes + kToolCount);
+  EXPECT_EQ(tools, (std::vector<std::int16_t>{1, 2, 3, 4, -5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 62}));
+  EXPECT_NE(in.text("screen.txt").find("Недопустимые цвета или значения палитры в NETSHORT.REM заменены!"),
+            std::string::npos);
 }
 
 TEST(StartupModule, LauncherRunHandsOverToTheSchemeEditor) {

@@ -8,7 +8,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +175,10 @@ bool shows(const std::vector<std::string>& rows, const std::string& text) {
   return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(text) != std::string::npos; });
 }
 
+namespace {
+constexpr char kStrace[] = "/usr/bin/strace";
+}  // namespace
+
 int spawn_in(const fs::path& dir, const Command& c) {
   const pid_t pid = start_in(dir, c);
   int status = -1;
@@ -202,14 +208,67 @@ pid_t start_in(const fs::path& dir, const Command& c) {
       const rlimit limit{static_cast<rlim_t>(c.file_size_limit), static_cast<rlim_t>(c.file_size_limit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    const std::string program = c.program.starts_with('/') ? c.program : "./" + c.program;
-    std::vector<char*> argv{const_cast<char*>(c.program.c_str())};
-    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    std::string program = c.program.starts_with('/') ? c.program : "./" + c.program;
+    std::vector<std::string> words{c.program};
+    if (!c.strace.empty()) {
+      // The leak checker of a sanitizer build cannot run under a tracer.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string options = std::string(asan != nullptr ? asan : "") + (asan != nullptr && *asan ? ":" : "") + "detect_leaks=0";
+      ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+      words = {kStrace, "-f", "-qq"};
+      if (std::find(c.strace.begin(), c.strace.end(), "-o") == c.strace.end()) words.insert(words.end(), {"-o", "/dev/null"});
+      words.insert(words.end(), c.strace.begin(), c.strace.end());
+      words.insert(words.end(), {"--", program});
+      program = kStrace;
+    }
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   return pid;
+}
+
+SmallDisk::SmallDisk(const fs::path& where, long bytes) : where_(where) {
+  const std::string options = "size=" + std::to_string(bytes);
+  mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+}
+
+void SmallDisk::fill_to(long bytes) const {
+  std::ofstream out(where_ / "filler", std::ios::binary | std::ios::app);
+  const std::string block(512, 'f');
+  for (struct statvfs st{}; ::statvfs(where_.c_str(), &st) == 0 &&
+                            static_cast<long>(st.f_bavail * st.f_frsize) > bytes;) {
+    if (!out.write(block.data(), static_cast<std::streamsize>(block.size())) || !out.flush()) break;
+  }
+}
+
+bool strace_available() {
+  if (::access(kStrace, X_OK) != 0) return false;
+  Command probe;
+  probe.program = kStrace;
+  probe.args = {"-qq", "-o", "/dev/null", "/bin/true"};
+  probe.error_file = "/dev/null";
+  return ModuleTree::exit_code(spawn_in("/", probe)) == 0;
+}
+
+int count_calls(const fs::path& dir, Command c, const std::string& calls, const std::vector<std::string>& options) {
+  const fs::path log = dir / "strace-count.txt";
+  c.strace = {"-o", log.string(), "-e", "trace=" + calls};
+  c.strace.insert(c.strace.end(), options.begin(), options.end());
+  spawn_in(dir, c);
+  std::ifstream in(log);
+  int n = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" = ") != std::string::npos) ++n;
+  fs::remove(log);
+  return n;
 }
 
 Command installation_command(const std::vector<std::string>& args, const std::vector<std::string>& env) {

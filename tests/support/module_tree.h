@@ -76,6 +76,10 @@ struct Command {
   std::vector<std::string> cleared;    // variables removed
   std::optional<std::pair<unsigned, unsigned>> user;  // user and group ids to run as (when root)
   long file_size_limit = 0;            // bytes a file may grow to (a full disk); 0: none
+  // Not empty: the program runs under strace with these options (faults injected into its
+  // system calls, for example {"-e", "inject=rename:error=EIO:when=2"}); strace's own output
+  // is dropped unless they name a file with "-o".
+  std::vector<std::string> strace;
 };
 
 // The character cells of the machine's graphics screen as the graphics library writes them,
@@ -92,6 +96,31 @@ pid_t start_in(const std::filesystem::path& dir, const Command& c);
 // args[0] with the rest of args, headless, on a machine of its own, with the adapter setting
 // removed, standard error left as it is and "NAME=VALUE" settings.
 Command installation_command(const std::vector<std::string>& args, const std::vector<std::string>& env);
+
+// Faults injected into a program's system calls by strace (the package strace, Command::strace):
+// true when it is there and may trace here.
+bool strace_available();
+// How many of the system calls (strace's names, comma-separated) the command makes; more strace
+// options (such as {"-P", path}) narrow them.
+int count_calls(const std::filesystem::path& dir, Command c, const std::string& calls,
+                const std::vector<std::string>& options = {});
+
+// A small disk: a tmpfs of `bytes` mounted on an existing directory for the object's lifetime
+// (root only; mounted() is false where it cannot be had).
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& where, long bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  // Writes a file of filler bytes until the disk has at most `bytes` left.
+  void fill_to(long bytes) const;
+
+ private:
+  std::filesystem::path where_;
+  bool mounted_ = false;
+};
 
 class ModuleTree {
  public:
