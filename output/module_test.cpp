@@ -376,7 +376,10 @@ TEST(ProtocolPrinting, APrinterFileThatCannotBeWrittenIsTold) {
                   {{"NETSHORT_PRINTER", r.file("FULL/printer.out").string()}}),
             0)
       << r.errors() << r.messages();
-  EXPECT_NE(r.messages().find("Принтер не принял протокол: печать прервана!"), std::string::npos) << r.messages();
+  const std::string said = r.messages();
+  const std::size_t question = said.find("Распечатать протокол расчета? (Y/N)");
+  ASSERT_NE(question, std::string::npos) << said;
+  EXPECT_NE(said.find("Принтер не готов!", question), std::string::npos) << said;
   EXPECT_EQ(chain::module_path(r.block()), "netshort.002");
 }
 

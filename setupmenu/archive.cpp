@@ -167,7 +167,7 @@ bool archive_current(SetupMenu& menu) {
     }
     if (result != 0) {
       // A directory that cannot take the task is named with what is wrong with it.
-      const std::string problem = failure.file.empty() && result != -3 && result != dos::kDiskFull
+      const std::string problem = result != -3 && result != dos::kDiskFull
                                       ? archive_directory_problem(block_text(b.archiveDir, sizeof b.archiveDir))
                                       : std::string();
       if (problem.empty()) tell_set_failure(b, result, failure);

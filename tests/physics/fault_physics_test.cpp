@@ -231,7 +231,7 @@ Rows line(const std::string& km) {
           {9, "0.162"}, {10, "0.413"}, {11, "0.31"}, {12, "1.24"}, {13, "1"}};
 }
 Rows marker(const std::string& t) { return {{0, "К1"}, {2, t}}; }
-const Rows kGenerator = {{0, "G1"}, {1, "ТВФ"}, {2, "100"}, {3, "115"}, {4, "0.8"}, {5, "0.2"},
+const Rows kGenerator = {{0, "G1"}, {1, "ТВФ"}, {2, "100"}, {3, "10.5"}, {4, "0.8"}, {5, "0.2"},
                          {6, "0.25"}, {10, "0.3"}, {14, "0"}};
 const Rows kMotor = {{0, "М1"}, {1, "АТД"}, {2, "1600"}, {3, "10"}, {4, "1"}, {5, "89"}, {6, "0.96"},
                      {7, "5.5"}, {8, "1"}, {9, "30"}, {10, "0.05"}};
@@ -243,13 +243,13 @@ C emf(const BranchSlot& b) { return {b.er, b.ei}; }
 
 }  // namespace
 
-// A 115 kV system and two lines feed the fault point, where a generator (x2 above x''d, so that
+// A 10.5 kV system and two lines feed the fault point, where a generator (x2 above x''d, so that
 // Z2 differs from Z1) feeds it too. The Thevenin equivalent of the two sources gives every
 // fault kind at the fault point; each source's share gives the line's and the generator's.
 TEST(FaultPhysics, EveryFaultKindAtTheFaultPointAndInItsBranches) {
   Network n;
-  const int s = n.add(1, 100, 100, 1, source("115", "10", "8"));  // terminal (110, 120)
-  n.add(2, 100, 120, 1, line("10"));                               // (110, 120) - (110, 140)
+  const int s = n.add(1, 100, 100, 1, source("10.5", "10", "8"));  // terminal (110, 120)
+  n.add(2, 100, 120, 1, line("10"));                                // (110, 120) - (110, 140)
   const int w2 = n.add(2, 100, 140, 1, line("10"));                // (110, 140) - (110, 160)
   n.add(63, 100, 150, 0, marker("0"));                             // (110, 160)
   const int g = n.add(7, 100, 160, 1, kGenerator);                 // terminal (110, 160)
