@@ -209,7 +209,12 @@ TEST_F(WindowTest, KeysAndTheMouseOfTheWindowReachTheMachine) {
   x_->button(3, false);
   EXPECT_TRUE(pointer_at(200, 60));
   const machine::Registers press = call(0x33, 5, 1);
-  const machine::Registers release = call(0x33, 6, 1);
+  // The release may reach the machine after the move: its count is read until it is there.
+  machine::Registers release = call(0x33, 6, 1);
+  for (int i = 0; i < 400 && release.bx == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    release = call(0x33, 6, 1);
+  }
   EXPECT_EQ(press.bx, 1);
   EXPECT_EQ(press.cx, 160);
   EXPECT_EQ(press.dx, 50);
