@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "circuit/large_scheme.h"
+#include "tests/support/circuit/large_scheme.h"
 #include "faultcalc/fault_calculation.h"
-#include "circuit/pipeline_support.h"
+#include "tests/support/circuit/pipeline_support.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "circuit/generated_scheme.h"
-#include "circuit/installation.h"
+#include "tests/support/circuit/generated_scheme.h"
+#include "tests/support/circuit/installation.h"
 #include "platform/screen/devices.h"
 
 namespace {

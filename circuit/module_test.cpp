@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "circuit/installation.h"
+#include "tests/support/circuit/installation.h"
 #include "platform/common/cp866.h"
 #include "platform/screen/devices.h"
 #include "platform/screen/shot.h"

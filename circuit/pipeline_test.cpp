@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "circuit/large_scheme.h"
-#include "circuit/pipeline_support.h"
+#include "tests/support/circuit/large_scheme.h"
+#include "tests/support/circuit/pipeline_support.h"
 #include "faultcalc/fault_calculation.h"
 #include "faultcalc/memory_store.h"
 

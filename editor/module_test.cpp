@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "editor/module_run.h"
+#include "tests/support/editor/module_run.h"
 #include "platform/graphics/graphics.h"
 #include "platform/screen/shot.h"
 

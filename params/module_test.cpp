@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "params/module_run.h"
+#include "tests/support/params/module_run.h"
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"

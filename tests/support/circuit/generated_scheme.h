@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "circuit/large_scheme.h"
+#include "tests/support/circuit/large_scheme.h"
 
 struct GeneratedScheme {
   MemoryBuilderTables tables;

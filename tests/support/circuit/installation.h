@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "circuit/memory_tables.h"
+#include "tests/support/circuit/memory_tables.h"
 #include "launcher/chain.h"
 #include "platform/dbase/dbase.h"
 #include "platform/machine/machine.h"

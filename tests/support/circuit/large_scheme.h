@@ -4,7 +4,7 @@
 // foot of the middle column.
 #pragma once
 
-#include "circuit/memory_tables.h"
+#include "tests/support/circuit/memory_tables.h"
 
 // Parameter rows of the benchmarks' lines, reactors and power systems.
 namespace bench_rows {

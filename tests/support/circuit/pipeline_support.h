@@ -2,7 +2,7 @@
 // benchmarks).
 #pragma once
 
-#include "circuit/memory_tables.h"
+#include "tests/support/circuit/memory_tables.h"
 #include "faultcalc/memory_store.h"
 
 inline void load_branch_store(const MemoryBuilderTables& tables, MemoryBranchStore& store) {
