@@ -19,7 +19,7 @@
 
 #include "tests/support/circuit/generated_scheme.h"
 #include "tests/support/circuit/installation.h"
-#include "platform/screen/devices.h"
+#include "platform/screen/bios/devices.h"
 
 namespace {
 

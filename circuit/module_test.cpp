@@ -7,8 +7,8 @@
 
 #include "tests/support/circuit/installation.h"
 #include "platform/common/cp866.h"
-#include "platform/screen/devices.h"
-#include "platform/screen/shot.h"
+#include "platform/screen/bios/devices.h"
+#include "platform/screen/picture/shot.h"
 
 namespace {
 

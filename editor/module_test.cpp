@@ -6,7 +6,7 @@
 
 #include "tests/support/editor/module_run.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/shot.h"
+#include "platform/screen/picture/shot.h"
 
 namespace {
 

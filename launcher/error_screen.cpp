@@ -1,11 +1,11 @@
-#include "platform/dbase/error_screen.h"
+#include "launcher/error_screen.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
-#include "platform/screen/devices.h"
+#include "platform/screen/bios/devices.h"
 
 namespace dbase {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
-#include "platform/screen/devices.h"
+#include "platform/screen/bios/devices.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/devices.h"
-#include "platform/screen/mouse.h"
+#include "platform/screen/bios/devices.h"
+#include "platform/screen/bios/mouse.h"
 #include "uilib/mouse.h"
 #include "uilib/test_support.h"
 

@@ -1,7 +1,7 @@
 #include "uilib/mouse.h"
 
-#include "platform/screen/devices.h"
-#include "platform/screen/mouse.h"
+#include "platform/screen/bios/devices.h"
+#include "platform/screen/bios/mouse.h"
 #include "uilib/test_support.h"
 
 namespace ui {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/screen/render.h"
+#include "platform/screen/picture/render.h"
 #include "uilib/uilib.h"
 #include "uilib/test_support.h"
 

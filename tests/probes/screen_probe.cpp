@@ -30,8 +30,8 @@
 
 #include "platform/common/cp866.h"
 #include "platform/machine/machine.h"
-#include "platform/screen/devices.h"
-#include "platform/screen/shot.h"
+#include "platform/screen/bios/devices.h"
+#include "platform/screen/picture/shot.h"
 
 namespace {
 

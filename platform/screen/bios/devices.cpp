@@ -1,5 +1,5 @@
 // Installation of the devices on a machine, and the input script as the machine's input source.
-#include "platform/screen/devices.h"
+#include "platform/screen/bios/devices.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,11 +10,11 @@
 #include <signal.h>
 #include <string_view>
 
-#include "platform/screen/keys.h"
-#include "platform/screen/mouse.h"
-#include "platform/screen/printer.h"
-#include "platform/screen/script.h"
-#include "platform/screen/shot.h"
+#include "platform/screen/bios/keys.h"
+#include "platform/screen/bios/mouse.h"
+#include "platform/screen/bios/printer.h"
+#include "platform/screen/script/script.h"
+#include "platform/screen/picture/shot.h"
 
 namespace screen {
 namespace {

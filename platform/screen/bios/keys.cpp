@@ -1,4 +1,4 @@
-#include "platform/screen/keys.h"
+#include "platform/screen/bios/keys.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "platform/screen/mouse.h"
+#include "platform/screen/bios/mouse.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/machine/machine.h"
-#include "platform/screen/devices.h"
+#include "platform/screen/bios/devices.h"
 
 namespace screen::mouse {
 

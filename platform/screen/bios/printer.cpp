@@ -1,4 +1,4 @@
-#include "platform/screen/printer.h"
+#include "platform/screen/bios/printer.h"
 
 #include <cerrno>
 #include <chrono>
@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "platform/common/cp866.h"
-#include "platform/screen/devices.h"
+#include "platform/screen/bios/devices.h"
 
 namespace screen {
 

@@ -1,4 +1,4 @@
-#include "platform/screen/glyphs.h"
+#include "platform/screen/picture/glyphs.h"
 
 #include "platform/common/cp866.h"
 

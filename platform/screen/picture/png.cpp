@@ -1,4 +1,4 @@
-#include "platform/screen/png.h"
+#include "platform/screen/picture/png.h"
 
 #include <cstdio>
 #include <memory>

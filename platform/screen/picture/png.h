@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/screen/render.h"
+#include "platform/screen/picture/render.h"
 
 namespace screen {
 

@@ -1,11 +1,11 @@
-#include "platform/screen/render.h"
+#include "platform/screen/picture/render.h"
 
 #include <algorithm>
 
-#include "platform/screen/devices.h"
-#include "platform/screen/glyphs.h"
-#include "platform/screen/mouse.h"
-#include "platform/screen/text_font.h"
+#include "platform/screen/bios/devices.h"
+#include "platform/screen/picture/glyphs.h"
+#include "platform/screen/bios/mouse.h"
+#include "platform/screen/picture/text_font.h"
 
 namespace screen {
 namespace {

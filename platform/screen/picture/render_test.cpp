@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
-#include "platform/screen/png.h"
-#include "platform/screen/render.h"
-#include "platform/screen/test_support.h"
-#include "platform/screen/text_font.h"
+#include "platform/screen/picture/png.h"
+#include "platform/screen/picture/render.h"
+#include "platform/screen/testing/test_support.h"
+#include "platform/screen/picture/text_font.h"
 
 namespace screen {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/screen/shot.h"
+#include "platform/screen/picture/shot.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/screen/devices.h"
-#include "platform/screen/png.h"
-#include "platform/screen/render.h"
+#include "platform/screen/bios/devices.h"
+#include "platform/screen/picture/png.h"
+#include "platform/screen/picture/render.h"
 
 namespace screen {
 

@@ -1,4 +1,4 @@
-#include "platform/screen/script.h"
+#include "platform/screen/script/script.h"
 
 #include <charconv>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/common/cp866.h"
-#include "platform/screen/keys.h"
+#include "platform/screen/bios/keys.h"
 
 namespace screen {
 namespace {

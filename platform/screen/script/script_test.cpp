@@ -12,7 +12,7 @@
 
 #include "platform/common/cp866.h"
 #include "platform/machine/machine.h"
-#include "platform/screen/test_support.h"
+#include "platform/screen/testing/test_support.h"
 
 namespace screen {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
-#include "platform/screen/render.h"
+#include "platform/screen/picture/render.h"
 
 namespace screen::test {
 

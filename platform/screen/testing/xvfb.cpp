@@ -1,4 +1,4 @@
-#include "platform/screen/xvfb.h"
+#include "platform/screen/testing/xvfb.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "platform/machine/machine.h"
-#include "platform/screen/devices.h"
-#include "platform/screen/xvfb.h"
+#include "platform/screen/bios/devices.h"
+#include "platform/screen/testing/xvfb.h"
 
 namespace {
 

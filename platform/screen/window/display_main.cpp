@@ -24,12 +24,12 @@
 
 #include "platform/common/cp866.h"
 #include "platform/machine/machine.h"
-#include "platform/screen/devices.h"
-#include "platform/screen/keys.h"
-#include "platform/screen/mouse.h"
-#include "platform/screen/png.h"
-#include "platform/screen/render.h"
-#include "platform/screen/x11_capture.h"
+#include "platform/screen/bios/devices.h"
+#include "platform/screen/bios/keys.h"
+#include "platform/screen/bios/mouse.h"
+#include "platform/screen/picture/png.h"
+#include "platform/screen/picture/render.h"
+#include "platform/screen/window/x11_capture.h"
 
 namespace screen {
 namespace {

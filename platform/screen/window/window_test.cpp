@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
-#include "platform/screen/shot.h"
-#include "platform/screen/test_support.h"
-#include "platform/screen/xvfb.h"
+#include "platform/screen/picture/shot.h"
+#include "platform/screen/testing/test_support.h"
+#include "platform/screen/testing/xvfb.h"
 
 namespace screen {
 namespace {

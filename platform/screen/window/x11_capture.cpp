@@ -1,4 +1,4 @@
-#include "platform/screen/x11_capture.h"
+#include "platform/screen/window/x11_capture.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

@@ -14,7 +14,7 @@
 #include "launcher/chain.h"
 #include "platform/dbase/dbase.h"
 #include "platform/machine/machine.h"
-#include "platform/screen/devices.h"
+#include "platform/screen/bios/devices.h"
 #include "tests/support/module_tree.h"
 
 namespace editor_test {
