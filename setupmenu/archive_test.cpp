@@ -17,7 +17,7 @@
 
 #include "platform/dos/dos.h"
 #include "setupmenu/task_file.h"
-#include "setupmenu/test_files.h"
+#include "tests/support/setupmenu/test_files.h"
 
 namespace {
 

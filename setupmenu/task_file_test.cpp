@@ -16,7 +16,7 @@
 
 #include "platform/common/cp866.h"
 #include "platform/dos/dos.h"
-#include "setupmenu/test_files.h"
+#include "tests/support/setupmenu/test_files.h"
 
 namespace {
 

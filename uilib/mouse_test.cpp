@@ -2,7 +2,7 @@
 
 #include "platform/screen/bios/devices.h"
 #include "platform/screen/bios/mouse.h"
-#include "uilib/test_support.h"
+#include "tests/support/uilib/test_support.h"
 
 namespace ui {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/screen/picture/render.h"
 #include "uilib/uilib.h"
-#include "uilib/test_support.h"
+#include "tests/support/uilib/test_support.h"
 
 namespace ui {
 namespace {

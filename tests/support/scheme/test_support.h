@@ -15,7 +15,7 @@
 #include "platform/graphics/png.h"
 #include "platform/machine/machine.h"
 #include "scheme/redraw.h"
-#include "scheme/test_tables.h"
+#include "tests/support/scheme/test_tables.h"
 #include "scheme/scheme_block.h"
 #include "uilib/settings.h"
 

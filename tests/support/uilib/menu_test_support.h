@@ -10,7 +10,7 @@
 #include "platform/screen/bios/devices.h"
 #include "platform/screen/bios/mouse.h"
 #include "uilib/mouse.h"
-#include "uilib/test_support.h"
+#include "tests/support/uilib/test_support.h"
 
 namespace ui::test {
 

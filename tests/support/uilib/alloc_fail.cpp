@@ -1,6 +1,6 @@
 // Replaces the global allocation functions of a test program so that memory can run out on
 // request.
-#include "uilib/alloc_fail.h"
+#include "tests/support/uilib/alloc_fail.h"
 
 #include <atomic>
 #include <cstdlib>
