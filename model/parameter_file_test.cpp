@@ -1,4 +1,4 @@
-#include "params/parameter_file.h"
+#include "model/parameter_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "setupmenu/task_file.h"
+#include "model/task_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The task file: reading, writing, bad files replaced by the defaults, the shipped file.
-#include "setupmenu/task_file.h"
+#include "model/task_file.h"
 
 #include <gtest/gtest.h>
 

@@ -25,7 +25,7 @@
 #include "scheme/scheme_block.h"
 #include "scheme/scheme_tables.h"
 #include "scheme/view.h"
-#include "setupmenu/task_file.h"
+#include "model/task_file.h"
 #include "uilib/uilib.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/common/cp866.h"
 #include "platform/dos/dos.h"
 #include "setupmenu/colours.h"
-#include "setupmenu/task_file.h"
+#include "model/task_file.h"
 #include "setupmenu/uilib_calls.h"
 #include "uilib/sys_copy.h"
 #include "uilib/uilib.h"

@@ -16,7 +16,7 @@
 #include <csignal>
 
 #include "platform/dos/dos.h"
-#include "setupmenu/task_file.h"
+#include "model/task_file.h"
 #include "tests/support/setupmenu/test_files.h"
 
 namespace {

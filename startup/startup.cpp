@@ -13,7 +13,7 @@
 #include "platform/machine/machine.h"
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
-#include "setupmenu/task_file.h"
+#include "model/task_file.h"
 #include "uilib/keys.h"
 
 namespace {

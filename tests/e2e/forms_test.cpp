@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/common/cp866.h"
-#include "params/parameter_file.h"
+#include "model/parameter_file.h"
 #include "platform/dbase/dbase.h"
 #include "platform/screen/testing/xvfb.h"
 #include "tests/e2e/main_road.h"
