@@ -119,6 +119,14 @@ class WindowTest : public ::testing::Test {
     }
     return false;
   }
+  // Waits up to 10 s for the driver to see no button held.
+  bool buttons_up() {
+    for (int i = 0; i < 1000; ++i) {
+      if (call(0x33, 3).bx == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
   std::unique_ptr<VirtualX> x_;
   fs::path dir;
   std::unique_ptr<machine::Machine> m;
@@ -208,6 +216,7 @@ TEST_F(WindowTest, KeysAndTheMouseOfTheWindowReachTheMachine) {
   x_->move(200, 120);
   x_->button(3, false);
   EXPECT_TRUE(pointer_at(200, 60));
+  EXPECT_TRUE(buttons_up());  // the release may reach the machine after the move
   const machine::Registers press = call(0x33, 5, 1);
   const machine::Registers release = call(0x33, 6, 1);
   EXPECT_EQ(press.bx, 1);
