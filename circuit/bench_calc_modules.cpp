@@ -2,8 +2,8 @@
 // and about 120 elements of mixed kinds. Target: each under 10 ms.
 #include <benchmark/benchmark.h>
 
-#include "circuit/installation.h"
-#include "circuit/large_scheme.h"
+#include "tests/support/circuit/installation.h"
+#include "tests/support/circuit/large_scheme.h"
 
 namespace {
 

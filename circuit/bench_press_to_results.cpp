@@ -17,9 +17,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "circuit/generated_scheme.h"
-#include "circuit/installation.h"
-#include "platform/screen/devices.h"
+#include "tests/support/circuit/generated_scheme.h"
+#include "tests/support/circuit/installation.h"
+#include "platform/screen/bios/devices.h"
 
 namespace {
 

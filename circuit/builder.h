@@ -13,7 +13,7 @@
 
 #include "circuit/element_models.h"
 #include "circuit/node_numbering.h"
-#include "params/parameter_file.h"
+#include "model/parameter_file.h"
 
 struct ElementRecordData {
   double xul = 0, yul = 0;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <tuple>
 
-#include "circuit/generated_scheme.h"
-#include "circuit/memory_tables.h"
+#include "tests/support/circuit/generated_scheme.h"
+#include "tests/support/circuit/memory_tables.h"
 #include "circuit/source_data.h"
 #include "platform/common/cp866.h"
 

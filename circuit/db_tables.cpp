@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "faultcalc/db_store.h"
+#include "model/field_fit.h"
 
 namespace {
 

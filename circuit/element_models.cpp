@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "params/parameter_file.h"
+#include "model/parameter_file.h"
 #include "platform/common/number_text.h"
 
 double parameter_number(std::string_view text) { return leading_number(text); }

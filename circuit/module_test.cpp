@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "circuit/installation.h"
+#include "tests/support/circuit/installation.h"
 #include "platform/common/cp866.h"
-#include "platform/screen/devices.h"
-#include "platform/screen/shot.h"
+#include "platform/screen/bios/devices.h"
+#include "platform/screen/picture/shot.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "circuit/builder.h"
-#include "params/parameter_file.h"
+#include "model/parameter_file.h"
 
 // The message naming the element and the first of its stored rows (IND bits 0-14) whose numeric
 // value is no finite number within the row's limits; nullopt when every value passes, or the

@@ -6,7 +6,7 @@
 
 #include "circuit/element_models.h"
 #include "circuit/source_data.h"
-#include "params/parameter_file.h"
+#include "model/parameter_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "circuit/element_models.h"
-#include "params/parameter_file.h"
+#include "model/parameter_file.h"
 
 struct CaptionEntry {
   std::string caption;  // the caption line without its line end

@@ -9,7 +9,7 @@
 #include "editor/editing.h"
 #include "platform/graphics/graphics.h"
 #include "scheme/scheme_block.h"
-#include "scheme/test_support.h"
+#include "tests/support/scheme/test_support.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "editor/module_run.h"
+#include "tests/support/editor/module_run.h"
 #include "platform/graphics/graphics.h"
-#include "platform/screen/shot.h"
+#include "platform/screen/picture/shot.h"
 
 namespace {
 

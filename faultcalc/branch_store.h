@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "faultcalc/complex.h"
+#include "model/complex.h"
 
 // Numeric fields of a branch record that the calculation writes.
 enum class BranchField {

@@ -3,11 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-bool fits_field(const dbase::Field& field, double value) {
-  if (field.type() != dbase::Type::numeric && field.type() != dbase::Type::floating)
-    return std::isfinite(value);
-  return field.fits(value);
-}
+#include "model/field_fit.h"
 
 DbBranchStore::DbBranchStore(dbase::Table& table) : table_(table) {
   for (table_.top(); !table_.eof(); table_.skip()) records_.push_back(table_.recno());

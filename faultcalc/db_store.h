@@ -8,9 +8,6 @@
 
 // The records are read once; a write goes to the record on disk and to the copy in memory as the
 // field holds it (rounded to its decimals), so that a later read sees what the table holds.
-//
-// A number fits a numeric field when its text with the field's decimals fits the width.
-bool fits_field(const dbase::Field& field, double value);
 
 class DbBranchStore : public BranchStore {
  public:

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "faultcalc/complex.h"
+#include "model/complex.h"
 
 // One sequence network: one entry per branch, in the order the branch table was loaded.
 // Nodes run 1 ... N, 0 is ground. A branch runs from its begin node through Z (and its EMF E,

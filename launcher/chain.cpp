@@ -9,7 +9,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "platform/dbase/error_screen.h"
+#include "launcher/error_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 

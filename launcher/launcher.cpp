@@ -14,8 +14,8 @@
 #include "platform/common/own_program.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
-#include "platform/screen/devices.h"
-#include "platform/screen/shot.h"
+#include "platform/screen/bios/devices.h"
+#include "platform/screen/picture/shot.h"
 
 namespace chain {
 namespace {

@@ -8,7 +8,7 @@
 #include "launcher/launcher.h"
 #include "launcher/task_directory.h"
 #include "launcher/task_lock.h"
-#include "platform/screen/devices.h"
+#include "platform/screen/bios/devices.h"
 
 int main(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {

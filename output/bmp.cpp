@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "setupmenu/file_set.h"
+#include "model/file_set.h"
 
 namespace output {
 

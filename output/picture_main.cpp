@@ -17,7 +17,7 @@
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
 #include "scheme/scheme_tables.h"
-#include "setupmenu/task_file.h"
+#include "model/task_file.h"
 #include "uilib/keys.h"
 
 namespace {

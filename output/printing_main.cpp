@@ -10,7 +10,7 @@
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
-#include "platform/screen/printer.h"
+#include "platform/screen/bios/printer.h"
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
 #include "uilib/hw.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "params/parameter_file.h"
+#include "model/parameter_file.h"
 #include "platform/dbase/dbase.h"
 
 // One row of the section that names a catalogue field, in file order.

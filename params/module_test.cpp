@@ -7,11 +7,11 @@
 
 #include <fstream>
 
-#include "params/module_run.h"
+#include "tests/support/params/module_run.h"
 #include "platform/common/cp866.h"
 #include "platform/graphics/graphics.h"
 #include "platform/machine/machine.h"
-#include "platform/screen/devices.h"
+#include "platform/screen/bios/devices.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "params/catalogue.h"
-#include "params/parameter_file.h"
+#include "model/parameter_file.h"
 #include "platform/common/cp866.h"
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"

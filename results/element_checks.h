@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "faultcalc/complex.h"
+#include "model/complex.h"
 
 // The fault marker's branch record as the fault calculation leaves it.
 struct FaultMarkerValues {

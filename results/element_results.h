@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "faultcalc/complex.h"
+#include "model/complex.h"
 #include "results/element_checks.h"
 #include "scheme/form_dialog.h"
 

@@ -25,8 +25,8 @@
 #include "scheme/scheme_block.h"
 #include "scheme/scheme_tables.h"
 #include "scheme/view.h"
-#include "setupmenu/file_set.h"
-#include "setupmenu/task_file.h"
+#include "model/file_set.h"
+#include "model/task_file.h"
 #include "uilib/uilib.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <zlib.h>
 
-#include "circuit/installation.h"
+#include "tests/support/circuit/installation.h"
 #include "platform/common/cp866.h"
 
 namespace {

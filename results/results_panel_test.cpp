@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "scheme/panel.h"
-#include "scheme/test_support.h"
+#include "tests/support/scheme/test_support.h"
 
 using namespace scheme_test;
 

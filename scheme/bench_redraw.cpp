@@ -8,7 +8,7 @@
 #include "platform/graphics/graphics.h"
 #include "scheme/redraw.h"
 #include "scheme/scheme_block.h"
-#include "scheme/test_tables.h"
+#include "tests/support/scheme/test_tables.h"
 
 namespace {
 

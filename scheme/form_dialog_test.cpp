@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/common/cp866.h"
-#include "scheme/test_support.h"
+#include "tests/support/scheme/test_support.h"
 
 using namespace scheme_test;
 

@@ -12,7 +12,7 @@
 #include "scheme/message_box.h"
 #include "scheme/panel.h"
 #include "scheme/screen_cells.h"
-#include "scheme/test_support.h"
+#include "tests/support/scheme/test_support.h"
 
 using namespace scheme_test;
 

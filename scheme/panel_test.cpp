@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scheme/test_support.h"
+#include "tests/support/scheme/test_support.h"
 
 using namespace scheme_test;
 

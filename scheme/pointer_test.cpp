@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "scheme/message_box.h"
-#include "scheme/test_support.h"
+#include "tests/support/scheme/test_support.h"
 #include "uilib/settings.h"
 
 using namespace scheme_test;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/dbase/test_support.h"
+#include "tests/support/dbase/test_support.h"
 #include "scheme/element_kinds.h"
-#include "scheme/test_support.h"
+#include "tests/support/scheme/test_support.h"
 #include "tools/mktables/system_tables.h"
 
 using namespace scheme_test;

@@ -16,8 +16,8 @@
 #include <csignal>
 
 #include "platform/dos/dos.h"
-#include "setupmenu/task_file.h"
-#include "setupmenu/test_files.h"
+#include "model/task_file.h"
+#include "tests/support/setupmenu/test_files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/common/cp866.h"
-#include "setupmenu/task_file.h"
+#include "model/task_file.h"
 #include "setupmenu/uilib_calls.h"
 #include "uilib/uilib.h"
 

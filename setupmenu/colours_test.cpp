@@ -1,6 +1,6 @@
 // The message-box file and the colour-form files: reading their entries, and the shipped files.
 #include "setupmenu/colours.h"
-#include "setupmenu/test_files.h"
+#include "tests/support/setupmenu/test_files.h"
 
 #include <gtest/gtest.h>
 

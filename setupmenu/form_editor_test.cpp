@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/graphics/graphics.h"
-#include "uilib/test_support.h"
+#include "tests/support/uilib/test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "setupmenu/fuzz/fuzz_common.h"
-#include "setupmenu/test_files.h"
+#include "tests/support/setupmenu/test_files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/machine/machine.h"
 #include "setupmenu/archive.h"
 #include "setupmenu/colours.h"
-#include "setupmenu/task_file.h"
+#include "model/task_file.h"
 #include "setupmenu/task_forms.h"
 #include "setupmenu/uilib_calls.h"
 #include "uilib/uilib.h"

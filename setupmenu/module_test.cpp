@@ -15,7 +15,7 @@
 
 #include "launcher/chain.h"
 #include "platform/common/cp866.h"
-#include "setupmenu/test_files.h"
+#include "tests/support/setupmenu/test_files.h"
 #include "tests/support/module_tree.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/common/cp866.h"
 #include "platform/dos/dos.h"
-#include "setupmenu/task_file.h"
+#include "model/task_file.h"
 #include "uilib/uilib.h"
 
 void menu_save_screen() {

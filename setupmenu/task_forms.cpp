@@ -9,7 +9,7 @@
 #include "platform/common/cp866.h"
 #include "platform/dos/dos.h"
 #include "setupmenu/form_editor.h"
-#include "setupmenu/task_file.h"
+#include "model/task_file.h"
 #include "uilib/uilib.h"
 
 namespace {

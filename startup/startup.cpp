@@ -13,8 +13,8 @@
 #include "platform/machine/machine.h"
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
-#include "setupmenu/file_set.h"
-#include "setupmenu/task_file.h"
+#include "model/file_set.h"
+#include "model/task_file.h"
 #include "uilib/keys.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "uilib/test_support.h"
+#include "tests/support/uilib/test_support.h"
 
 namespace ui {
 namespace {

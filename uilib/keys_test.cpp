@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "uilib/hw.h"
-#include "uilib/test_support.h"
+#include "tests/support/uilib/test_support.h"
 
 namespace ui {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/common/cp866.h"
-#include "uilib/test_support.h"
+#include "tests/support/uilib/test_support.h"
 #include "uilib/uilib.h"
 
 namespace ui {

@@ -1,8 +1,8 @@
 #include "uilib/mouse.h"
 
-#include "platform/screen/devices.h"
-#include "platform/screen/mouse.h"
-#include "uilib/test_support.h"
+#include "platform/screen/bios/devices.h"
+#include "platform/screen/bios/mouse.h"
+#include "tests/support/uilib/test_support.h"
 
 namespace ui {
 namespace {

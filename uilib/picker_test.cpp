@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "uilib/alloc_fail.h"
-#include "uilib/menu_test_support.h"
+#include "tests/support/uilib/alloc_fail.h"
+#include "tests/support/uilib/menu_test_support.h"
 #include "uilib/scr.h"
 #include "uilib/sys.h"
 

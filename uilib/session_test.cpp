@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/screen/render.h"
+#include "platform/screen/picture/render.h"
 #include "uilib/uilib.h"
-#include "uilib/test_support.h"
+#include "tests/support/uilib/test_support.h"
 
 namespace ui {
 namespace {

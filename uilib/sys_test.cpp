@@ -9,7 +9,7 @@
 #include <string>
 
 #include "uilib/sys_copy.h"
-#include "uilib/test_support.h"
+#include "tests/support/uilib/test_support.h"
 
 namespace ui {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/dbase/dbase.h"
 #include "platform/dbase/format.h"
-#include "platform/dbase/test_support.h"
+#include "tests/support/dbase/test_support.h"
 
 namespace dbase {
 namespace {

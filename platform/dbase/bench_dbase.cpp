@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/dbase/dbase.h"
-#include "platform/dbase/test_support.h"
+#include "tests/support/dbase/test_support.h"
 #include "tools/mktables/system_tables.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/dbase/dbase.h"
 #include "platform/dbase/expression.h"
 #include "platform/dbase/ndx.h"
-#include "platform/dbase/test_support.h"
+#include "tests/support/dbase/test_support.h"
 
 namespace dbase {
 namespace {

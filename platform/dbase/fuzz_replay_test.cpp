@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/dbase/fuzz/fuzz_common.h"
-#include "platform/dbase/test_support.h"
+#include "tests/support/dbase/test_support.h"
 
 namespace dbase {
 namespace {

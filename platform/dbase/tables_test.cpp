@@ -7,7 +7,7 @@
 
 #include "platform/common/cp866.h"
 #include "platform/dbase/dbase.h"
-#include "platform/dbase/test_support.h"
+#include "tests/support/dbase/test_support.h"
 
 namespace dbase {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "platform/dbase/dbase.h"
-#include "platform/dbase/test_support.h"
+#include "tests/support/dbase/test_support.h"
 
 namespace dbase {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/graphics/graphics.h"
 
-#include "platform/screen/png.h"
+#include "platform/screen/picture/png.h"
 
 namespace {
 

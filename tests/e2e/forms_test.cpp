@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "platform/common/cp866.h"
-#include "params/parameter_file.h"
+#include "model/parameter_file.h"
 #include "platform/dbase/dbase.h"
-#include "platform/screen/xvfb.h"
+#include "platform/screen/testing/xvfb.h"
 #include "tests/e2e/main_road.h"
 #include "tests/support/module_tree.h"
 

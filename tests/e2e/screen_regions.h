@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/test_support.h"
+#include "platform/screen/testing/test_support.h"
 
 namespace ns_test::regions {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/common/cp866.h"
-#include "platform/screen/test_support.h"
+#include "platform/screen/testing/test_support.h"
 #include "tests/e2e/screen_regions.h"
 #include "tests/support/module_tree.h"
 

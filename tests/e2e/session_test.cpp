@@ -25,7 +25,7 @@
 
 #include "platform/common/cp866.h"
 #include "platform/dbase/dbase.h"
-#include "platform/screen/test_support.h"
+#include "platform/screen/testing/test_support.h"
 #include "tests/e2e/main_road.h"
 #include "tests/support/module_tree.h"
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/common/cp866.h"
-#include "platform/screen/xvfb.h"
+#include "platform/screen/testing/xvfb.h"
 #include "tests/support/module_tree.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "circuit/memory_tables.h"
-#include "circuit/pipeline_support.h"
+#include "tests/support/circuit/memory_tables.h"
+#include "tests/support/circuit/pipeline_support.h"
 #include "faultcalc/fault_calculation.h"
 #include "faultcalc/memory_store.h"
 #include "results/element_results.h"

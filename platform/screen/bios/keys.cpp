@@ -1,0 +1,182 @@
+#include "platform/screen/bios/keys.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "platform/common/cp866.h"
+
+namespace screen::keys {
+namespace {
+
+// The keys of an enhanced keyboard as the BIOS reads them through int 16h, function 0: grey
+// keys give the same keystrokes as their keypad twins (character 0).
+constexpr Key kKeys[] = {
+    {"Esc", 0x01, 0x011B, 0x011B, 0x011B, 0x0100},
+    {"1", 0x02, 0x0231, 0x0221, 0, 0x7800},
+    {"2", 0x03, 0x0332, 0x0340, 0x0300, 0x7900},
+    {"3", 0x04, 0x0433, 0x0423, 0, 0x7A00},
+    {"4", 0x05, 0x0534, 0x0524, 0, 0x7B00},
+    {"5", 0x06, 0x0635, 0x0625, 0, 0x7C00},
+    {"6", 0x07, 0x0736, 0x075E, 0x071E, 0x7D00},
+    {"7", 0x08, 0x0837, 0x0826, 0, 0x7E00},
+    {"8", 0x09, 0x0938, 0x092A, 0, 0x7F00},
+    {"9", 0x0A, 0x0A39, 0x0A28, 0, 0x8000},
+    {"0", 0x0B, 0x0B30, 0x0B29, 0, 0x8100},
+    {"-", 0x0C, 0x0C2D, 0x0C5F, 0x0C1F, 0x8200},
+    {"=", 0x0D, 0x0D3D, 0x0D2B, 0, 0x8300},
+    {"Backspace", 0x0E, 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
+    {"Tab", 0x0F, 0x0F09, 0x0F00, 0x9400, 0xA500},
+    {"Q", 0x10, 0x1071, 0x1051, 0x1011, 0x1000},
+    {"W", 0x11, 0x1177, 0x1157, 0x1117, 0x1100},
+    {"E", 0x12, 0x1265, 0x1245, 0x1205, 0x1200},
+    {"R", 0x13, 0x1372, 0x1352, 0x1312, 0x1300},
+    {"T", 0x14, 0x1474, 0x1454, 0x1414, 0x1400},
+    {"Y", 0x15, 0x1579, 0x1559, 0x1519, 0x1500},
+    {"U", 0x16, 0x1675, 0x1655, 0x1615, 0x1600},
+    {"I", 0x17, 0x1769, 0x1749, 0x1709, 0x1700},
+    {"O", 0x18, 0x186F, 0x184F, 0x180F, 0x1800},
+    {"P", 0x19, 0x1970, 0x1950, 0x1910, 0x1900},
+    {"[", 0x1A, 0x1A5B, 0x1A7B, 0x1A1B, 0x1A00},
+    {"]", 0x1B, 0x1B5D, 0x1B7D, 0x1B1D, 0x1B00},
+    {"Enter", 0x1C, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
+    {"A", 0x1E, 0x1E61, 0x1E41, 0x1E01, 0x1E00},
+    {"S", 0x1F, 0x1F73, 0x1F53, 0x1F13, 0x1F00},
+    {"D", 0x20, 0x2064, 0x2044, 0x2004, 0x2000},
+    {"F", 0x21, 0x2166, 0x2146, 0x2106, 0x2100},
+    {"G", 0x22, 0x2267, 0x2247, 0x2207, 0x2200},
+    {"H", 0x23, 0x2368, 0x2348, 0x2308, 0x2300},
+    {"J", 0x24, 0x246A, 0x244A, 0x240A, 0x2400},
+    {"K", 0x25, 0x256B, 0x254B, 0x250B, 0x2500},
+    {"L", 0x26, 0x266C, 0x264C, 0x260C, 0x2600},
+    {";", 0x27, 0x273B, 0x273A, 0, 0x2700},
+    {"'", 0x28, 0x2827, 0x2822, 0, 0x2800},
+    {"`", 0x29, 0x2960, 0x297E, 0, 0x2900},
+    {"\\", 0x2B, 0x2B5C, 0x2B7C, 0x2B1C, 0x2B00},
+    {"Z", 0x2C, 0x2C7A, 0x2C5A, 0x2C1A, 0x2C00},
+    {"X", 0x2D, 0x2D78, 0x2D58, 0x2D18, 0x2D00},
+    {"C", 0x2E, 0x2E63, 0x2E43, 0x2E03, 0x2E00},
+    {"V", 0x2F, 0x2F76, 0x2F56, 0x2F16, 0x2F00},
+    {"B", 0x30, 0x3062, 0x3042, 0x3002, 0x3000},
+    {"N", 0x31, 0x316E, 0x314E, 0x310E, 0x3100},
+    {"M", 0x32, 0x326D, 0x324D, 0x320D, 0x3200},
+    {",", 0x33, 0x332C, 0x333C, 0, 0x3300},
+    {".", 0x34, 0x342E, 0x343E, 0, 0x3400},
+    {"/", 0x35, 0x352F, 0x353F, 0, 0x3500},
+    {"*", 0x37, 0x372A, 0x372A, 0x9600, 0x3700},
+    {"Space", 0x39, 0x3920, 0x3920, 0x3920, 0x3920},
+    {"F1", 0x3B, 0x3B00, 0x5400, 0x5E00, 0x6800},
+    {"F2", 0x3C, 0x3C00, 0x5500, 0x5F00, 0x6900},
+    {"F3", 0x3D, 0x3D00, 0x5600, 0x6000, 0x6A00},
+    {"F4", 0x3E, 0x3E00, 0x5700, 0x6100, 0x6B00},
+    {"F5", 0x3F, 0x3F00, 0x5800, 0x6200, 0x6C00},
+    {"F6", 0x40, 0x4000, 0x5900, 0x6300, 0x6D00},
+    {"F7", 0x41, 0x4100, 0x5A00, 0x6400, 0x6E00},
+    {"F8", 0x42, 0x4200, 0x5B00, 0x6500, 0x6F00},
+    {"F9", 0x43, 0x4300, 0x5C00, 0x6600, 0x7000},
+    {"F10", 0x44, 0x4400, 0x5D00, 0x6700, 0x7100},
+    {"Home", 0x47, 0x4700, 0x4700, 0x7700, 0x9700},
+    {"Up", 0x48, 0x4800, 0x4800, 0x8D00, 0x9800},
+    {"PgUp", 0x49, 0x4900, 0x4900, 0x8400, 0x9900},
+    {"Left", 0x4B, 0x4B00, 0x4B00, 0x7300, 0x9B00},
+    {"Right", 0x4D, 0x4D00, 0x4D00, 0x7400, 0x9D00},
+    {"End", 0x4F, 0x4F00, 0x4F00, 0x7500, 0x9F00},
+    {"Down", 0x50, 0x5000, 0x5000, 0x9100, 0xA000},
+    {"PgDn", 0x51, 0x5100, 0x5100, 0x7600, 0xA100},
+    {"Ins", 0x52, 0x5200, 0x5200, 0x9200, 0xA200},
+    {"Del", 0x53, 0x5300, 0x5300, 0x9300, 0xA300},
+    {"F11", 0x85, 0x8500, 0x8700, 0x8900, 0x8B00},
+    {"F12", 0x86, 0x8600, 0x8800, 0x8A00, 0x8C00},
+};
+
+// The Russian layout: the key's scan code, its small and its capital letter in CP866.
+struct RussianKey {
+  std::uint8_t scan;
+  char32_t small, capital;
+};
+constexpr RussianKey kRussian[] = {
+    {0x10, U'й', U'Й'}, {0x11, U'ц', U'Ц'}, {0x12, U'у', U'У'}, {0x13, U'к', U'К'}, {0x14, U'е', U'Е'},
+    {0x15, U'н', U'Н'}, {0x16, U'г', U'Г'}, {0x17, U'ш', U'Ш'}, {0x18, U'щ', U'Щ'}, {0x19, U'з', U'З'},
+    {0x1A, U'х', U'Х'}, {0x1B, U'ъ', U'Ъ'}, {0x1E, U'ф', U'Ф'}, {0x1F, U'ы', U'Ы'}, {0x20, U'в', U'В'},
+    {0x21, U'а', U'А'}, {0x22, U'п', U'П'}, {0x23, U'р', U'Р'}, {0x24, U'о', U'О'}, {0x25, U'л', U'Л'},
+    {0x26, U'д', U'Д'}, {0x27, U'ж', U'Ж'}, {0x28, U'э', U'Э'}, {0x2C, U'я', U'Я'}, {0x2D, U'ч', U'Ч'},
+    {0x2E, U'с', U'С'}, {0x2F, U'м', U'М'}, {0x30, U'и', U'И'}, {0x31, U'т', U'Т'}, {0x32, U'ь', U'Ь'},
+    {0x33, U'б', U'Б'}, {0x34, U'ю', U'Ю'}, {0x29, U'ё', U'Ё'},
+};
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Takes a "Shift+", "Ctrl+" or "Alt+" prefix off name.
+bool take_prefix(std::string_view& name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || !same_name(name.substr(0, prefix.size()), prefix)) return false;
+  name.remove_prefix(prefix.size());
+  return true;
+}
+
+}  // namespace
+
+const Key* by_scan(std::uint8_t scan) {
+  for (const Key& k : kKeys)
+    if (k.scan == scan) return &k;
+  return nullptr;
+}
+
+std::uint16_t keystroke(const Key& key, Modifier modifier) {
+  switch (modifier) {
+    case Modifier::Shift: return key.shift;
+    case Modifier::Ctrl: return key.ctrl;
+    case Modifier::Alt: return key.alt;
+    case Modifier::None: break;
+  }
+  return key.normal;
+}
+
+std::uint16_t for_character(std::uint8_t character) {
+  if (character >= 0x20 && character < 0x7F) {
+    for (const Key& k : kKeys) {
+      if ((k.normal & 0xFF) == character) return k.normal;
+      if ((k.shift & 0xFF) == character && k.shift != k.normal) return k.shift;
+    }
+  }
+  for (const RussianKey& r : kRussian) {
+    if (cp866::from_unicode(r.small) == character || cp866::from_unicode(r.capital) == character)
+      return static_cast<std::uint16_t>((r.scan << 8) | character);
+  }
+  for (const Key& k : kKeys)  // Enter, Esc, Tab, Backspace
+    if (character != 0 && (k.normal & 0xFF) == character) return k.normal;
+  return character;
+}
+
+std::optional<std::uint16_t> by_name(std::string_view name) {
+  Modifier modifier = Modifier::None;
+  if (take_prefix(name, "Shift+")) modifier = Modifier::Shift;
+  else if (take_prefix(name, "Ctrl+")) modifier = Modifier::Ctrl;
+  else if (take_prefix(name, "Alt+")) modifier = Modifier::Alt;
+  if (modifier == Modifier::Ctrl && same_name(name, "Break")) return kCtrlBreak;
+
+  // One character: typed as it is, or the key that carries it with the modifier.
+  std::size_t i = 0;
+  const char32_t cp = name.empty() ? 0xFFFFFFFF : cp866::decode_utf8(name, i);
+  if (i == name.size() && cp != 0xFFFFFFFF) {
+    const int byte = cp866::from_unicode(cp);
+    if (byte <= 0) return std::nullopt;
+    const std::uint16_t typed = for_character(static_cast<std::uint8_t>(byte));
+    if (modifier == Modifier::None) return typed;
+    const Key* k = by_scan(static_cast<std::uint8_t>(typed >> 8));
+    if (k == nullptr || typed >> 8 == 0) return std::nullopt;
+    const std::uint16_t stroke = keystroke(*k, modifier);
+    return stroke == 0 ? std::nullopt : std::optional<std::uint16_t>(stroke);
+  }
+  for (const Key& k : kKeys) {
+    if (!same_name(name, k.name)) continue;
+    const std::uint16_t stroke = keystroke(k, modifier);
+    return stroke == 0 ? std::nullopt : std::optional<std::uint16_t>(stroke);
+  }
+  return std::nullopt;
+}
+
+}  // namespace screen::keys
