@@ -32,8 +32,8 @@
 namespace {
 
 constexpr int kFaultMarkerKind = 63;
-constexpr std::uint16_t kDataMessageFlags = 0x1A;
-constexpr std::uint16_t kQuestionFlags = 0x13;
+constexpr std::uint16_t kDataMessageFlags = MessageFlags::kNotice;
+constexpr std::uint16_t kQuestionFlags = MessageFlags::kQuestion;
 // Characters of font "n2" a message line holds across the 640-pixel screen.
 constexpr std::size_t kMessageColumns = 68;
 // Longer than a key takes from the window to the keyboard buffer, shorter than the eye notices.
