@@ -6,14 +6,15 @@
 #include "circuit/parameter_limits.h"
 #include "circuit/source_data.h"
 #include "platform/common/cp866.h"
+#include "scheme/message_box.h"
 #include "scheme/terminals.h"
 
 namespace {
 
-constexpr int kWaitKeyOrRight = 0x1A;
-constexpr int kWaitKeyRestore = 0x13;
-constexpr int kWaitKeyOrRightRestore = 0x1B;
-constexpr int kNoWait = 0x10;
+constexpr int kWaitKeyOrRight = MessageFlags::kNotice;
+constexpr int kWaitKeyRestore = MessageFlags::kQuestion;
+constexpr int kWaitKeyOrRightRestore = MessageFlags::kNoticeRestore;
+constexpr int kNoWait = MessageFlags::kFontText;
 constexpr int kFaultPoint = 63;
 
 ElementInput element_input(const ElementRecordData& e) {

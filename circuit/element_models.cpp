@@ -30,39 +30,119 @@ namespace {
 
 const double kSqrt3 = std::sqrt(3.0);
 
+// The parameter rows each model reads, per kind, with the captions of the shipped netshort.tbl.
+// "(резерв)" rows are not shown there; the sets of the masks that enter them give them a meaning.
+namespace system_row {  // kind 1
+inline constexpr std::size_t kReserve1 = 1;    // (резерв)
+inline constexpr std::size_t kVoltage = 2;     // Uср,кВ
+inline constexpr std::size_t kEmfAngle = 3;    // Угол E,°
+inline constexpr std::size_t kCurrent3 = 4;    // Iк(3),кА
+inline constexpr std::size_t kReserve5 = 5;    // (резерв)
+inline constexpr std::size_t kCurrent1 = 6;    // Iк(1),кА
+inline constexpr std::size_t kReserve7 = 7;    // (резерв)
+inline constexpr std::size_t kReserve8 = 8;    // (резерв)
+inline constexpr std::size_t kReserve9 = 9;    // (резерв)
+inline constexpr std::size_t kReserve10 = 10;  // (резерв)
+inline constexpr std::size_t kReserve11 = 11;  // (резерв)
+inline constexpr std::size_t kReserve12 = 12;  // (резерв)
+inline constexpr std::size_t kPeakFactor = 13; // Куд
+}  // namespace system_row
+
+namespace line_row {  // kinds 2 and 10
+inline constexpr std::size_t kLength = 6;     // L,км
+inline constexpr std::size_t kR1 = 9;         // r1,Ом/км
+inline constexpr std::size_t kX1 = 10;        // x1,Ом/км
+inline constexpr std::size_t kR0 = 11;        // r0,Ом/км
+inline constexpr std::size_t kX0 = 12;        // x0,Ом/км
+inline constexpr std::size_t kCircuits = 13;  // Nцепей
+}  // namespace line_row
+
+namespace machine_row {  // kinds 7, 12 and 13: captions of 7 | 12 | 13
+inline constexpr std::size_t kPower = 2;       // Pном,МВт | Pном,кВт | Q,квар
+inline constexpr std::size_t kVoltage = 3;     // Uном,кВ
+inline constexpr std::size_t kCosPhi = 4;      // cosф | cosф | (резерв)
+inline constexpr std::size_t kXd = 5;          // x"d,о.е.
+inline constexpr std::size_t kX2 = 6;          // x2,о.е.
+inline constexpr std::size_t kEfficiency = 7;  // (резерв) | КПД,% | (резерв)
+inline constexpr std::size_t kReserve9 = 9;    // (резерв)
+inline constexpr std::size_t kTa = 10;         // Ta,с
+inline constexpr std::size_t kReserve11 = 11;  // (резерв): kind 7 the load current, per unit
+inline constexpr std::size_t kEmfAngle = 14;   // Угол E,°
+}  // namespace machine_row
+
+namespace reactor_row {  // kind 8, and kind 9 with its coupling row
+inline constexpr std::size_t kCurrent = 2;   // Iном,А
+inline constexpr std::size_t kX = 3;         // X,Ом
+inline constexpr std::size_t kLosses = 4;    // Pпот,кВт
+inline constexpr std::size_t kCoupling = 5;  // Kсв (kind 9)
+}  // namespace reactor_row
+
+namespace motor_row {  // kind 11
+inline constexpr std::size_t kPower = 2;          // Pном,кВт
+inline constexpr std::size_t kVoltage = 3;        // Uном,кВ
+inline constexpr std::size_t kSlip = 4;           // sном,%
+inline constexpr std::size_t kCosPhi = 5;         // cosф,%
+inline constexpr std::size_t kEfficiency = 6;     // КПД,о.е.
+inline constexpr std::size_t kStartCurrent = 7;   // Iп/Iн
+inline constexpr std::size_t kStartTorque = 8;    // Mп/Mн
+inline constexpr std::size_t kEmfAngle = 9;       // Угол E,°
+inline constexpr std::size_t kTimeConstant = 10;  // T,с
+}  // namespace motor_row
+
+namespace per_unit_row {  // kind 14
+inline constexpr std::size_t kBasePower = 2;    // Sб,МВА
+inline constexpr std::size_t kBaseVoltage = 3;  // Uб,кВ
+inline constexpr std::size_t kR1 = 5;           // r1,о.е.
+inline constexpr std::size_t kX1 = 6;           // x1,о.е.
+inline constexpr std::size_t kR2 = 7;           // r2,о.е.
+inline constexpr std::size_t kX2 = 8;           // x2,о.е.
+inline constexpr std::size_t kR0 = 9;           // r0,о.е.
+inline constexpr std::size_t kX0 = 10;          // x0,о.е.
+inline constexpr std::size_t kEmf = 11;         // E,о.е.
+inline constexpr std::size_t kEmfAngle = 12;    // Угол E,°
+}  // namespace per_unit_row
+
+namespace fault_point_row {  // kind 63
+inline constexpr std::size_t kDuration = 2;  // t,с
+}  // namespace fault_point_row
+
 void set_all(BranchSlot& b, double r, double x) {
   b.r1 = b.r2 = b.r0 = r;
   b.x1 = b.x2 = b.x0 = x;
 }
 
-// Angle of a source's EMF: the given row in degrees when its bit is set, else the default.
-double emf_angle(const ElementInput& in, unsigned bit, int row, double otherwise) {
-  return (in.ind & bit) != 0 ? in.p[static_cast<std::size_t>(row)] * kDegreesToRadians : otherwise;
+// Angle of a source's EMF: the given row in degrees when it is entered, else the default.
+double emf_angle(const ElementInput& in, std::size_t row, double otherwise) {
+  return (in.ind & row_bit(row)) != 0 ? in.p[row] * kDegreesToRadians : otherwise;
 }
 
 // Kind 1: X from the short-circuit currents (or the other two sets); R/X from the peak factor.
 //   k = sqrt((ln(kappa - 1) / pi)^2 + 1); X1 = U / (sqrt3 k I3); X0 = sqrt3 U / (k I1) - 2 X1
 ModelResult power_system(const ElementInput& in, BranchSet& set) {
+  using namespace system_row;
   const auto& p = in.p;
   BranchSlot& b = set.slots[0];
-  const double u = p[2];
-  set_emf(b, u / kSqrt3, emf_angle(in, 0x8, 3, 0.0));
-  const double ln = std::log(p[13] - 1.0);
+  const double u = p[kVoltage];
+  set_emf(b, u / kSqrt3, emf_angle(in, kEmfAngle, 0.0));
+  const double ln = std::log(p[kPeakFactor] - 1.0);
   const double k = std::sqrt(square(ln / kPi) + 1.0);
-  switch (in.ind & 0x1FF0) {
-    case 0x50:
-    case 0x70:
-      b.x1 = b.x2 = u / (kSqrt3 * k * p[4]);
-      b.x0 = kSqrt3 * u / (k * p[6]) - b.x1 - b.x2;
+  // The set of rows 4 to 12 entered.
+  constexpr unsigned kSetRows = row_bit(kPeakFactor) - row_bit(kCurrent3);
+  static_assert(kSetRows == 0x1FF0);
+  switch (in.ind & kSetRows) {
+    case row_bit(kCurrent3) | row_bit(kCurrent1):
+    case row_bit(kCurrent3) | row_bit(kReserve5) | row_bit(kCurrent1):
+      b.x1 = b.x2 = u / (kSqrt3 * k * p[kCurrent3]);
+      b.x0 = kSqrt3 * u / (k * p[kCurrent1]) - b.x1 - b.x2;
       // I(1) above 1.5 I(3): a negative zero-sequence reactance, which no network has.
       if (b.x0 < 0) return ModelResult::data_error;
       break;
-    case 0x380:
-      b.x1 = b.x2 = 1000.0 * k * p[5];
+    case row_bit(kReserve7) | row_bit(kReserve8) | row_bit(kReserve9):
+      b.x1 = b.x2 = 1000.0 * k * p[kReserve5];
       b.x0 = 1000.0 * b.x1;
       break;
-    case 0x1C00:
-      b.x1 = b.x2 = 0.001 * p[1] * square(p[7]);
+    case row_bit(kReserve10) | row_bit(kReserve11) | row_bit(kReserve12):
+      b.x1 = b.x2 = 0.001 * p[kReserve1] * square(p[kReserve7]);
       b.x0 = 1000.0 * b.x1;
       break;
     default:
@@ -75,124 +155,139 @@ ModelResult power_system(const ElementInput& in, BranchSet& set) {
 
 // Kinds 2 and 10: per-kilometre values times the length, over the parallel circuits.
 ModelResult line(const ElementInput& in, BranchSet& set) {
-  if ((in.ind & 0x1E00) != 0x1E00) return ModelResult::data_error;
+  using namespace line_row;
+  constexpr unsigned kImpedanceRows = row_bit(kR1) | row_bit(kX1) | row_bit(kR0) | row_bit(kX0);
+  if ((in.ind & kImpedanceRows) != kImpedanceRows) return ModelResult::data_error;
   const auto& p = in.p;
   BranchSlot& b = set.slots[0];
-  const double l = p[6];
-  const double c = p[13];
-  b.r1 = b.r2 = p[9] * l / c;
-  b.x1 = b.x2 = p[10] * l / c;
-  b.r0 = p[11] * l / c;
-  b.x0 = p[12] * l / c;
+  const double l = p[kLength];
+  const double c = p[kCircuits];
+  b.r1 = b.r2 = p[kR1] * l / c;
+  b.x1 = b.x2 = p[kX1] * l / c;
+  b.r0 = p[kR0] * l / c;
+  b.x0 = p[kX0] * l / c;
   return ModelResult::ok;
 }
 
 // Rows 9 and 10 select the resistance: row 10 (Ta) entered, row 9 not.
-bool time_constant_row(const ElementInput& in) { return (in.ind & 0x600) == 0x400; }
+bool time_constant_row(const ElementInput& in) {
+  using namespace machine_row;
+  return (in.ind & (row_bit(kReserve9) | row_bit(kTa))) == row_bit(kTa);
+}
 
 // The EMF of kinds 12 and 13 with row 11 entered.
 double machine_emf_from_load(const ElementInput& in) {
+  using namespace machine_row;
   const auto& p = in.p;
-  return root(square(p[10] * p[2]) + square(p[10] * root(1.0 - square(p[2])) + p[3] * p[9] * p[11] / p[10]));
+  return root(square(p[kTa] * p[kPower]) +
+              square(p[kTa] * root(1.0 - square(p[kPower])) + p[kVoltage] * p[kReserve9] * p[kReserve11] / p[kTa]));
 }
 
 // Kind 7: X = x''.U^2.cos(phi) / P; R = X2 / (omega Ta); E'' = sqrt(cos^2 + (sin + x'' i)^2).
 ModelResult generator(const ElementInput& in, BranchSet& set) {
+  using namespace machine_row;
   const auto& p = in.p;
   BranchSlot& b = set.slots[0];
-  b.x1 = p[5] * square(p[3]) * p[4] / p[2];
-  b.x2 = p[6] * square(p[3]) * p[4] / p[2];
+  b.x1 = p[kXd] * square(p[kVoltage]) * p[kCosPhi] / p[kPower];
+  b.x2 = p[kX2] * square(p[kVoltage]) * p[kCosPhi] / p[kPower];
   b.x0 = 1000.0 * b.x1;
   if (!time_constant_row(in)) return ModelResult::data_error;
-  b.r1 = b.r2 = b.x2 / (kAngularFrequency * p[10]);
+  b.r1 = b.r2 = b.x2 / (kAngularFrequency * p[kTa]);
   b.r0 = 1000.0 * b.r1;
-  const double i = (in.ind & 0x800) != 0 ? p[11] : 1.0;
-  const double e = root(square(p[4]) + square(root(1.0 - square(p[4])) + p[5] * i));
-  set_emf(b, e * p[3] / kSqrt3, emf_angle(in, 0x4000, 14, kDefaultEmfAngle));
+  const double i = (in.ind & row_bit(kReserve11)) != 0 ? p[kReserve11] : 1.0;
+  const double e = root(square(p[kCosPhi]) + square(root(1.0 - square(p[kCosPhi])) + p[kXd] * i));
+  set_emf(b, e * p[kVoltage] / kSqrt3, emf_angle(in, kEmfAngle, kDefaultEmfAngle));
   return ModelResult::ok;
 }
 
 // Kind 8: X in ohm; R = 1000 P / I^2 from the losses per phase.
 ModelResult reactor(const ElementInput& in, BranchSet& set) {
+  using namespace reactor_row;
   const auto& p = in.p;
-  set_all(set.slots[0], 1000.0 * p[4] / square(p[2]), p[3]);
+  set_all(set.slots[0], 1000.0 * p[kLosses] / square(p[kCurrent]), p[kX]);
   return ModelResult::ok;
 }
 
 // Kind 9: the star of the two coupled arms (-q X at the common terminal, (1 + q) X in each arm)
 // as a triangle; the side between the arm terminals is negative for 0 < q < 1.
 ModelResult split_reactor(const ElementInput& in, BranchSet& set) {
+  using namespace reactor_row;
   const auto& p = in.p;
-  const double q = p[5];
-  const double r = 1000.0 * p[4] / (4.0 * square(p[2]));
-  set_all(set.slots[0], (1.0 - q) * r, (1.0 - q) * p[3]);
-  set_all(set.slots[2], (1.0 - q) * r, (1.0 - q) * p[3]);
-  set_all(set.slots[1], (q - 1.0 / q) * r, (q - 1.0 / q) * p[3]);
+  const double q = p[kCoupling];
+  const double r = 1000.0 * p[kLosses] / (4.0 * square(p[kCurrent]));
+  set_all(set.slots[0], (1.0 - q) * r, (1.0 - q) * p[kX]);
+  set_all(set.slots[2], (1.0 - q) * r, (1.0 - q) * p[kX]);
+  set_all(set.slots[1], (q - 1.0 / q) * r, (q - 1.0 / q) * p[kX]);
   return ModelResult::ok;
 }
 
 // Kind 11: per-unit r and x from slip, starting current and torque, on the base impedance
 // 10 U^2 cos(phi)[%] eta / P[kW]; no zero-sequence path.
 ModelResult motor(const ElementInput& in, BranchSet& set) {
+  using namespace motor_row;
   const auto& p = in.p;
   BranchSlot& b = set.slots[0];
-  const double r = 0.01 * p[4] + 1.0368 * p[8] * p[6] / (square(p[7]) * (1.0 - 0.01 * p[4]));
-  const double x = root(1.0 / square(p[7]) - square(r));
-  const double s = 10.0 * square(p[3]) * p[5] * p[6] / p[2];
+  const double r = 0.01 * p[kSlip] +
+                   1.0368 * p[kStartTorque] * p[kEfficiency] / (square(p[kStartCurrent]) * (1.0 - 0.01 * p[kSlip]));
+  const double x = root(1.0 / square(p[kStartCurrent]) - square(r));
+  const double s = 10.0 * square(p[kVoltage]) * p[kCosPhi] * p[kEfficiency] / p[kPower];
   b.r1 = b.r2 = r * s;
   b.x1 = b.x2 = x * s;
   b.r0 = 1000.0 * b.r1;
   b.x0 = 1000.0 * b.x1;
   b.ne0 = 0;
-  set_emf(b, p[3] / kSqrt3, emf_angle(in, 0x200, 9, kDefaultEmfAngle));
-  set.val[1] = p[10];
+  set_emf(b, p[kVoltage] / kSqrt3, emf_angle(in, kEmfAngle, kDefaultEmfAngle));
+  set.val[1] = p[kTimeConstant];
   return ModelResult::ok;
 }
 
 // Kind 12: a synchronous motor on the base 10 U^2 cos(phi) eta[%] / P[kW].
 ModelResult rotating_machine(const ElementInput& in, BranchSet& set) {
+  using namespace machine_row;
   const auto& p = in.p;
   BranchSlot& b = set.slots[0];
-  b.x1 = 10.0 * p[5] * square(p[3]) * p[4] * p[7] / p[2];
-  b.x2 = 10.0 * p[6] * square(p[3]) * p[4] * p[7] / p[2];
+  b.x1 = 10.0 * p[kXd] * square(p[kVoltage]) * p[kCosPhi] * p[kEfficiency] / p[kPower];
+  b.x2 = 10.0 * p[kX2] * square(p[kVoltage]) * p[kCosPhi] * p[kEfficiency] / p[kPower];
   b.x0 = 1000.0 * b.x1;
   if (!time_constant_row(in)) return ModelResult::data_error;
-  b.r1 = b.r2 = b.x2 / (kAngularFrequency * p[10]);
+  b.r1 = b.r2 = b.x2 / (kAngularFrequency * p[kTa]);
   b.r0 = 1000.0 * b.r1;
-  const double e = (in.ind & 0x800) != 0
+  const double e = (in.ind & row_bit(kReserve11)) != 0
                        ? machine_emf_from_load(in)
-                       : root(square(p[4]) + square(root(1.0 - square(p[4])) + p[5]));
-  set_emf(b, e * p[3] / kSqrt3, emf_angle(in, 0x4000, 14, kDefaultEmfAngle));
+                       : root(square(p[kCosPhi]) + square(root(1.0 - square(p[kCosPhi])) + p[kXd]));
+  set_emf(b, e * p[kVoltage] / kSqrt3, emf_angle(in, kEmfAngle, kDefaultEmfAngle));
   return ModelResult::ok;
 }
 
 // Kind 13: X = 1000 x'' U^2 / Q[kvar]; E'' = 1 + x''.
 ModelResult synchronous_compensator(const ElementInput& in, BranchSet& set) {
+  using namespace machine_row;
   const auto& p = in.p;
   BranchSlot& b = set.slots[0];
-  b.x1 = 1000.0 * p[5] * square(p[3]) / p[2];
-  b.x2 = 1000.0 * p[6] * square(p[3]) / p[2];
+  b.x1 = 1000.0 * p[kXd] * square(p[kVoltage]) / p[kPower];
+  b.x2 = 1000.0 * p[kX2] * square(p[kVoltage]) / p[kPower];
   b.x0 = 1000.0 * b.x1;
   if (!time_constant_row(in)) return ModelResult::data_error;
-  b.r1 = b.r2 = b.x2 / (kAngularFrequency * p[10]);
+  b.r1 = b.r2 = b.x2 / (kAngularFrequency * p[kTa]);
   b.r0 = 1000.0 * b.r1;
-  const double e = (in.ind & 0x800) != 0 ? machine_emf_from_load(in) : 1.0 + p[5];
-  set_emf(b, e * p[3] / kSqrt3, emf_angle(in, 0x4000, 14, kDefaultEmfAngle));
+  const double e = (in.ind & row_bit(kReserve11)) != 0 ? machine_emf_from_load(in) : 1.0 + p[kXd];
+  set_emf(b, e * p[kVoltage] / kSqrt3, emf_angle(in, kEmfAngle, kDefaultEmfAngle));
   return ModelResult::ok;
 }
 
 // Kind 14: per-unit values on the base U^2 / S.
 ModelResult per_unit_element(const ElementInput& in, BranchSet& set) {
+  using namespace per_unit_row;
   const auto& p = in.p;
   BranchSlot& b = set.slots[0];
-  const double base = square(p[3]) / p[2];
-  b.r1 = p[5] * base;
-  b.x1 = p[6] * base;
-  b.r2 = p[7] * base;
-  b.x2 = p[8] * base;
-  b.r0 = p[9] * base;
-  b.x0 = p[10] * base;
-  set_emf(b, p[11] * p[3] / kSqrt3, p[12] * kDegreesToRadians);
+  const double base = square(p[kBaseVoltage]) / p[kBasePower];
+  b.r1 = p[kR1] * base;
+  b.x1 = p[kX1] * base;
+  b.r2 = p[kR2] * base;
+  b.x2 = p[kX2] * base;
+  b.r0 = p[kR0] * base;
+  b.x0 = p[kX0] * base;
+  set_emf(b, p[kEmf] * p[kBaseVoltage] / kSqrt3, p[kEmfAngle] * kDegreesToRadians);
   return ModelResult::ok;
 }
 
@@ -248,7 +343,7 @@ ModelOutcome build_element_branches(const ElementInput& in, BranchSet& set) {
     case 12: outcome.result = rotating_machine(in, set); break;
     case 13: outcome.result = synchronous_compensator(in, set); break;
     case 14: outcome.result = per_unit_element(in, set); break;
-    case 63: set.val[2] = in.p[2]; break;  // the fault duration; no impedance, no EMF
+    case 63: set.val[2] = in.p[fault_point_row::kDuration]; break;  // the fault duration; no impedance, no EMF
     default: break;                        // not modelled: the start values stay
   }
   if (outcome.result == ModelResult::ok && !set_is_finite(set)) outcome.result = ModelResult::data_error;

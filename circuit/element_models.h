@@ -72,6 +72,9 @@ ModelOutcome two_winding_transformer(const ElementInput& in, BranchSet& set);
 ModelOutcome split_winding_transformer(const ElementInput& in, BranchSet& set);
 ModelOutcome three_winding_transformer(const ElementInput& in, BranchSet& set);
 
+// The bit of a parameter row in the element's mask IND (set: the row is entered).
+constexpr unsigned row_bit(std::size_t row) { return 1u << row; }
+
 // Helpers shared by the models.
 double root(double x);  // square root; 0 for a negative argument
 inline double square(double x) { return x * x; }

@@ -42,7 +42,7 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
   if (dos::resolve_path("netshort.tbl", host) == 0) parameters = ParameterFile::open(host);
   if (!parameters) {
     // Without its parameter file no scheme can be built: said, and back to the editor.
-    sch_module_message(0x1A, -1, -1, " Нет файла netshort.tbl или он не читается!"_cp.view());
+    sch_module_message(MessageFlags::kNotice, -1, -1, " Нет файла netshort.tbl или он не читается!"_cp.view());
     block.flag = chain_flag::kBackToEditor;
     chain::chain_name_successor(block, Module::editor, true);
     return;

@@ -5,6 +5,43 @@
 
 namespace {
 
+// The parameter rows each model reads, per kind, with the captions of the shipped netshort.tbl.
+namespace transformer2_row {  // kind 3
+inline constexpr std::size_t kPower = 2;       // Sном,МВА
+inline constexpr std::size_t kVoltage1 = 3;    // U1,кВ
+inline constexpr std::size_t kVoltage2 = 4;    // U2,кВ
+inline constexpr std::size_t kUk = 6;          // uк,%
+inline constexpr std::size_t kLosses = 7;      // Pк,кВт
+inline constexpr std::size_t kScheme = 8;      // Схема
+inline constexpr std::size_t kR0 = 9;          // R0,мОм
+inline constexpr std::size_t kX0 = 10;         // X0,мОм
+inline constexpr std::size_t kNeutralR = 13;   // Rн,Ом
+inline constexpr std::size_t kNeutralX = 14;   // Xн,Ом
+}  // namespace transformer2_row
+
+namespace split_transformer_row {  // kind 4
+inline constexpr std::size_t kPower = 2;       // Sном,МВА
+inline constexpr std::size_t kVoltageHv = 3;   // Uв,кВ
+inline constexpr std::size_t kVoltageLv1 = 4;  // Uн1,кВ
+inline constexpr std::size_t kVoltageLv2 = 5;  // Uн2,кВ
+inline constexpr std::size_t kUkHvLv = 7;      // uкВН,%
+inline constexpr std::size_t kUkLvLv = 8;      // uкНН,%
+inline constexpr std::size_t kLosses = 9;      // Pк,кВт
+inline constexpr std::size_t kScheme = 10;     // Схема
+}  // namespace split_transformer_row
+
+namespace transformer3_row {  // kinds 5 and 6
+inline constexpr std::size_t kPower = 2;      // Sном,МВА
+inline constexpr std::size_t kVoltageHv = 3;  // Uв,кВ
+inline constexpr std::size_t kVoltageMv = 4;  // Uс,кВ
+inline constexpr std::size_t kVoltageLv = 5;  // Uн,кВ
+inline constexpr std::size_t kUkHvMv = 7;     // uкВС,%
+inline constexpr std::size_t kUkHvLv = 8;     // uкВН,%
+inline constexpr std::size_t kUkMvLv = 9;     // uкСН,%
+inline constexpr std::size_t kLosses = 10;    // Pк,кВт
+inline constexpr std::size_t kScheme = 11;    // Схема
+}  // namespace transformer3_row
+
 bool has(const std::string& text, const char* literal) { return text.find(literal) != std::string::npos; }
 
 void set_ratio(BranchSlot& b, double ratio, double angle) {
@@ -73,23 +110,24 @@ void no_shunt(BranchSlot& b) {
 // the zero-sequence ends of delta and ungrounded star windings and turns the ratio by k * 330
 // degrees (k counts the windings: delta 1, star 2, then the second winding subtracted).
 ModelOutcome two_winding_transformer(const ElementInput& in, BranchSet& set) {
+  using namespace transformer2_row;
   const auto& p = in.p;
   ModelOutcome outcome;
   BranchSlot& b = set.slots[0];
-  b.r1 = b.r2 = 0.001 * p[7] * square(p[3]) / square(p[2]);
-  const double z = 0.01 * p[6] * square(p[3]) / p[2];
+  b.r1 = b.r2 = 0.001 * p[kLosses] * square(p[kVoltage1]) / square(p[kPower]);
+  const double z = 0.01 * p[kUk] * square(p[kVoltage1]) / p[kPower];
   if (b.r1 > z) outcome.losses_exceed_impedance = true;
   b.x1 = b.x2 = root(square(z) - square(b.r1));
   // Z0 from rows 9 and 10 (milliohm, referred to terminal 1) when they are entered and not both
   // 0; otherwise Z0 = Z1.
-  if ((in.ind & 0x600) != 0 && (p[9] != 0.0 || p[10] != 0.0)) {
-    b.r0 = 0.001 * p[9];
-    b.x0 = 0.001 * p[10];
+  if ((in.ind & (row_bit(kR0) | row_bit(kX0))) != 0 && (p[kR0] != 0.0 || p[kX0] != 0.0)) {
+    b.r0 = 0.001 * p[kR0];
+    b.x0 = 0.001 * p[kX0];
   } else {
     b.r0 = b.r1;
     b.x0 = b.x1;
   }
-  const std::string scheme = winding_scheme(in.text[8]);
+  const std::string scheme = winding_scheme(in.text[kScheme]);
   int k = 0;  // a text that names no winding at terminal 1 starts from no shift
   if (has(scheme, "D/")) {
     b.nb0 = 0;
@@ -101,8 +139,8 @@ ModelOutcome two_winding_transformer(const ElementInput& in, BranchSet& set) {
   }
   if (has(scheme, "Y0/")) {
     k = 2;
-    b.r0 += 3.0 * p[13];
-    b.x0 += 3.0 * p[14];
+    b.r0 += 3.0 * p[kNeutralR];
+    b.x0 += 3.0 * p[kNeutralX];
   }
   if (has(scheme, "/D")) {
     b.ne0 = 0;
@@ -112,37 +150,38 @@ ModelOutcome two_winding_transformer(const ElementInput& in, BranchSet& set) {
     k -= 2;
     if (!has(scheme, "/Y0")) b.ne0 = 0;
   }
-  set_ratio(b, p[3] / p[4], k * kAngle330);
+  set_ratio(b, p[kVoltage1] / p[kVoltage2], k * kAngle330);
   return outcome;
 }
 
 // Kind 4: star arms from uk HV-LV (P7) and uk between the halves (P8), turned into the triangle
 // of slots 0-2 with shunts 3-5; slot 1 is referred to the voltage of the second half.
 ModelOutcome split_winding_transformer(const ElementInput& in, BranchSet& set) {
+  using namespace split_transformer_row;
   const auto& p = in.p;
   auto& s = set.slots;
   double a = 0.0;
   double b = 0.0;
-  if (p[8] > 0.0) {
-    a = (1.0 - p[8] / (4.0 * p[7])) * p[7];
-    b = p[8] / 2.0;
+  if (p[kUkLvLv] > 0.0) {
+    a = (1.0 - p[kUkLvLv] / (4.0 * p[kUkHvLv])) * p[kUkHvLv];
+    b = p[kUkLvLv] / 2.0;
   } else {
-    a = 0.125 * p[7];
-    b = 1.75 * p[7];
+    a = 0.125 * p[kUkHvLv];
+    b = 1.75 * p[kUkHvLv];
   }
-  const double xa = a * 0.01 * square(p[3]) / p[2];
-  const double xb = b * 0.01 * square(p[3]) / p[2];
-  const double rho = 0.001 * p[9] * square(p[3]) / (square(p[2]) * (xa + 0.5 * xb));
+  const double xa = a * 0.01 * square(p[kVoltageHv]) / p[kPower];
+  const double xb = b * 0.01 * square(p[kVoltageHv]) / p[kPower];
+  const double rho = 0.001 * p[kLosses] * square(p[kVoltageHv]) / (square(p[kPower]) * (xa + 0.5 * xb));
   set_pair(s[0], rho, 2.0 * xa + xb);
   set_pair(s[2], rho, 2.0 * xa + xb);
   set_pair(s[1], rho, xa != 0.0 ? 2.0 * xb + square(xb) / xa : 100.0 * xb);
   set_shunt(s[3], s[1].r1, s[1].x1);
-  refer(s[1], p[5] / p[3]);
+  refer(s[1], p[kVoltageLv2] / p[kVoltageHv]);
   set_shunt(s[4], s[1].r1, s[1].x1);
   set_shunt(s[5], s[1].r1, s[1].x1);
 
   double phi = kAngle330;
-  const std::string scheme = winding_scheme(in.text[10]);
+  const std::string scheme = winding_scheme(in.text[kScheme]);
   bool known = false;
   if (has(scheme, "Y0/D/D")) {
     known = true;
@@ -158,9 +197,9 @@ ModelOutcome split_winding_transformer(const ElementInput& in, BranchSet& set) {
     for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1000.0);
   }
   if (!known) return {ModelResult::unknown_scheme, false};
-  set_ratio(s[0], p[3] / p[4], phi);
-  set_ratio(s[1], p[5] / p[4], 0.0);
-  set_ratio(s[2], p[3] / p[5], phi);
+  set_ratio(s[0], p[kVoltageHv] / p[kVoltageLv1], phi);
+  set_ratio(s[1], p[kVoltageLv2] / p[kVoltageLv1], 0.0);
+  set_ratio(s[2], p[kVoltageHv] / p[kVoltageLv2], phi);
   return {};
 }
 
@@ -170,15 +209,16 @@ ModelOutcome split_winding_transformer(const ElementInput& in, BranchSet& set) {
 // terminal 2. The slots 3-5 at the terminals carry nothing: the windings have no path to ground
 // of their own, whatever an arm is.
 ModelOutcome three_winding_transformer(const ElementInput& in, BranchSet& set) {
+  using namespace transformer3_row;
   const auto& p = in.p;
   auto& s = set.slots;
-  const double a = 0.005 * (p[7] + p[8] - p[9]);
-  const double b = 0.005 * (p[7] + p[9] - p[8]);
-  const double c = 0.005 * (p[8] + p[9] - p[7]);
-  const double za = a * square(p[3]) / p[2];
-  const double zb = b * square(p[3]) / p[2];
-  const double zc = c * square(p[3]) / p[2];
-  const double rho = 0.001 * p[10] * square(p[3]) / (square(p[2]) * (za + zb));
+  const double a = 0.005 * (p[kUkHvMv] + p[kUkHvLv] - p[kUkMvLv]);
+  const double b = 0.005 * (p[kUkHvMv] + p[kUkMvLv] - p[kUkHvLv]);
+  const double c = 0.005 * (p[kUkHvLv] + p[kUkMvLv] - p[kUkHvMv]);
+  const double za = a * square(p[kVoltageHv]) / p[kPower];
+  const double zb = b * square(p[kVoltageHv]) / p[kPower];
+  const double zc = c * square(p[kVoltageHv]) / p[kPower];
+  const double rho = 0.001 * p[kLosses] * square(p[kVoltageHv]) / (square(p[kPower]) * (za + zb));
   const double share_x = root(1.0 - square(rho));
   for (std::size_t j = 3; j < 6; ++j) no_shunt(s[j]);
   set_pair(s[0], rho, triangle_side(za, zb, zc));
@@ -188,19 +228,19 @@ ModelOutcome three_winding_transformer(const ElementInput& in, BranchSet& set) {
     s[2].r0 = rho * (za + zc);
     s[2].x0 = share_x * (za + zc);
   }
-  refer(s[1], p[4] / p[3]);
+  refer(s[1], p[kVoltageMv] / p[kVoltageHv]);
 
-  const std::string scheme = winding_scheme(in.text[11]);
+  const std::string scheme = winding_scheme(in.text[kScheme]);
   // Ratios of the "Y0/Y0/D" row: the delta winding shifts the pairs that reach terminal 3.
   auto star_star_delta = [&] {
-    set_ratio(s[0], p[3] / p[4], 0.0);
-    set_ratio(s[1], p[4] / p[5], kAngle330);
-    set_ratio(s[2], p[3] / p[5], kAngle330);
+    set_ratio(s[0], p[kVoltageHv] / p[kVoltageMv], 0.0);
+    set_ratio(s[1], p[kVoltageMv] / p[kVoltageLv], kAngle330);
+    set_ratio(s[2], p[kVoltageHv] / p[kVoltageLv], kAngle330);
   };
   auto star_delta_delta_ratios = [&] {
-    set_ratio(s[0], p[3] / p[4], kAngle330);
-    set_ratio(s[1], p[4] / p[5], 0.0);
-    set_ratio(s[2], p[3] / p[5], kAngle330);
+    set_ratio(s[0], p[kVoltageHv] / p[kVoltageMv], kAngle330);
+    set_ratio(s[1], p[kVoltageMv] / p[kVoltageLv], 0.0);
+    set_ratio(s[2], p[kVoltageHv] / p[kVoltageLv], kAngle330);
   };
   // "Y0/Y0/D": both stars grounded, the delta closes the zero sequence at terminal 3.
   auto grounded_stars_and_delta = [&] {
@@ -242,9 +282,9 @@ ModelOutcome three_winding_transformer(const ElementInput& in, BranchSet& set) {
   }
   if (has(scheme, "D/D/D") || has(scheme, "Y/Y/Y")) {
     known = true;
-    set_ratio(s[0], p[3] / p[4], 0.0);
-    set_ratio(s[1], p[4] / p[5], 0.0);
-    set_ratio(s[2], p[3] / p[5], 0.0);
+    set_ratio(s[0], p[kVoltageHv] / p[kVoltageMv], 0.0);
+    set_ratio(s[1], p[kVoltageMv] / p[kVoltageLv], 0.0);
+    set_ratio(s[2], p[kVoltageHv] / p[kVoltageLv], 0.0);
     for (int j = 0; j < 3; ++j) zero_as_positive(s[static_cast<std::size_t>(j)], 1000.0);
   }
   if (!known) return {ModelResult::unknown_scheme, false};

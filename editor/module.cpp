@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr std::uint16_t kMessageWait = 0x0A;
-constexpr std::uint16_t kFontMessage = 0x1A;
-constexpr std::uint16_t kQuestion = 0x13;
+constexpr std::uint16_t kMessageWait = MessageFlags::kWaitKeyOrRight;
+constexpr std::uint16_t kFontMessage = MessageFlags::kNotice;
+constexpr std::uint16_t kQuestion = MessageFlags::kQuestion;
 
 // One key, waited for.
 ui::KeyEvent read_key() {

@@ -5,9 +5,10 @@
 
 #include "faultcalc/fault_calculation.h"
 #include "platform/common/cp866.h"
+#include "scheme/message_box.h"
 
 // Flags of the module's message boxes.
-inline constexpr int kFaultBoxFlags = 0x1A;
+inline constexpr int kFaultBoxFlags = MessageFlags::kNotice;
 
 // Shows one message box (flags as the message box takes them; row and col -1 centre it).
 class Messenger {

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kMessageFlags = 0x0B;
+constexpr int kMessageFlags = MessageFlags::kWaitKeyOrRight | MessageFlags::kRestore;
 constexpr std::size_t kFits = 76;  // characters of a message box
 
 // The host path of an existing plain file named by a DOS path; empty when there is none.

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kMessageFlags = 0x0E;
-constexpr int kRestore = 0x01;
+constexpr int kMessageFlags = MessageFlags::kWaitKey | MessageFlags::kWaitMotion | MessageFlags::kWaitRight;
+constexpr int kRestore = MessageFlags::kRestore;
 // Characters of font "n2" a message line holds across the 640-pixel screen.
 constexpr std::size_t kMessageColumns = 68;
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kQuestionFlags = 0x13;
+constexpr int kQuestionFlags = MessageFlags::kQuestion;
 constexpr std::size_t kLineChars = 79;
 constexpr int kLinesPerPause = 60;
 

@@ -174,7 +174,7 @@ ElementCatalogue::Outcome ElementCatalogue::lookup(const std::vector<CatalogueRo
                                                    std::vector<std::optional<std::string>>& values) {
   const std::vector<CatalogueHit> hits = find(rows, form_width);
   if (hits.empty()) {
-    sch_module_message(0x1B, -1, -1, " В БД не найдено! Уточните запрос. "_cp.view());
+    sch_module_message(MessageFlags::kNoticeRestore, -1, -1, " В БД не найдено! Уточните запрос. "_cp.view());
     return Outcome::again;
   }
   std::vector<ParameterEntry> lines;
@@ -196,7 +196,7 @@ ElementCatalogue::Outcome ElementCatalogue::lookup(const std::vector<CatalogueRo
   const std::int16_t chosen = show_pick_list(header, lines);
   if (chosen == -27) return Outcome::cancel;
   if (chosen == -1 || chosen == -2) {
-    sch_module_message(0x1B, -1, -1,
+    sch_module_message(MessageFlags::kNoticeRestore, -1, -1,
                        chosen == -1 ? " Не хватает памяти для списка из БД! "_cp.view()
                                     : " Список из БД не помещается на экране! "_cp.view());
     return Outcome::none;

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr std::uint16_t kMessageWait = 0x0A;
-constexpr std::uint16_t kFontMessage = 0x1A;
-constexpr std::uint16_t kQuestion = 0x12;
+constexpr std::uint16_t kMessageWait = MessageFlags::kWaitKeyOrRight;
+constexpr std::uint16_t kFontMessage = MessageFlags::kNotice;
+constexpr std::uint16_t kQuestion = MessageFlags::kFontText | MessageFlags::kWaitKey;
 
 class ParameterEntryModule {
  public:

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::uint16_t kErrorMessage = 0x1B;
+constexpr std::uint16_t kErrorMessage = MessageFlags::kNoticeRestore;
 constexpr std::int32_t kPrintedBit = 0x8000;
 constexpr int kFormWidthMax = sizeof(ParameterEntry::text) - 1;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/common/cp866.h"
+#include "scheme/message_box.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ constexpr double kCopper = 19.58;
 constexpr double kCableKind = 10;
 constexpr int kFaultMarkerKind = 63;
 
-constexpr int kWindingMessageFlags = 0x1B;
-constexpr int kCableMessageFlags = 0x1A;
+constexpr int kWindingMessageFlags = MessageFlags::kNoticeRestore;
+constexpr int kCableMessageFlags = MessageFlags::kNotice;
 
 double modulus(Complex v) { return c_abs(v); }
 

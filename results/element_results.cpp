@@ -67,6 +67,7 @@ Complex initial_z1(const BranchRow& marker) {
 
 // Sequence values of one branch row. False when the zero-sequence group is missing.
 bool compute_row(const BranchRow& b, int k, int fault_kind, const NodeVoltages& nodes, ResultRow& row) {
+  using namespace result_slot;
   row = ResultRow{};
   const Complex kt = b.kt;
   const Complex kt_conj = c_conj(kt);
@@ -85,46 +86,46 @@ bool compute_row(const BranchRow& b, int k, int fault_kind, const NodeVoltages& 
     // closes the zero sequence inside the winding: its lines carry none.
     const Complex i0 = b.nb1 != 0 && b.nb0 == 0 ? Complex{0, 0} : through;
     const Complex i0_m = b.ne1 != 0 && b.ne0 == 0 ? Complex{0, 0} : Complex{through.re * m, through.im * m};
-    row.voltage[3] = ub;
-    row.voltage[7] = ue_m;
-    row.current[3] = i0;
-    row.current[7] = i0_m;
-    row.current[0] = i0;
-    row.current[4] = i0_m;
-    row.voltage[0] = ub;
-    row.voltage[4] = ue_m;
+    row.voltage[kZero] = ub;
+    row.voltage[kEnd + kZero] = ue_m;
+    row.current[kZero] = i0;
+    row.current[kEnd + kZero] = i0_m;
+    row.current[kSum] = i0;
+    row.current[kEnd + kSum] = i0_m;
+    row.voltage[kSum] = ub;
+    row.voltage[kEnd + kSum] = ue_m;
   }
   auto add_sums = [&row](Complex ib, Complex ie, Complex ub, Complex ue) {
-    row.current[0] = plus(row.current[0], ib);
-    row.current[4] = plus(row.current[4], ie);
-    row.voltage[0] = plus(row.voltage[0], ub);
-    row.voltage[4] = plus(row.voltage[4], ue);
+    row.current[kSum] = plus(row.current[kSum], ib);
+    row.current[kEnd + kSum] = plus(row.current[kEnd + kSum], ie);
+    row.voltage[kSum] = plus(row.voltage[kSum], ub);
+    row.voltage[kEnd + kSum] = plus(row.voltage[kEnd + kSum], ue);
   };
   if (with_negative) {
     const int g = node_group(fault_kind, 2);
     const Complex ub = nodes.at(g, b.nb1);
     const Complex ue = nodes.at(g, b.ne1);
-    row.voltage[2] = ub;
-    row.voltage[6] = ue;
+    row.voltage[kNegative] = ub;
+    row.voltage[kEnd + kNegative] = ue;
     const Complex i2 = current_of(ub, times(ue, kt_conj), {0, 0}, b.z2);
-    row.current[2] = i2;
-    row.current[6] = times(i2, kt);
-    add_sums(row.current[2], row.current[6], ub, ue);
+    row.current[kNegative] = i2;
+    row.current[kEnd + kNegative] = times(i2, kt);
+    add_sums(row.current[kNegative], row.current[kEnd + kNegative], ub, ue);
   }
   const int g = node_group(fault_kind, 1);
   const Complex ub = nodes.at(g, b.nb1);
   const Complex ue = nodes.at(g, b.ne1);
-  row.voltage[1] = ub;
-  row.voltage[5] = ue;
+  row.voltage[kPositive] = ub;
+  row.voltage[kEnd + kPositive] = ue;
   const Complex e = b.kind() == kMotor && fault_kind == 3 ? b.motor_e : b.e;
   const Complex z1 = b.kind() == kFaultMarker && fault_kind != 3 ? initial_z1(b) : b.z1;
   const Complex i1 = current_of(ub, times(ue, kt), e, z1);
-  row.current[1] = i1;
-  row.current[5] = times(i1, kt_conj);
-  add_sums(row.current[1], row.current[5], ub, ue);
+  row.current[kPositive] = i1;
+  row.current[kEnd + kPositive] = times(i1, kt_conj);
+  add_sums(row.current[kPositive], row.current[kEnd + kPositive], ub, ue);
   if (fault_kind == 3) {
-    row.restore[0] = row.restore[1] = b.restore;
-    row.restore[4] = row.restore[5] = times(b.restore, kt_conj);
+    row.restore[kSum] = row.restore[kPositive] = b.restore;
+    row.restore[kEnd + kSum] = row.restore[kEnd + kPositive] = times(b.restore, kt_conj);
   }
   return true;
 }
@@ -197,20 +198,20 @@ ElementResults compute_element_results(ResultTables& tables, std::int32_t record
 
   if (kind == kTwoWinding) {
     ResultRow& end = r.row[2];
-    for (std::size_t j = 0; j < 4; ++j) {
-      end.current[j] = r.row[0].current[4 + j];
-      end.restore[j] = r.row[0].restore[4 + j];
-      end.voltage[j] = r.row[0].voltage[4 + j];
+    for (std::size_t j = result_slot::kBegin; j < result_slot::kEnd; ++j) {
+      end.current[j] = r.row[0].current[result_slot::kEnd + j];
+      end.restore[j] = r.row[0].restore[result_slot::kEnd + j];
+      end.voltage[j] = r.row[0].voltage[result_slot::kEnd + j];
     }
   } else if (own_branch_per_row(kind) && r.rows == 3) {
     // Terminal currents: terminal 0 through branches 0 and 2, terminal 1 through branch 1 less
     // what branch 0 delivers, terminal 2 what branches 1 and 2 deliver.
     const std::array<ResultRow, 3> before = r.row;
     for (auto slots : {&ResultRow::current, &ResultRow::restore}) {
-      for (std::size_t j = 0; j < 4; ++j) {
+      for (std::size_t j = result_slot::kBegin; j < result_slot::kEnd; ++j) {
         (r.row[0].*slots)[j] = plus((before[0].*slots)[j], (before[2].*slots)[j]);
-        (r.row[1].*slots)[j] = minus((before[1].*slots)[j], (before[0].*slots)[4 + j]);
-        (r.row[2].*slots)[j] = plus((before[1].*slots)[4 + j], (before[2].*slots)[4 + j]);
+        (r.row[1].*slots)[j] = minus((before[1].*slots)[j], (before[0].*slots)[result_slot::kEnd + j]);
+        (r.row[2].*slots)[j] = plus((before[1].*slots)[result_slot::kEnd + j], (before[2].*slots)[result_slot::kEnd + j]);
       }
     }
   }
@@ -234,6 +235,7 @@ double angle_degrees(Complex v, double pi) {
 }
 
 Popup build_popup(ElementResults& results, const PopupRequest& req) {
+  using namespace result_slot;
   Popup p;
   const int kind = results.element.kind();
   const std::size_t k = static_cast<std::size_t>(std::clamp(req.k, 0, 2));
@@ -256,27 +258,28 @@ Popup build_popup(ElementResults& results, const PopupRequest& req) {
   const bool voltages = req.result_mode == kVoltages;
   if (currents) add("", "  Ток   кА/град. "_cp.view(), false);
   if (voltages) add("", "Напр-е кВ/град. "_cp.view(), false);
-  const int n = req.fault_kind == 3 ? 2 : req.fault_kind == 2 ? 3 : 4;
-  const std::size_t s = last.nb1 != 0 && k != 2 ? 0 : 4;
-  for (int j = 1; j < n; ++j) {
-    const auto slot = static_cast<std::size_t>(j);
+  // The sequences the fault kind has: (3) the positive, (2) also the negative, the others all three.
+  const std::size_t shown = req.fault_kind == 3 ? kPositive : req.fault_kind == 2 ? kNegative : kZero;
+  const std::size_t s = last.nb1 != 0 && k != 2 ? kBegin : kEnd;  // the side the voltages show
+  for (std::size_t slot = kPositive; slot <= shown; ++slot) {
+    const int number = static_cast<int>(slot % 3);  // Ia1, Ia2, Ia0
     if (currents) {
       const Complex v = row.current[slot];
-      if (format_row(text, "Ia%d=%6.2f/%5.0f ", j % 3, c_abs(v), angle_degrees(v, kPiSequence))) add("", text, false);
+      if (format_row(text, "Ia%d=%6.2f/%5.0f ", number, c_abs(v), angle_degrees(v, kPiSequence))) add("", text, false);
     } else if (voltages) {
       const Complex v = row.voltage[s + slot];
-      if (format_row(text, "Ua%d=%5.1f/%5.0f ", j % 3, c_abs(v), angle_degrees(v, kPiSequence))) add("", text, false);
+      if (format_row(text, "Ua%d=%5.1f/%5.0f ", number, c_abs(v), angle_degrees(v, kPiSequence))) add("", text, false);
     }
   }
   if (currents) {
     if (req.fault_kind == 2 || req.fault_kind == 11) {
       const Complex a{std::cos(kPhaseTurn), std::sin(kPhaseTurn)};
       const Complex a2 = c_conj(a);
-      const Complex b1 = times(a2, row.current[1]);
-      const Complex b2 = times(a, row.current[2]);
-      row.current[0] = plus(plus(row.current[3], b1), b2);
+      const Complex b1 = times(a2, row.current[kPositive]);
+      const Complex b2 = times(a, row.current[kNegative]);
+      row.current[kSum] = plus(plus(row.current[kZero], b1), b2);
     }
-    const Complex i = row.current[0];
+    const Complex i = row.current[kSum];
     // "Iк =%6.2f/%5.0f " with the Cyrillic к.
     if (format_row(text, "I\xAA =%6.2f/%5.0f ", c_abs(i), angle_degrees(i, kPiFault))) add("", text, true);
     CheckInputs in;
@@ -285,11 +288,11 @@ Popup build_popup(ElementResults& results, const PopupRequest& req) {
     in.current = c_abs(i);
     in.upre = row.upre;
     // With decayed motors, Ta and the peak are those of the current when the fault starts.
-    const bool restoring = !c_is_zero(row.restore[0]);
-    in.i1 = restoring ? plus(row.current[1], row.restore[1]) : row.current[1];
-    in.i0 = row.current[0];
+    const bool restoring = !c_is_zero(row.restore[kSum]);
+    in.i1 = restoring ? plus(row.current[kPositive], row.restore[kPositive]) : row.current[kPositive];
+    in.i0 = row.current[kSum];
     in.t = req.t;
-    if (restoring) in.initial = c_abs(plus(i, row.restore[0]));
+    if (restoring) in.initial = c_abs(plus(i, row.restore[kSum]));
     in.fault_node = req.fault_node;
     in.nb1 = last.nb1;
     in.ne1 = last.ne1;
@@ -300,7 +303,7 @@ Popup build_popup(ElementResults& results, const PopupRequest& req) {
     p.messages = std::move(checks.messages);
     p.message_flags = std::move(checks.message_flags);
   } else if (voltages) {
-    const Complex v = row.voltage[s];
+    const Complex v = row.voltage[s + kSum];
     if (format_row(text, "Ua =%5.1f/%5.0f ", c_abs(v), angle_degrees(v, kPiSequence))) add("", text, false);
   }
   return p;

@@ -57,14 +57,24 @@ int fault_kind_of_tab(int fault_tab);
 // pre-fault group); -1 when the kind has no such group.
 int node_group(int fault_kind, int sequence);
 
-// Slots of a row: 0 phase A sum at the begin side, 1..3 positive, negative, zero sequence at the
-// begin side, 4 sum at the end side, 5..7 the sequences at the end side.
+// Slots of a row: the phase A sum and the positive, negative, zero sequence at the begin side,
+// then the same four at the end side (kEnd + slot).
+namespace result_slot {
+inline constexpr std::size_t kBegin = 0;  // the first slot of the begin side
+inline constexpr std::size_t kSum = 0;
+inline constexpr std::size_t kPositive = 1;
+inline constexpr std::size_t kNegative = 2;
+inline constexpr std::size_t kZero = 3;
+inline constexpr std::size_t kEnd = 4;    // the first slot of the end side
+inline constexpr std::size_t kCount = 8;  // both sides
+}  // namespace result_slot
+
 struct ResultRow {
-  std::array<Complex, 8> current{};
+  std::array<Complex, result_slot::kCount> current{};
   // Fault kind (3): the current slots lack this much of the decayed motors' initial
   // contribution.
-  std::array<Complex, 8> restore{};
-  std::array<Complex, 8> voltage{};
+  std::array<Complex, result_slot::kCount> restore{};
+  std::array<Complex, result_slot::kCount> voltage{};
   Complex upre{0, 0};
 };
 

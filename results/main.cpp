@@ -32,8 +32,8 @@
 namespace {
 
 constexpr int kFaultMarkerKind = 63;
-constexpr std::uint16_t kDataMessageFlags = 0x1A;
-constexpr std::uint16_t kQuestionFlags = 0x13;
+constexpr std::uint16_t kDataMessageFlags = MessageFlags::kNotice;
+constexpr std::uint16_t kQuestionFlags = MessageFlags::kQuestion;
 // Characters of font "n2" a message line holds across the 640-pixel screen.
 constexpr std::size_t kMessageColumns = 68;
 // Longer than a key takes from the window to the keyboard buffer, shorter than the eye notices.
@@ -83,9 +83,9 @@ void archive_protocol(const ChainBlock& b) {
   // The protocol stays where it is; the user learns that it is not in the archive, and why.
   const std::string problem =
       archive_directory_problem(std::string_view(b.archiveDir, strnlen(b.archiveDir, sizeof b.archiveDir)));
-  const std::string_view text = result == -3        ? "Недостаточно места на диске!"_cp.view()
-                                : !problem.empty() ? std::string_view(problem)
-                                                   : "Ошибка DOS!"_cp.view();
+  const std::string_view text = result == ui::copy_result::kDiskFull ? "Недостаточно места на диске!"_cp.view()
+                                : !problem.empty()                    ? std::string_view(problem)
+                                                                      : "Ошибка DOS!"_cp.view();
   sch_module_message(kDataMessageFlags, -1, -1, text);
   ui::KeyEvent key{};
   ui::sys_read_key(key);

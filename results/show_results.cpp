@@ -18,7 +18,7 @@ namespace {
 constexpr int kCable = 10;
 // The windings by row, as the popup and the protocol name them.
 constexpr std::array kWindingNames = {"ВН"_cp, "СН"_cp, "НН"_cp};
-constexpr std::uint16_t kMessageFlags = 0x1A;
+constexpr std::uint16_t kMessageFlags = MessageFlags::kNotice;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }

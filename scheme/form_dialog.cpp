@@ -205,7 +205,7 @@ void Dialog::drop_answer_key() {
 void Dialog::refuse(ParameterEntry& r) {
   std::memcpy(r.text, copy_, kTextSize);
   cut_ = false;
-  sch_module_message(0x1B, -1, -1, sch_refused_value_message(text_of(r.min, sizeof r.min), text_of(r.max, sizeof r.max)));
+  sch_module_message(MessageFlags::kNoticeRestore, -1, -1, sch_refused_value_message(text_of(r.min, sizeof r.min), text_of(r.max, sizeof r.max)));
   drop_answer_key();
   cursor_ = field_start(r);
   draw_row(1, current_);
@@ -220,7 +220,7 @@ bool Dialog::told_of_cut(ParameterEntry& r) {
   cut_ = false;
   const int start = field_start(r);
   const std::string_view value = start < kTextSize ? text_of(r.text + start, kTextSize - start) : std::string_view{};
-  sch_module_message(0x1B, -1, -1, sch_cut_text_message(field_width(r), kept_value(value)));
+  sch_module_message(MessageFlags::kNoticeRestore, -1, -1, sch_cut_text_message(field_width(r), kept_value(value)));
   drop_answer_key();
   cursor_ = start;
   draw_row(1, current_);

@@ -14,6 +14,12 @@ inline constexpr std::uint16_t kWaitKey = 0x02;     // a waiting key ends the wa
 inline constexpr std::uint16_t kWaitMotion = 0x04;  // any mouse movement ends the wait
 inline constexpr std::uint16_t kWaitRight = 0x08;   // a right press ends the wait
 inline constexpr std::uint16_t kFontText = 0x10;    // graphics: the text in font "n2"
+
+// The combinations the modules share.
+inline constexpr std::uint16_t kWaitKeyOrRight = kWaitKey | kWaitRight;      // 0x0A: a key or a right press
+inline constexpr std::uint16_t kNotice = kFontText | kWaitKeyOrRight;        // 0x1A: font text, kept until then
+inline constexpr std::uint16_t kNoticeRestore = kNotice | kRestore;          // 0x1B: the same, then put back
+inline constexpr std::uint16_t kQuestion = kFontText | kWaitKey | kRestore;  // 0x13: font text, a key answers
 }  // namespace MessageFlags
 
 // row, col: text cells (graphics modes count from 1, text modes from 0); a negative row or col

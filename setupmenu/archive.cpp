@@ -158,7 +158,7 @@ bool archive_current(SetupMenu& menu) {
     }
     SetFailure failure;
     const int result = archive_store(b, overwrite, &failure);
-    if (result == -4) {
+    if (result == ui::copy_result::kTargetExists) {
       const int answer = dialog_show_box(kAskArchiveExists);
       if (answer == 0) ask_name = true;
       else if (answer == 1) overwrite = true;
@@ -167,7 +167,7 @@ bool archive_current(SetupMenu& menu) {
     }
     if (result != 0) {
       // A directory that cannot take the task is named with what is wrong with it.
-      const std::string problem = result != -3 && result != dos::kDiskFull
+      const std::string problem = result != ui::copy_result::kDiskFull && result != dos::kDiskFull
                                       ? archive_directory_problem(block_text(b.archiveDir, sizeof b.archiveDir))
                                       : std::string();
       if (problem.empty()) tell_set_failure(b, result, failure);
@@ -201,7 +201,7 @@ int archive_store(const ChainBlock& block, bool overwrite, SetFailure* failure) 
   // The archived task is replaced whole or not at all: never two tasks' files under one name.
   const std::string to = archive_file(block, name, "");
   const std::array<CopyStep, 3> steps = task_steps("netshort", to, {kTaskFileName, to + ".~ts", to + ".tsk"});
-  if (!overwrite && dos::dos_exists(steps[0].target)) return -4;
+  if (!overwrite && dos::dos_exists(steps[0].target)) return ui::copy_result::kTargetExists;
   return copy_whole(steps, failure);
 }
 
@@ -222,7 +222,7 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
                            return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(c));
                          });
   for (const char* ext : extensions)
-    if (!same_name && dos::dos_exists(p.directory + std::string(new_name) + ext)) return -4;
+    if (!same_name && dos::dos_exists(p.directory + std::string(new_name) + ext)) return ui::copy_result::kTargetExists;
 
   // The first line of the .tsk names the new task; the rest of the file stays as it is.
   TaskFileInput in;
@@ -262,8 +262,8 @@ int task_copy_files(const std::string& tsk_path, const std::string& directory, b
   const PathParts p = split_path(tsk_path);
   const std::string target = dos::dos_join(directory, p.name);
   const std::string target_tsk = target + p.extension;
-  if (dos::dos_same_file(tsk_path, target_tsk)) return -1;
-  if (!overwrite && dos::dos_exists(target_tsk)) return -4;
+  if (dos::dos_same_file(tsk_path, target_tsk)) return ui::copy_result::kSameFile;
+  if (!overwrite && dos::dos_exists(target_tsk)) return ui::copy_result::kTargetExists;
   // A copy without its tables is no copy of the task; an old copy is replaced whole or stays.
   const std::array<CopyStep, 3> steps = task_steps(p.directory + p.name, target, {tsk_path, target + ".~ts", target_tsk});
   return copy_whole(steps, failure);
@@ -382,7 +382,7 @@ void copy_chosen(const ChainBlock& b, const std::string& path) {
   }
   SetFailure failure;
   int result = task_copy_files(path, target, false, &failure);
-  if (result == -4) {
+  if (result == ui::copy_result::kTargetExists) {
     if (dialog_show_box(kAskCopyExists) != 0) return;
     result = task_copy_files(path, target, true, &failure);
   }
@@ -407,7 +407,7 @@ void task_read(SetupMenu& menu) {
 void task_rename(SetupMenu& menu) {
   on_chosen_task(menu, [&menu](const std::string& path) {
     const int result = task_rename_files(path, edit_task_name(" Новое имя задачи: "_cp.c_str(), split_path(path).name));
-    if (result == -4) menu_message(menu.block, "Задача с таким именем уже есть в архиве: не переименована!"_cp.c_str());
+    if (result == ui::copy_result::kTargetExists) menu_message(menu.block, "Задача с таким именем уже есть в архиве: не переименована!"_cp.c_str());
     else if (const char* text = file_failure_text(result)) menu_message(menu.block, text);
   });
 }

@@ -14,8 +14,8 @@ void task_rename(SetupMenu& menu);
 void task_copy(SetupMenu& menu);
 void task_erase(SetupMenu& menu);
 
-// The file steps under the handlers. Results are those of sys_copy_file: 0, −1 source and
-// target alike, −2 no memory, −3 disk full, −4 target exists, or a DOS error code.
+// The file steps under the handlers. Results are those of sys_copy_file: 0, a ui::copy_result
+// (source and target alike, no memory, disk full, target exists) or a DOS error code.
 
 // Which file of a task's set could not be replaced, and whether the old files still wait for
 // the next start to be put back.

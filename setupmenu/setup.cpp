@@ -36,10 +36,10 @@ const char* task_file_unread_text() { return "Файл NETSHORT.REM не отк�
 
 const char* file_failure_text(int result) {
   switch (result) {
-    case 0: case -4: return nullptr;
-    case -3: case dos::kDiskFull: return "Недостаточно места на диске!"_cp.c_str();
-    case -2: return "Недостаточно памяти!"_cp.c_str();
-    case -1: return "Нельзя копировать задачу саму в себя!"_cp.c_str();
+    case 0: case ui::copy_result::kTargetExists: return nullptr;
+    case ui::copy_result::kDiskFull: case dos::kDiskFull: return "Недостаточно места на диске!"_cp.c_str();
+    case ui::copy_result::kNoMemory: return "Недостаточно памяти!"_cp.c_str();
+    case ui::copy_result::kSameFile: return "Нельзя копировать задачу саму в себя!"_cp.c_str();
     default: return "Ошибка DOS!"_cp.c_str();
   }
 }

@@ -49,8 +49,15 @@ int text_cut_tail(int n, char* text);
 void sys_stuff_keys(const char* text);
 
 // Utilities.
-// Copies a file with its date and time. → 0, −1, −2, −3, −4 (overwrite 0 and the target
-// exists) or a DOS error code.
+// The copy's own results; DOS error codes are above 0.
+namespace copy_result {
+inline constexpr int kSameFile = -1;      // source and target are one file
+inline constexpr int kNoMemory = -2;      // not even the smallest buffer to be had
+inline constexpr int kDiskFull = -3;      // a write put less than it was given
+inline constexpr int kTargetExists = -4;  // overwrite 0 and the target exists
+}  // namespace copy_result
+
+// Copies a file with its date and time. → 0, a copy_result or a DOS error code.
 int sys_copy_file(const char* source, const char* target, int overwrite);
 // Deletes the ordinary files matching the mask after the path's last backslash, in its
 // directory and, with subdirectories 1, below it. Directory mode 1: remove every directory

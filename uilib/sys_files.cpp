@@ -38,7 +38,7 @@ std::vector<std::uint8_t> copy_buffer(std::size_t memory_limit) {
 }  // namespace
 
 int copy_file(const char* source, const char* target, int overwrite, const CopyIo& io) {
-  if (dos::dos_same_file(source, target)) return -1;
+  if (dos::dos_same_file(source, target)) return copy_result::kSameFile;
   int in = -1;
   if (const int e = sys_open(source, 0, in)) return e;
   std::uint16_t date = 0;
@@ -47,7 +47,7 @@ int copy_file(const char* source, const char* target, int overwrite, const CopyI
   FindRecord found{};
   if (sys_findfirst(target, 0, found) == 0 && overwrite == 0) {
     sys_close(in);
-    return -4;
+    return copy_result::kTargetExists;
   }
   int out = -1;
   if (const int e = sys_create(target, 0, out)) {
@@ -58,7 +58,7 @@ int copy_file(const char* source, const char* target, int overwrite, const CopyI
   if (buffer.empty()) {
     sys_close(in);
     sys_close(out);
-    return -2;
+    return copy_result::kNoMemory;
   }
   const auto size = static_cast<int>(buffer.size());
   for (;;) {
@@ -79,7 +79,7 @@ int copy_file(const char* source, const char* target, int overwrite, const CopyI
     if (put != got) {
       sys_close(in);
       sys_close(out);
-      return -3;
+      return copy_result::kDiskFull;
     }
   }
   sys_set_file_time(out, date, time);

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (what == "message") {
-    sch_message_box(0x13, -1, -1, "Delete? (Y/N)");
+    sch_message_box(MessageFlags::kQuestion, -1, -1, "Delete? (Y/N)");
     std::printf("%d\n", ui::ui_get_key(ui::kFilterNone));
     return 0;
   }
