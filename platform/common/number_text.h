@@ -1,5 +1,6 @@
-// Numbers written in parameter texts, read the one way the whole system reads them: blanks and
-// tabs before the number skipped, one optional sign, then the longest number at the start.
+// Numbers in the system's texts (parameter values, the user's files, typed fields), read the
+// one way the whole system reads them. A real: blanks and tabs before the number skipped, one
+// optional sign, then the longest number at the start.
 #pragma once
 
 #include <cstddef>
