@@ -4,15 +4,12 @@
 #include <memory>
 
 #include "platform/common/cp866.h"
+#include "platform/common/dos_text.h"
+#include "platform/common/number_text.h"
 
 namespace {
 
-// The blanks of a C scanf in the "C" locale; CP866 letters (0x80 and above) are never blanks.
-constexpr bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using dos_text::is_space;
 
 std::string cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
 
@@ -25,28 +22,22 @@ class Scanner {
   std::string_view word() {
     skip_blanks();
     const std::size_t start = pos_;
-    while (pos_ < s_.size() && !is_blank(s_[pos_])) ++pos_;
+    while (pos_ < s_.size() && !is_space(s_[pos_])) ++pos_;
     return s_.substr(start, pos_ - start);
   }
 
-  // %u into 16 bits: optional sign, at least one digit, taken modulo 65536 as the 16-bit
-  // unsigned of the file's readers. nullopt (the conversion fails) without a digit.
+  // %u into 16 bits: optional sign, at least one digit. nullopt (the conversion fails) without
+  // a digit, and for a number outside 0-65535: it is refused, not wrapped into 16 bits.
   std::optional<std::uint16_t> number() {
-    skip_blanks();
-    std::size_t p = pos_;
-    bool negative = false;
-    if (p < s_.size() && (s_[p] == '+' || s_[p] == '-')) negative = s_[p++] == '-';
-    if (p >= s_.size() || !is_digit(s_[p])) return std::nullopt;
-    unsigned value = 0;
-    for (; p < s_.size() && is_digit(s_[p]); ++p)
-      value = (value * 10 + static_cast<unsigned>(s_[p] - '0')) & 0xFFFF;
-    pos_ = p;
-    return static_cast<std::uint16_t>(negative ? (0x10000 - value) & 0xFFFF : value);
+    const IntegerText n = read_integer_text(s_.substr(pos_), 0, 0xFFFF);
+    if (!n.fits) return std::nullopt;
+    pos_ += n.end;
+    return static_cast<std::uint16_t>(n.value);
   }
 
  private:
   void skip_blanks() {
-    while (pos_ < s_.size() && is_blank(s_[pos_])) ++pos_;
+    while (pos_ < s_.size() && is_space(s_[pos_])) ++pos_;
   }
 
   std::string_view s_;
@@ -54,14 +45,13 @@ class Scanner {
 };
 
 std::vector<std::string> split_lines(std::string_view text) {
-  if (const auto eof = text.find('\x1A'); eof != std::string_view::npos) text = text.substr(0, eof);
+  const std::string whole = dos_text::text_of(text);
+  text = whole;
   std::vector<std::string> lines;
   while (!text.empty()) {
     const auto nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
     // The readers hold a line as a C string: it ends at a NUL.
     line = line.substr(0, line.find('\0'));
     lines.push_back(cut(line, kParameterLineMax));

@@ -60,8 +60,11 @@ TEST(ParameterFile, SectionLinesReadLikeTheirScanPattern) {
       {"  box 1 80 80 0 0 0 system extra words", 1, {80, 80, 0, 0, 0}, "system"},
       {"box 1 2 3 4 5 6 longcatalogue", 1, {2, 3, 4, 5, 6}, "longcata"},
       {"box 7abc 1 1 0 0 0", 7, {0, 0, 0, 0, 0}, ""},       // the scan stops at "abc"
-      {"box 65539 -1 +3 0 0 0", 3, {65535, 3, 0, 0, 0}, ""},  // 16-bit unsigned
-      {"box 99999999999999999999 1", 65535, {1, 0, 0, 0, 0}, ""},  // 10^20 - 1 modulo 65536
+      {"box 3 +3 65535 0 0 0", 3, {3, 65535, 0, 0, 0}, ""},  // 16-bit unsigned
+      // A number outside 0-65535 is refused, not wrapped: 65539 is no kind 3, -1 no 65535.
+      {"box 65539 1 1 0 0 0", 0, {0, 0, 0, 0, 0}, ""},
+      {"box 3 1 -1 0 0 0", 3, {1, 0, 0, 0, 0}, ""},
+      {"box 99999999999999999999 1", 0, {0, 0, 0, 0, 0}, ""},
       {"; the box of kind 3 follows", 0, {0, 0, 0, 0, 0}, ""},  // "the" is no number
       {"box", 0, {0, 0, 0, 0, 0}, ""},
       {"box - 1", 0, {0, 0, 0, 0, 0}, ""},

@@ -11,26 +11,14 @@
 #include <unistd.h>
 
 #include "platform/common/cp866.h"
+#include "platform/common/dos_text.h"
+#include "platform/common/number_text.h"
 #include "platform/dos/dos.h"
 
 namespace {
 
-// The text as a DOS program reads a text file: CR LF is one line end, Ctrl-Z ends the text.
-std::string as_text(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == '\x1A') break;
-    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    out += c;
-  }
-  return out;
-}
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using dos_text::is_blank;
+using dos_text::is_space;
 
 // Fills a text field: at most size - 1 characters, the rest of the field zero.
 void set_field(char* field, std::size_t size, std::string_view value) {
@@ -48,19 +36,12 @@ class Scanner {
  public:
   explicit Scanner(std::string_view text) : text_(text) {}
 
-  // "%d" into a 16-bit integer (wrapping, as a 16-bit int does).
+  // "%d" into a 16-bit integer; a number beyond its range is refused, not wrapped.
   bool integer(std::int16_t& value) {
-    skip_space();
-    std::size_t i = pos_;
-    const bool negative = i < text_.size() && text_[i] == '-';
-    if (i < text_.size() && (text_[i] == '-' || text_[i] == '+')) ++i;
-    const std::size_t digits = i;
-    std::uint16_t v = 0;
-    for (; i < text_.size() && is_digit(text_[i]); ++i)
-      v = static_cast<std::uint16_t>(v * 10u + static_cast<unsigned>(text_[i] - '0'));
-    if (i == digits) return false;
-    pos_ = i;
-    value = static_cast<std::int16_t>(negative ? static_cast<std::uint16_t>(0u - v) : v);
+    const IntegerText n = read_integer_text(text_.substr(pos_), INT16_MIN, INT16_MAX);
+    if (!n.fits) return false;
+    pos_ += n.end;
+    value = static_cast<std::int16_t>(n.value);
     return true;
   }
 
@@ -173,7 +154,7 @@ bool task_values_bound(ChainBlock& block) {
 }
 
 int task_file_scan(std::string_view bytes, ChainBlock& block, std::string* annotation, bool* name_replaced) {
-  const std::string text = as_text(bytes);
+  const std::string text = dos_text::text_of(bytes);
   Scanner in(text);
   std::int16_t skipped = 0;
   int values = 0;

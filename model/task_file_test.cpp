@@ -164,6 +164,8 @@ TEST_F(TaskFileTest, BadFilesGetTheDefaultsAndAreWrittenAnew) {
       {"fourteen palette values", header + "BASE\r\nTMP\r\n" + kColoursLine + fourteen_tools},
       {"a word among the colours", header + "BASE\r\nTMP\r\n15 0 x " + kColoursLine + kToolsLine},
       {"ended by Ctrl-Z", header + "BASE\r\nTMP\r\n" + kColoursLine + "\x1A" + kToolsLine},
+      // 65536 + 7 is no colour 7: a number beyond 16 bits is refused, not wrapped.
+      {"a colour beyond 16 bits", header + "BASE\r\nTMP\r\n65543" + kColoursLine.substr(kColoursLine.find(' ')) + kToolsLine},
   };
   const std::string defaults = defaults_file();
   for (const Case& c : cases) {
@@ -226,10 +228,11 @@ TEST_F(TaskFileTest, LineEndsOfEitherKindAndTheCountOfValues) {
   EXPECT_EQ(task_file_scan("0 n a\r\nA\r\nB\r\nC\r\n" + numbers, b, nullptr), kTaskFileValues);
   EXPECT_EQ(b.colours[0], -30);
   EXPECT_EQ(b.toolCodes[14], 29);
-  // A 16-bit field wraps as the system's integers do.
-  EXPECT_EQ(task_file_scan("0 n a\nA\nB\nC\n65535 32768", b, nullptr), 7);
-  EXPECT_EQ(b.colours[0], -1);
-  EXPECT_EQ(b.colours[1], -32768);
+  // A 16-bit field takes its whole range; a number beyond it is refused, not wrapped.
+  EXPECT_EQ(task_file_scan("0 n a\nA\nB\nC\n-32768 32767 32768", b, nullptr), 7);
+  EXPECT_EQ(b.colours[0], -32768);
+  EXPECT_EQ(b.colours[1], 32767);
+  EXPECT_EQ(task_file_scan("0 n a\nA\nB\nC\n65535", b, nullptr), 5);
 }
 
 TEST_F(TaskFileTest, OpenFailsForAMissingFileAndTheNameMatchesWithoutCase) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "launcher/chain.h"
+#include "platform/common/dos_text.h"
 #include "platform/dos/dos.h"
 
 namespace output {
@@ -16,34 +17,17 @@ void make_palette_drawable(ChainBlock& block) {
   for (std::int16_t& code : block.toolCodes) code = static_cast<std::int16_t>(std::abs(code));
 }
 
-int TextLines::get() {
-  if (pos_ == size_) {
-    if (end_) return -1;
-    std::size_t bytes = 0;
-    if (dos::dos_read(handle_, buffer_, sizeof buffer_, bytes) != dos::kOk || bytes == 0) {
-      end_ = true;
-      return -1;
-    }
-    size_ = bytes;
-    pos_ = 0;
-  }
-  return buffer_[pos_++];
-}
-
 bool TextLines::next(std::string& line) {
-  line.clear();
-  while (line.size() < max_) {
-    int c = pending_ >= 0 ? pending_ : get();
-    pending_ = -1;
-    if (c < 0) break;
-    if (c == '\r') {
-      const int after = get();
-      if (after == '\n') c = '\n';
-      else pending_ = after;
-    }
-    line.push_back(static_cast<char>(c));
-    if (c == '\n') break;
+  if (!read_) {
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t n = 0; dos::dos_read(handle_, buffer, sizeof buffer, n) == dos::kOk && n > 0;)
+      bytes.append(buffer, n);
+    text_ = dos_text::text_of(bytes);
+    read_ = true;
   }
+  line = dos_text::piece_at(text_, pos_, max_);
+  pos_ += line.size();
   return !line.empty();
 }
 

@@ -19,8 +19,8 @@ std::string module_base(const ChainBlock& block, bool cut_at_blank);
 void make_palette_drawable(ChainBlock& block);
 
 // Lines of a DOS text file opened for reading, as a text-mode stream gives them: CR LF comes
-// back as LF, and a line longer than max_chars comes back in pieces of max_chars (the LF ends
-// the last piece only).
+// back as LF, a Ctrl-Z ends the text, and a line longer than max_chars comes back in pieces of
+// max_chars (the LF ends the last piece only).
 class TextLines {
  public:
   TextLines(int handle, std::size_t max_chars) : handle_(handle), max_(max_chars) {}
@@ -28,15 +28,11 @@ class TextLines {
   bool next(std::string& line);
 
  private:
-  int get();  // the next byte, -1 at the end
-
   int handle_;
   std::size_t max_;
-  unsigned char buffer_[4096];
-  std::size_t size_ = 0;
+  bool read_ = false;  // the file's text has been read into text_
+  std::string text_;
   std::size_t pos_ = 0;
-  int pending_ = -1;  // a byte read ahead after a CR
-  bool end_ = false;
 };
 
 // Opens a DOS file for reading and closes it again.

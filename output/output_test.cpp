@@ -149,6 +149,7 @@ TEST(TextLines, PiecesAsATextStreamGivesThem) {
       {"no line end at the end", "end", {"end"}},
       {"empty lines", "\r\n\r\n", {"\n", "\n"}},
       {"empty file", "", {}},
+      {"Ctrl-Z ends the text", "ab\r\ncd\x1A\r\nhidden\r\n", {"ab\n", "cd"}},
   };
   for (const Case& c : cases) EXPECT_EQ(pieces(c.bytes, 79), c.lines) << c.name;
 }

@@ -6,6 +6,7 @@
 
 #include "launcher/chain_block.h"
 #include "platform/common/cp866.h"
+#include "platform/common/dos_text.h"
 #include "platform/common/number_text.h"
 #include "platform/graphics/graphics.h"
 #include "scheme/form_dialog.h"
@@ -14,19 +15,19 @@
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+using dos_text::is_space;
 
 std::string_view first_word(std::string_view s) {
   std::size_t a = 0;
-  while (a < s.size() && is_blank(s[a])) ++a;
+  while (a < s.size() && is_space(s[a])) ++a;
   std::size_t b = a;
-  while (b < s.size() && !is_blank(s[b])) ++b;
+  while (b < s.size() && !is_space(s[b])) ++b;
   return s.substr(a, b - a);
 }
 
 std::string_view without_blanks(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
   return s;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,21 +11,23 @@
 
 #include "platform/common/cp866.h"
 #include "model/task_file.h"
+#include "platform/common/dos_text.h"
+#include "platform/common/number_text.h"
 #include "setupmenu/uilib_calls.h"
 #include "uilib/uilib.h"
 
 namespace {
 
-// A DOS text file as a text-mode read gives it: CR LF becomes LF. Empty when it does not open.
-bool read_text(const char* name, std::string& text) {
+// The bytes of a file; false when it does not open.
+bool read_bytes(const char* name, std::string& bytes) {
   TaskFileInput in;
   if (!in.open(name)) return false;
-  const std::string bytes = in.read_all();
-  text.clear();
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text.push_back(bytes[i]);
+  bytes = in.read_all();
   return true;
 }
+
+constexpr int kIntMin = std::numeric_limits<int>::min();
+constexpr int kIntMax = std::numeric_limits<int>::max();
 
 // The message of a file that the set-up menu refuses, with the line that it cannot take.
 std::string file_line_message(const char* file, int line) {
@@ -47,7 +48,7 @@ int entry_of(ColourForm form, int i) {
 
 void run_colour_form(SetupMenu& menu, ColourForm which, const char* file) {
   std::string text;
-  if (!read_text(file, text)) return;
+  if (!read_bytes(file, text)) return;
   FormRecord form{};
   const int wanted = which == ColourForm::scheme ? 12 : kFormFieldsMax;
   int refused_line = 0;
@@ -65,9 +66,8 @@ void run_colour_form(SetupMenu& menu, ColourForm which, const char* file) {
   colours_show_palette();
   form_edit(form, b);
   for (int i = which == ColourForm::messages ? 1 : 0; i < fields; ++i) {
-    int value = 0;
-    if (std::sscanf(form_value(form, i), "%d", &value) == 1)
-      b.colours[entry_of(which, i)] = static_cast<std::int16_t>(value);
+    const IntegerText value = read_integer_text(form_value(form, i), INT16_MIN, INT16_MAX);
+    if (value.fits) b.colours[entry_of(which, i)] = static_cast<std::int16_t>(value.value);
   }
   menu_save_task_file(menu);
   menu_restore_screen();
@@ -75,14 +75,48 @@ void run_colour_form(SetupMenu& menu, ColourForm which, const char* file) {
 
 }  // namespace
 
-int colours_read_form(std::string_view text_view, FormRecord& form, int field_lines, int* refused_line) {
-  const std::string text(text_view);
-  const char* p = text.c_str();
+namespace {
+
+// A field line of a colour form, read as "%d %40s %g %g %50[^\n]" reads it. → how many of its
+// five items were read.
+int read_field_line(std::string_view line, int& column, std::string& format, float& minimum, float& maximum,
+                    std::string& prompt) {
+  const IntegerText c = read_integer_text(line, kIntMin, kIntMax);
+  if (!c.fits) return 0;
+  column = static_cast<int>(c.value);
+  line.remove_prefix(c.end);
+  while (!line.empty() && dos_text::is_space(line.front())) line.remove_prefix(1);
+  std::size_t word = 0;
+  while (word < line.size() && word < kFormFormatSize - 1 && !dos_text::is_space(line[word])) ++word;
+  if (word == 0) return 1;
+  format.assign(line.substr(0, word));
+  line.remove_prefix(word);
+  for (float* limit : {&minimum, &maximum}) {
+    while (!line.empty() && dos_text::is_space(line.front())) line.remove_prefix(1);
+    const NumberText n = read_number_text(line);
+    if (!n.number) return limit == &minimum ? 2 : 3;
+    *limit = static_cast<float>(n.value);
+    line.remove_prefix(n.end);
+  }
+  while (!line.empty() && dos_text::is_space(line.front())) line.remove_prefix(1);
+  if (line.empty()) return 4;
+  prompt.assign(line.substr(0, 50));
+  return 5;
+}
+
+}  // namespace
+
+int colours_read_form(std::string_view bytes, FormRecord& form, int field_lines, int* refused_line) {
+  const std::string text = dos_text::text_of(bytes);
+  std::size_t at = 0;
   int header[5] = {};
-  int used = 0;
-  if (std::sscanf(p, "%d%d%d%d%d%n", &header[0], &header[1], &header[2], &header[3], &header[4], &used) != 5) return -1;
-  p += used;
-  int line_number = 1 + static_cast<int>(std::count(text.begin(), text.begin() + used, '\n'));
+  for (int& h : header) {
+    const IntegerText n = read_integer_text(std::string_view(text).substr(at), kIntMin, kIntMax);
+    if (!n.fits) return -1;
+    h = static_cast<int>(n.value);
+    at += n.end;
+  }
+  int line_number = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
   form.saveBackground = static_cast<std::int16_t>(header[0]);
   form.leftColumn = static_cast<std::int16_t>(header[1]);
   form.lineWidth = static_cast<std::int16_t>(std::clamp(header[2], 1, kFormLineSize - 1));
@@ -90,21 +124,20 @@ int colours_read_form(std::string_view text_view, FormRecord& form, int field_li
   form.fieldCount = static_cast<std::int16_t>(std::clamp(header[4], 1, kFormFieldsMax));
   field_lines = std::min(field_lines, kFormFieldsMax);
   // The header's line ends; each field is one line of its own.
-  while (*p != '\0' && *p != '\n') ++p;
+  at = std::min(text.find('\n', at), text.size());
   int i = 0;
-  while (i < field_lines && *p != '\0') {
-    ++p;  // past the line end
+  while (i < field_lines && at < text.size()) {
+    ++at;  // past the line end
     ++line_number;
-    const char* end = std::strchr(p, '\n');
-    const std::string line(p, end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p));
-    p += line.size();
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    at = end;
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     int column = 0;
-    char format[kFormFormatSize] = {};
+    std::string format, prompt;
     float minimum = 0, maximum = 0;
-    char prompt[51] = {};
-    if (std::sscanf(line.c_str(), "%d %40s %g %g %50[^\n]", &column, format, &minimum, &maximum, prompt) < 4) break;
-    form_set_field(form, i, prompt, format, minimum, maximum, std::clamp(column, 0, kFormLineSize - 1));
+    if (read_field_line(line, column, format, minimum, maximum, prompt) < 4) break;
+    form_set_field(form, i, prompt.c_str(), format.c_str(), minimum, maximum, std::clamp(column, 0, kFormLineSize - 1));
     if (!form_format_valid(form, i)) {
       if (refused_line != nullptr) *refused_line = line_number;
       return -2;
@@ -136,19 +169,17 @@ namespace {
 
 // The integers after a line's first word, read as "%*s%d%d..." reads them, a number beyond an
 // int's range taken as its nearest end. → how many were read.
-int read_box_numbers(const std::string& line, std::array<int, 9>& numbers) {
-  const char* p = line.c_str();
-  while (std::isspace(static_cast<unsigned char>(*p)) != 0) ++p;
-  if (*p == '\0') return 0;
-  while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)) == 0) ++p;
+int read_box_numbers(std::string_view line, std::array<int, 9>& numbers) {
+  std::size_t p = 0;
+  while (p < line.size() && dos_text::is_space(line[p])) ++p;
+  if (p == line.size()) return 0;
+  while (p < line.size() && !dos_text::is_space(line[p])) ++p;
   int n = 0;
   for (; n < static_cast<int>(numbers.size()); ++n) {
-    char* end = nullptr;
-    const long long v = std::strtoll(p, &end, 10);
-    if (end == p) break;
-    numbers[static_cast<std::size_t>(n)] = static_cast<int>(
-        std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    p = end;
+    const IntegerText v = read_integer_text(line.substr(p), kIntMin, kIntMax);
+    if (!v.number) break;
+    numbers[static_cast<std::size_t>(n)] = static_cast<int>(v.value);
+    p += v.end;
   }
   return n;
 }
@@ -168,17 +199,18 @@ bool bound_box(DialogEntry& e) {
 
 }  // namespace
 
-bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry) {
+bool dialog_find_entry(std::string_view bytes, int id, DialogEntry& entry) {
   // Lines of at most 79 characters, as a line read into 80 bytes gives them, each with the
   // number of the file's line it comes from.
+  const std::string text = dos_text::text_of(bytes);
   std::vector<std::pair<std::string, int>> pieces;
   int file_line = 1;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t lf = text.find('\n', at);
-    const std::size_t end = std::min({lf == std::string_view::npos ? text.size() : lf + 1, at + 79});
-    pieces.emplace_back(text.substr(at, end - at), file_line);
-    if (text[end - 1] == '\n') ++file_line;
-    at = end;
+  for (std::size_t at = 0;;) {
+    const std::string_view piece = dos_text::piece_at(text, at, 79);
+    if (piece.empty()) break;
+    pieces.emplace_back(piece, file_line);
+    if (piece.back() == '\n') ++file_line;
+    at += piece.size();
   }
   bool found = false;
   bool complete = false;
@@ -208,7 +240,7 @@ bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry) {
 
 int dialog_show_box(int id) {
   std::string text;
-  if (!read_text(kDialogFileName, text)) return -1;
+  if (!read_bytes(kDialogFileName, text)) return -1;
   DialogEntry entry;
   if (!dialog_find_entry(text, id, entry)) return -1;
   if (!entry.fits) {

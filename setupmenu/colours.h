@@ -31,8 +31,8 @@ void colours_messages(SetupMenu& menu);
 // The sample of the bright foregrounds on the eight backgrounds, rows 19 to 23.
 void colours_show_palette();
 
-// Reads a colour form's text into the record: the header and up to field_lines field lines
-// (fewer when the text ends). → the number of field lines read, −1 without a header, −2 for a
+// Reads a colour form's file (its bytes, a DOS text) into the record: the header and up to
+// field_lines field lines (fewer when the text ends). A number that does not fit is no number. → the number of field lines read, −1 without a header, −2 for a
 // field whose format the form editor does not take (form_format_valid), its line's number
 // (from 1) then in refused_line.
 int colours_read_form(std::string_view text, FormRecord& form, int field_lines, int* refused_line = nullptr);
@@ -44,7 +44,7 @@ struct DialogEntry {
   bool fits = true;  // false: a box that cannot be shown (numbers missing, taller than the screen)
 };
 
-// The entry of the file's text with this id; false when the text holds none. Its numbers are
+// The entry of the file's bytes (a DOS text) with this id; false when the text holds none. Its numbers are
 // bounded as they are read: a box is moved onto the screen (ui_last_row, ui_last_col), its
 // colours into 0-15, its button set into -1 (none shown) to 3 (no buttons).
 bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry);

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "platform/common/number_text.h"
 #include "platform/graphics/graphics.h"
 #include "uilib/uilib.h"
 
@@ -192,9 +194,9 @@ int form_field(char* text, int mode, FormRecord& form, const ChainBlock& block, 
       form_set_value(form, current, stored);
       break;
     case 'd': {
-      int number = 0;
-      if (std::sscanf(value, "%d", &number) != 1 || minimum > static_cast<float>(number) ||
-          maximum < static_cast<float>(number)) {
+      const IntegerText typed = read_integer_text(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      const int number = static_cast<int>(typed.value);
+      if (!typed.fits || minimum > static_cast<float>(number) || maximum < static_cast<float>(number)) {
         ok = false;
         break;
       }
@@ -203,9 +205,9 @@ int form_field(char* text, int mode, FormRecord& form, const ChainBlock& block, 
       break;
     }
     case 'e': case 'f': case 'g': case 'E': case 'G': {
-      char* end = nullptr;
-      const double number = std::strtod(value, &end);
-      if (end == value || minimum > number || maximum < number) {
+      const NumberText typed = read_number_text(value);
+      const double number = typed.value;
+      if (!typed.number || minimum > number || maximum < number) {
         ok = false;
         break;
       }

@@ -132,6 +132,21 @@ TEST_F(FormTest, IntegerLimitsRefuseAndKeepTheStoredValue) {
   EXPECT_EQ(text_at(5, 9 + 20, 3), "  7");
 }
 
+// 2^32 + 7 is no 7: a typed integer beyond an int is refused as out of range, not wrapped.
+TEST_F(FormTest, AnIntegerBeyondAnIntIsRefused) {
+  FormRecord f = sample_form();
+  form_set_field(f, 0, " first:", "%3d", 0, 15, 10);
+  form_set_value(f, 0, "5");
+  f.saveBackground = 0;
+  std::vector<std::uint16_t> keys;
+  for (const char c : std::string("4294967303")) keys.push_back(char_key(c));
+  keys.push_back(kEnterKey);
+  for (const std::uint16_t k : {char_key('7'), kEnterKey, kEnterKey}) keys.push_back(k);
+  EXPECT_EQ(run(f, keys), 2);
+  EXPECT_TRUE(beeped_[10]) << "the Enter after the ten digits";
+  EXPECT_STREQ(form_value(f, 0), "  7");
+}
+
 TEST_F(FormTest, NumericFieldsRefuseOtherCharacters) {
   for (char c : {',', '/', 'x', 'D'}) {
     FormRecord f = sample_form();

@@ -1,17 +1,17 @@
 #include "platform/common/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
-namespace {
+#include "platform/common/dos_text.h"
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
+using dos_text::is_blank;
 
 NumberText read_number_text(std::string_view text) {
   NumberText out;
+  const std::size_t size = text.size();
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -26,8 +26,32 @@ NumberText read_number_text(std::string_view text) {
   out.value = negative ? -value : value;
   out.number = true;
   std::string_view rest = text.substr(static_cast<std::size_t>(end - text.data()));
+  out.end = size - rest.size();
   while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
   out.whole = rest.empty();
+  return out;
+}
+
+IntegerText read_integer_text(std::string_view text, long long minimum, long long maximum) {
+  IntegerText out;
+  std::size_t i = 0;
+  while (i < text.size() && dos_text::is_space(text[i])) ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  const std::size_t digits = i;
+  // The magnitude stops growing far beyond any range asked for: a run of digits of any length
+  // stays out of range instead of wrapping into it.
+  constexpr long long kSaturated = 1LL << 62;
+  long long magnitude = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    magnitude = magnitude >= kSaturated / 10 ? kSaturated : magnitude * 10 + (text[i] - '0');
+  if (i == digits) return out;
+  const long long v = magnitude;
+  const long long value = negative ? -v : v;
+  out.number = true;
+  out.end = i;
+  out.fits = value >= minimum && value <= maximum;
+  out.value = std::clamp(value, minimum, maximum);
   return out;
 }
 
