@@ -106,7 +106,8 @@ Table* Library::open(std::string_view name, Access access) {
     if (header.size() == format::kPrologue && needed > header.size() && needed <= size)
       header = impl->file.read_at(0, needed);
     impl->layout = format::parse_header(header, size);
-    impl->read_all();  // every deletion byte checked
+    impl->attach_records();
+    impl->read_through(static_cast<std::int32_t>(impl->layout.count), true);  // every deletion byte checked
     impl->map_header();
     impl->set_eof();
     return Result::ok;
@@ -141,6 +142,7 @@ Table* Library::create(std::string_view name, const std::vector<FieldSpec>& fiel
     content += static_cast<char>(format::kEndOfFile);
     impl->file = files::replace(path, content, true, [this](std::string_view s) { stage(s); });
     impl->layout = layout;
+    impl->attach_records();
     impl->map_header();
     impl->set_eof();
     return Result::ok;

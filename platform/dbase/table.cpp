@@ -1,8 +1,15 @@
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "platform/dbase/numbers.h"
 #include "platform/dbase/table_impl.h"
@@ -27,25 +34,75 @@ void check_flag(char flag, std::int64_t record) {
 
 }  // namespace
 
-std::string Table::Impl::read_record(std::int32_t record) const {
-  std::string r = file.read_at(offset_of(record), layout.record_length);
-  if (r.size() != layout.record_length)
-    throw FormatError("record " + std::to_string(record) + " lies beyond the end of the file");
-  check_flag(r[0], record);
-  return r;
+namespace {
+
+// The record stores of the files this process holds open, by device and inode.
+struct RecordStores {
+  std::mutex lock;
+  std::map<std::pair<dev_t, ino_t>, std::weak_ptr<std::string>> files;
+};
+
+RecordStores& record_stores() {
+  static RecordStores stores;
+  return stores;
 }
 
-std::string Table::Impl::read_all() const {
-  const std::size_t n = layout.count * layout.record_length;
-  std::string all = file.read_at(layout.header_length, n);
-  if (all.size() != n) throw FormatError("the records run past the end of the file");
-  for (std::size_t r = 0; r < layout.count; ++r)
-    check_flag(all[r * layout.record_length], static_cast<std::int64_t>(r) + 1);
-  return all;
+}  // namespace
+
+void Table::Impl::attach_records() {
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0) throw files::IoError("stat", errno);
+  RecordStores& stores = record_stores();
+  const std::lock_guard<std::mutex> hold(stores.lock);
+  std::weak_ptr<std::string>& slot = stores.files[{st.st_dev, st.st_ino}];
+  records = slot.lock();
+  if (!records) {
+    records = std::make_shared<std::string>();
+    slot = records;
+  }
+  // Entries of closed files go when their store does not outlive them.
+  for (auto it = stores.files.begin(); it != stores.files.end();)
+    it = it->second.expired() ? stores.files.erase(it) : std::next(it);
+}
+
+void Table::Impl::read_through(std::int32_t record, bool all) {
+  std::string& have = *records;
+  const std::size_t len = layout.record_length;
+  const std::size_t known = have.size() / len;
+  if (static_cast<std::size_t>(record) <= known) return;
+  const std::size_t n = (static_cast<std::size_t>(record) - known) * len;
+  const std::string more = file.read_at(layout.header_length + known * len, n);
+  if (more.size() != n)
+    throw FormatError(all ? "the records run past the end of the file"
+                          : "record " + std::to_string(record) + " lies beyond the end of the file");
+  for (std::size_t r = 0; r < n / len; ++r) check_flag(more[r * len], static_cast<std::int64_t>(known + r) + 1);
+  have.resize(known * len);
+  have += more;
+}
+
+std::string_view Table::Impl::record_bytes(std::int32_t record) {
+  read_through(record);
+  return std::string_view(*records).substr(static_cast<std::size_t>(record - 1) * layout.record_length,
+                                           layout.record_length);
+}
+
+std::string Table::Impl::read_all() {
+  read_through(static_cast<std::int32_t>(layout.count), true);
+  return records->substr(0, layout.count * layout.record_length);
+}
+
+void Table::Impl::keep_record(std::int32_t record, std::string_view bytes) {
+  std::string& have = *records;
+  const std::size_t at = static_cast<std::size_t>(record - 1) * layout.record_length;
+  if (at + bytes.size() <= have.size())
+    have.replace(at, bytes.size(), bytes);
+  else if (at == have.size())
+    have += bytes;  // the next record: the store grows by it
+  // Beyond the next one: read from the file when it is needed.
 }
 
 void Table::Impl::load(std::int32_t record) {
-  buffer = read_record(record);
+  buffer = record_bytes(record);
   recno = record;
   changed = false;
   at_eof = false;
@@ -77,6 +134,7 @@ void Table::Impl::store(std::int32_t record) {
   if (buffer[0] != '*') buffer[0] = ' ';
   if (index) index_update(record, index->expression.evaluate(buffer), false);
   file.write_at(offset_of(record), buffer);
+  keep_record(record, buffer);
   store_count(layout.count);
 }
 
@@ -90,6 +148,7 @@ void Table::Impl::store_new() {
   std::string data = buffer;
   data += static_cast<char>(format::kEndOfFile);
   file.write_at(offset_of(record), data);
+  keep_record(record, buffer);
   store_count(layout.count + 1);
   ++layout.count;
   if (index) index_update(record, key, true);
@@ -374,6 +433,8 @@ Result Table::pack() {
     t.file = std::move(fresh);
     t.map_header();
     t.layout.count = kept;
+    t.attach_records();
+    *t.records = std::move(live);
     if (t.index) {
       t.index->pending.clear();
       t.index->entries = std::move(keys);
@@ -394,6 +455,7 @@ Result Table::zap() {
     t.store_count(0);
     t.layout.count = 0;
     t.file.truncate(t.layout.header_length);
+    t.records->clear();
     t.file.write_at(t.layout.header_length, std::string(1, static_cast<char>(format::kEndOfFile)));
     if (t.index) {
       t.index->pending.clear();

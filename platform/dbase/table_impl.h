@@ -40,6 +40,10 @@ struct Table::Impl {
   bool changed = false;
   bool at_eof = true;
   bool at_bof = false;
+  // The records of the file as this process knows them, shared by every table of the process
+  // open on the same file: read once, kept up to date by this process's writes; the records
+  // another program appends are read when they are first needed.
+  std::shared_ptr<std::string> records;
   std::optional<Index> index;
   std::int32_t index_pos = 0;  // position of the current record in index order
   bool index_pos_pending = false;  // index_pos is that of the record just appended, once settled
@@ -59,8 +63,14 @@ struct Table::Impl {
   }
   void map_header() { header = files::HeaderMap(file, format::kPrologue); }
   void store_count(std::uint32_t count) const;  // with today's date
-  std::string read_record(std::int32_t record) const;  // checked: length and deletion byte
-  std::string read_all() const;                        // every record, checked
+  // The shared records of the open file (a new, empty store when no other table holds it).
+  void attach_records();
+  // Takes the records up to `record` into `records` from the file, checked: length and
+  // deletion byte (`all`: the check of the whole table, with its message).
+  void read_through(std::int32_t record, bool all = false);
+  std::string_view record_bytes(std::int32_t record);  // checked: length and deletion byte
+  std::string read_all();                              // every record, checked
+  void keep_record(std::int32_t record, std::string_view bytes);  // a written record in `records`
   void load(std::int32_t record);                      // makes the record current
   void set_eof();
   void store(std::int32_t record);                     // buffer to an existing record

@@ -18,7 +18,8 @@ void Table::Impl::check_before_write() {
   if (::stat(path.c_str(), &named) != 0 || named.st_dev != open.st_dev || named.st_ino != open.st_ino)
     throw files::IoError("another program replaced or removed the file since it was opened; nothing written", ESTALE);
   // Records another program appended since are kept: the next append goes after them.
-  const std::string bytes = file.read_at(4, 4);
+  std::string bytes(4, '\0');
+  if (!header.load(format::kCountOffset, bytes.data(), 4)) bytes = file.read_at(format::kCountOffset, 4);
   if (bytes.size() != 4) throw format::FormatError("the header is cut short");
   std::uint32_t count = 0;
   for (int i = 3; i >= 0; --i) count = count << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
