@@ -52,6 +52,8 @@ RecordStores& record_stores() {
 void Table::Impl::attach_records() {
   struct stat st {};
   if (::fstat(file.fd(), &st) != 0) throw files::IoError("stat", errno);
+  device = st.st_dev;
+  inode = st.st_ino;
   RecordStores& stores = record_stores();
   const std::lock_guard<std::mutex> hold(stores.lock);
   std::weak_ptr<std::string>& slot = stores.files[{st.st_dev, st.st_ino}];

@@ -44,6 +44,8 @@ struct Table::Impl {
   // open on the same file: read once, kept up to date by this process's writes; the records
   // another program appends are read when they are first needed.
   std::shared_ptr<std::string> records;
+  // Device and inode of the open file, taken when it was opened or made.
+  std::uint64_t device = 0, inode = 0;
   std::optional<Index> index;
   std::int32_t index_pos = 0;  // position of the current record in index order
   bool index_pos_pending = false;  // index_pos is that of the record just appended, once settled
@@ -63,7 +65,8 @@ struct Table::Impl {
   }
   void map_header() { header = files::HeaderMap(file, format::kPrologue); }
   void store_count(std::uint32_t count) const;  // with today's date
-  // The shared records of the open file (a new, empty store when no other table holds it).
+  // The shared records of the open file (a new, empty store when no other table holds it), and
+  // the file's device and inode.
   void attach_records();
   // Takes the records up to `record` into `records` from the file, checked: length and
   // deletion byte (`all`: the check of the whole table, with its message).

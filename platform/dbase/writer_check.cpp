@@ -13,9 +13,8 @@ void Table::Impl::check_before_write() {
   if (read_only_cause != 0) throw files::IoError("the file could be opened for reading only", read_only_cause);
   // Another program may have packed the table into a new file, copied a task over it or removed
   // it: what this one would write there no name leads to any more.
-  struct stat open {}, named {};
-  if (::fstat(file.fd(), &open) != 0) throw files::IoError("stat", errno);
-  if (::stat(path.c_str(), &named) != 0 || named.st_dev != open.st_dev || named.st_ino != open.st_ino)
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || named.st_dev != device || named.st_ino != inode)
     throw files::IoError("another program replaced or removed the file since it was opened; nothing written", ESTALE);
   // Records another program appended since are kept: the next append goes after them.
   std::string bytes(4, '\0');
