@@ -39,7 +39,7 @@ namespace {
 // The record stores of the files this process holds open, by device and inode.
 struct RecordStores {
   std::mutex lock;
-  std::map<std::pair<dev_t, ino_t>, std::weak_ptr<std::string>> files;
+  std::map<std::pair<dev_t, ino_t>, std::weak_ptr<Table::Impl::RecordStore>> files;
 };
 
 RecordStores& record_stores() {
@@ -56,12 +56,14 @@ void Table::Impl::attach_records() {
   inode = st.st_ino;
   RecordStores& stores = record_stores();
   const std::lock_guard<std::mutex> hold(stores.lock);
-  std::weak_ptr<std::string>& slot = stores.files[{st.st_dev, st.st_ino}];
-  records = slot.lock();
-  if (!records) {
-    records = std::make_shared<std::string>();
-    slot = records;
+  std::weak_ptr<RecordStore>& slot = stores.files[{st.st_dev, st.st_ino}];
+  shared = slot.lock();
+  if (!shared) {
+    shared = std::make_shared<RecordStore>();
+    slot = shared;
   }
+  records = std::shared_ptr<std::string>(shared, &shared->bytes);
+  behind_first = behind_last = 0;
   // Entries of closed files go when their store does not outlive them.
   for (auto it = stores.files.begin(); it != stores.files.end();)
     it = it->second.expired() ? stores.files.erase(it) : std::next(it);
@@ -93,14 +95,53 @@ std::string Table::Impl::read_all() {
   return records->substr(0, layout.count * layout.record_length);
 }
 
-void Table::Impl::keep_record(std::int32_t record, std::string_view bytes) {
+bool Table::Impl::keep_record(std::int32_t record, std::string_view bytes) {
   std::string& have = *records;
   const std::size_t at = static_cast<std::size_t>(record - 1) * layout.record_length;
   if (at + bytes.size() <= have.size())
     have.replace(at, bytes.size(), bytes);
   else if (at == have.size())
     have += bytes;  // the next record: the store grows by it
-  // Beyond the next one: read from the file when it is needed.
+  else
+    return false;  // beyond the next one: read from the file when it is needed
+  return true;
+}
+
+namespace {
+// Held-back writes of a derived table go to the file once they span this many bytes.
+constexpr std::size_t kBehindBlock = 64 * 1024;
+}  // namespace
+
+bool Table::Impl::hold_back(std::int32_t record) {
+  if (!derived || (shared->behind != nullptr && shared->behind != this)) return false;
+  if (behind_first == 0) {
+    file_count = layout.count;
+    behind_first = behind_last = record;
+  } else {
+    behind_first = std::min(behind_first, record);
+    behind_last = std::max(behind_last, record);
+  }
+  shared->behind = this;
+  return true;
+}
+
+void Table::Impl::write_behind() {
+  if (behind_first == 0) return;
+  const std::int32_t first = behind_first, last = behind_last;
+  check_before_write();
+  const std::size_t len = layout.record_length;
+  std::string data = records->substr(static_cast<std::size_t>(first - 1) * len,
+                                     static_cast<std::size_t>(last - first + 1) * len);
+  if (last == static_cast<std::int32_t>(layout.count)) data += static_cast<char>(format::kEndOfFile);
+  // Records and end mark first, the count after: a crash between them leaves the old table.
+  file.write_at(offset_of(first), data);
+  store_count(layout.count);
+  behind_first = behind_last = 0;
+  shared->behind = nullptr;
+}
+
+void Table::Impl::settle_others() const {
+  if (shared && shared->behind != nullptr && shared->behind != this) shared->behind->write_behind();
 }
 
 void Table::Impl::load(std::int32_t record) {
@@ -132,25 +173,37 @@ void Table::Impl::store_count(std::uint32_t count) const {
 }
 
 void Table::Impl::store(std::int32_t record) {
-  check_before_write();
+  if (behind_first == 0) check_before_write();
   if (buffer[0] != '*') buffer[0] = ' ';
   if (index) index_update(record, index->expression.evaluate(buffer), false);
+  if (keep_record(record, buffer) && hold_back(record)) {
+    if (static_cast<std::size_t>(behind_last - behind_first + 1) * layout.record_length >= kBehindBlock)
+      write_behind();
+    return;
+  }
+  write_behind();
   file.write_at(offset_of(record), buffer);
-  keep_record(record, buffer);
   store_count(layout.count);
 }
 
 void Table::Impl::store_new() {
-  check_before_write();
+  if (behind_first == 0) check_before_write();
   if (buffer[0] != '*') buffer[0] = ' ';
   const auto record = static_cast<std::int32_t>(layout.count + 1);
   if (layout.count >= 0x7FFFFFFE) throw FormatError("the table is full");
   const double key = index ? index->expression.evaluate(buffer) : 0.0;
+  if (keep_record(record, buffer) && hold_back(record)) {
+    ++layout.count;
+    if (index) index_update(record, key, true);
+    if (static_cast<std::size_t>(behind_last - behind_first + 1) * layout.record_length >= kBehindBlock)
+      write_behind();
+    return;
+  }
+  write_behind();
   // Record and end mark first, the count after: a crash between them leaves the old table.
   std::string data = buffer;
   data += static_cast<char>(format::kEndOfFile);
   file.write_at(offset_of(record), data);
-  keep_record(record, buffer);
   store_count(layout.count + 1);
   ++layout.count;
   if (index) index_update(record, key, true);
@@ -240,6 +293,7 @@ std::vector<ndx::Entry> Table::Impl::compute_keys(const KeyExpression& expressio
 }
 
 void Table::Impl::index_write() {
+  write_behind();  // the records before the index that names them
   index_settle();
   const std::string bytes = ndx::build(index->expression.text(), index->entries);
   files::replace(index->path, bytes, exclusive,
@@ -266,6 +320,11 @@ Table::Table(Key, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Table::~Table() {
   impl_->flush();
+  impl_->guarded("write records", [&] {
+    impl_->write_behind();
+    return Result::ok;
+  });
+  if (impl_->shared && impl_->shared->behind == impl_.get()) impl_->shared->behind = nullptr;  // writes lost
   if (impl_->index && impl_->index->dirty)
     impl_->guarded("write index", [&] {
       impl_->index_write();
@@ -358,7 +417,13 @@ void Table::blank() {
   if (impl_->index) impl_->index_pos = -1;
 }
 
-Result Table::flush() { return impl_->flush(); }
+Result Table::flush() {
+  if (Result r = impl_->flush(); r != Result::ok) return r;
+  return impl_->guarded("write records", [&] {
+    impl_->write_behind();
+    return Result::ok;
+  });
+}
 
 Result Table::write(std::int32_t record) {
   if (record == count() + 1) return append();
@@ -399,7 +464,7 @@ Result Table::remove() {
 }
 
 Result Table::pack() {
-  if (Result r = impl_->flush(); r != Result::ok) return r;
+  if (Result r = flush(); r != Result::ok) return r;
   return impl_->guarded("pack", [&] {
     Impl& t = *impl_;
     t.check_before_write();
@@ -449,7 +514,7 @@ Result Table::pack() {
 }
 
 Result Table::zap() {
-  if (Result r = impl_->flush(); r != Result::ok) return r;
+  if (Result r = flush(); r != Result::ok) return r;
   return impl_->guarded("zap", [&] {
     Impl& t = *impl_;
     t.check_before_write();
@@ -498,7 +563,7 @@ Field Table::field(int number) {
 }
 
 Result Table::create_index(std::string_view name, std::string_view expression) {
-  if (Result r = impl_->flush(); r != Result::ok) return r;
+  if (Result r = flush(); r != Result::ok) return r;
   Impl& t = *impl_;
   std::optional<KeyExpression> expr;
   try {

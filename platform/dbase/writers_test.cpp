@@ -133,6 +133,32 @@ TEST_F(Writers, TwoHandlesInOneProgramReadWhatTheOtherWrote) {
   }
 }
 
+// A derived table holds its writes back for a block: another handle of the program that opens
+// it, or another library's append, finds them in the file first, and close writes the rest.
+TEST_F(Writers, HeldBackWritesOfADerivedTableAreInTheFileBeforeAnotherHandleLooks) {
+  Library a;
+  Table* ta = a.open(path_);
+  ASSERT_NE(ta, nullptr);
+  ta->set_derived(true);
+  add(ta, "x");
+  add(ta, "y");
+  ASSERT_EQ(ta->go(1), Result::ok);
+  ta->field("NAME").assign("first");
+  ASSERT_EQ(ta->flush(), Result::ok);
+  add(ta, "z");
+  {
+    Library b;
+    Table* tb = b.open(path_);
+    ASSERT_NE(tb, nullptr);
+    EXPECT_EQ(tb->count(), 5);
+    add(tb, "B");
+  }
+  add(ta, "A");
+  EXPECT_EQ(ta->recno(), 7);
+  a.close_all();
+  EXPECT_EQ(names(path_), (std::vector<std::string>{"first", "two", "x", "y", "z", "B", "A"}));
+}
+
 // A table whose file and directory the user may only read: the refused write says why.
 TEST_F(Writers, AWriteToATableOpenedOnlyForReadingNamesTheCause) {
   ::chmod(path_.c_str(), 0444);
