@@ -183,7 +183,7 @@ Result Library::close(Table* table) {
   auto& tables = state_->tables;
   for (auto it = tables.begin(); it != tables.end(); ++it)
     if (it->get() == table) {
-      Result r = table->flush();
+      Result r = table->impl_->write_all();
       if (Result ri = table->close_index(); r == Result::ok) r = ri;
       tables.erase(it);
       if (state_->selected == table) state_->selected = nullptr;

@@ -319,11 +319,7 @@ Result Table::Impl::flush() {
 Table::Table(Key, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Table::~Table() {
-  impl_->flush();
-  impl_->guarded("write records", [&] {
-    impl_->write_behind();
-    return Result::ok;
-  });
+  impl_->write_all();
   if (impl_->shared && impl_->shared->behind == impl_.get()) impl_->shared->behind = nullptr;  // writes lost
   if (impl_->index && impl_->index->dirty)
     impl_->guarded("write index", [&] {
@@ -417,10 +413,14 @@ void Table::blank() {
   if (impl_->index) impl_->index_pos = -1;
 }
 
-Result Table::flush() {
-  if (Result r = impl_->flush(); r != Result::ok) return r;
-  return impl_->guarded("write records", [&] {
-    impl_->write_behind();
+// A derived table's record goes into its held-back block: the file has it on close, before
+// another handle of the program looks at the file, before the index and before a pack or zap.
+Result Table::flush() { return impl_->flush(); }
+
+Result Table::Impl::write_all() {
+  if (Result r = flush(); r != Result::ok) return r;
+  return guarded("write records", [&] {
+    write_behind();
     return Result::ok;
   });
 }
@@ -464,7 +464,7 @@ Result Table::remove() {
 }
 
 Result Table::pack() {
-  if (Result r = flush(); r != Result::ok) return r;
+  if (Result r = impl_->write_all(); r != Result::ok) return r;
   return impl_->guarded("pack", [&] {
     Impl& t = *impl_;
     t.check_before_write();
@@ -514,7 +514,7 @@ Result Table::pack() {
 }
 
 Result Table::zap() {
-  if (Result r = flush(); r != Result::ok) return r;
+  if (Result r = impl_->write_all(); r != Result::ok) return r;
   return impl_->guarded("zap", [&] {
     Impl& t = *impl_;
     t.check_before_write();
@@ -563,7 +563,7 @@ Field Table::field(int number) {
 }
 
 Result Table::create_index(std::string_view name, std::string_view expression) {
-  if (Result r = flush(); r != Result::ok) return r;
+  if (Result r = impl_->write_all(); r != Result::ok) return r;
   Impl& t = *impl_;
   std::optional<KeyExpression> expr;
   try {

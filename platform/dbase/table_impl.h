@@ -102,6 +102,7 @@ struct Table::Impl {
   void index_write();
   std::vector<ndx::Entry> compute_keys(const KeyExpression& expression, const std::string& all) const;
   Result flush();
+  Result write_all();  // flush, and the held-back records to the file
   Result move_to_position(std::int64_t pos);
 };
 
