@@ -69,9 +69,13 @@ class ScriptWatch {
 
  private:
   void watch() {
+    std::uint32_t last = 0;
     while (!stop_.load()) {
       const std::uint32_t n = std::atomic_ref<std::uint32_t>(screen::devices(m_).script.next_event).load();
-      if (n < std::size(at_) && at_[n].load() == Clock::time_point{}) at_[n].store(Clock::now());
+      // Positions passed between two looks count as reached when the next one is seen.
+      for (std::uint32_t k = n > last ? last + 1 : n; k <= n && k < std::size(at_); ++k)
+        if (at_[k].load() == Clock::time_point{}) at_[k].store(Clock::now());
+      last = n;
     }
   }
   machine::Machine& m_;

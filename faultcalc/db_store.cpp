@@ -71,6 +71,7 @@ bool DbBranchStore::write(int k, std::initializer_list<FieldValue> values) {
 bool DbNodeResultStore::open() {
   const dbase::NonFatalScope opening(db_);  // a damaged table gets the module's message too
   table_ = db_.open("netshort.db3", dbase::Access::exclusive);
+  if (table_ != nullptr) table_->set_derived(true);  // made again by every calculation
   return table_ != nullptr;
 }
 

@@ -34,6 +34,7 @@ void run_fault_calculation(ChainBlock& block, bool from_block_file) {
     scheme = db.open("netshort.db0", dbase::Access::exclusive) != nullptr &&
              db.open("netshort.db1", dbase::Access::exclusive) != nullptr;
     if (scheme) branches = db.open("netshort.db2", dbase::Access::exclusive);
+    if (branches != nullptr) branches->set_derived(true);  // made again by every build
     indexed = branches != nullptr && branches->open_index("netshort.in2") == dbase::Result::ok;
   }
   if (!scheme) {

@@ -138,6 +138,12 @@ bool HeaderMap::store(std::size_t offset, std::string_view data) const {
   return true;
 }
 
+bool HeaderMap::load(std::size_t offset, char* out, std::size_t n) const {
+  if (address_ == nullptr || offset + n > length_) return false;
+  std::memcpy(out, static_cast<const char*>(address_) + offset, n);
+  return true;
+}
+
 File replace(const std::string& path, std::string_view content, bool exclusive_lock,
              const std::function<void(std::string_view)>& stage, bool durable) {
   const fs::path target(path);

@@ -62,6 +62,8 @@ class HeaderMap {
   ~HeaderMap();
   // Stores data at offset (within the mapped length); false when nothing is mapped.
   bool store(std::size_t offset, std::string_view data) const;
+  // Copies n bytes at offset into out (within the mapped length); false when nothing is mapped.
+  bool load(std::size_t offset, char* out, std::size_t n) const;
 
  private:
   void* address_ = nullptr;

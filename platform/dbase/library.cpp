@@ -62,7 +62,17 @@ Result Library::note_error(ErrorInfo error) {
 Result Library::report(ErrorInfo error) {
   const Result code = note_error(std::move(error));
   state_->last_reported = true;
-  if (state_->fatal && state_->hook) state_->hook(state_->last);
+  if (state_->fatal && state_->hook) {
+    // The hook may end the process: what the tables hold back goes to their files first.
+    for (const auto& t : state_->tables) {
+      try {
+        t->impl_->write_behind();
+      } catch (const std::exception&) {
+        // The table's own failure; the one being reported comes first.
+      }
+    }
+    state_->hook(state_->last);
+  }
   return code;
 }
 
@@ -100,13 +110,15 @@ Table* Library::open(std::string_view name, Access access) {
       note_error({Result::locked, "open", path, "another program holds the file"});
       return Result::locked;
     }
+    impl->attach_records();
+    impl->settle_others();  // the header then counts what another table here holds back
     const std::uint64_t size = impl->file.size();
     std::string header = impl->file.read_at(0, format::kPrologue);
     const std::size_t needed = format::header_bytes_needed(header);
     if (header.size() == format::kPrologue && needed > header.size() && needed <= size)
       header = impl->file.read_at(0, needed);
     impl->layout = format::parse_header(header, size);
-    impl->read_all();  // every deletion byte checked
+    impl->read_through(static_cast<std::int32_t>(impl->layout.count), true);  // every deletion byte checked
     impl->map_header();
     impl->set_eof();
     return Result::ok;
@@ -141,6 +153,7 @@ Table* Library::create(std::string_view name, const std::vector<FieldSpec>& fiel
     content += static_cast<char>(format::kEndOfFile);
     impl->file = files::replace(path, content, true, [this](std::string_view s) { stage(s); });
     impl->layout = layout;
+    impl->attach_records();
     impl->map_header();
     impl->set_eof();
     return Result::ok;
@@ -170,7 +183,7 @@ Result Library::close(Table* table) {
   auto& tables = state_->tables;
   for (auto it = tables.begin(); it != tables.end(); ++it)
     if (it->get() == table) {
-      Result r = table->flush();
+      Result r = table->impl_->write_all();
       if (Result ri = table->close_index(); r == Result::ok) r = ri;
       tables.erase(it);
       if (state_->selected == table) state_->selected = nullptr;

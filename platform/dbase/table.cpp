@@ -1,8 +1,15 @@
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "platform/dbase/numbers.h"
 #include "platform/dbase/table_impl.h"
@@ -27,25 +34,118 @@ void check_flag(char flag, std::int64_t record) {
 
 }  // namespace
 
-std::string Table::Impl::read_record(std::int32_t record) const {
-  std::string r = file.read_at(offset_of(record), layout.record_length);
-  if (r.size() != layout.record_length)
-    throw FormatError("record " + std::to_string(record) + " lies beyond the end of the file");
-  check_flag(r[0], record);
-  return r;
+namespace {
+
+// The record stores of the files this process holds open, by device and inode.
+struct RecordStores {
+  std::mutex lock;
+  std::map<std::pair<dev_t, ino_t>, std::weak_ptr<Table::Impl::RecordStore>> files;
+};
+
+RecordStores& record_stores() {
+  static RecordStores stores;
+  return stores;
 }
 
-std::string Table::Impl::read_all() const {
-  const std::size_t n = layout.count * layout.record_length;
-  std::string all = file.read_at(layout.header_length, n);
-  if (all.size() != n) throw FormatError("the records run past the end of the file");
-  for (std::size_t r = 0; r < layout.count; ++r)
-    check_flag(all[r * layout.record_length], static_cast<std::int64_t>(r) + 1);
-  return all;
+}  // namespace
+
+void Table::Impl::attach_records() {
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0) throw files::IoError("stat", errno);
+  device = st.st_dev;
+  inode = st.st_ino;
+  RecordStores& stores = record_stores();
+  const std::lock_guard<std::mutex> hold(stores.lock);
+  std::weak_ptr<RecordStore>& slot = stores.files[{st.st_dev, st.st_ino}];
+  shared = slot.lock();
+  if (!shared) {
+    shared = std::make_shared<RecordStore>();
+    slot = shared;
+  }
+  records = std::shared_ptr<std::string>(shared, &shared->bytes);
+  behind_first = behind_last = 0;
+  // Entries of closed files go when their store does not outlive them.
+  for (auto it = stores.files.begin(); it != stores.files.end();)
+    it = it->second.expired() ? stores.files.erase(it) : std::next(it);
+}
+
+void Table::Impl::read_through(std::int32_t record, bool all) {
+  std::string& have = *records;
+  const std::size_t len = layout.record_length;
+  const std::size_t known = have.size() / len;
+  if (static_cast<std::size_t>(record) <= known) return;
+  const std::size_t n = (static_cast<std::size_t>(record) - known) * len;
+  const std::string more = file.read_at(layout.header_length + known * len, n);
+  if (more.size() != n)
+    throw FormatError(all ? "the records run past the end of the file"
+                          : "record " + std::to_string(record) + " lies beyond the end of the file");
+  for (std::size_t r = 0; r < n / len; ++r) check_flag(more[r * len], static_cast<std::int64_t>(known + r) + 1);
+  have.resize(known * len);
+  have += more;
+}
+
+std::string_view Table::Impl::record_bytes(std::int32_t record) {
+  read_through(record);
+  return std::string_view(*records).substr(static_cast<std::size_t>(record - 1) * layout.record_length,
+                                           layout.record_length);
+}
+
+std::string Table::Impl::read_all() {
+  read_through(static_cast<std::int32_t>(layout.count), true);
+  return records->substr(0, layout.count * layout.record_length);
+}
+
+bool Table::Impl::keep_record(std::int32_t record, std::string_view bytes) {
+  std::string& have = *records;
+  const std::size_t at = static_cast<std::size_t>(record - 1) * layout.record_length;
+  if (at + bytes.size() <= have.size())
+    have.replace(at, bytes.size(), bytes);
+  else if (at == have.size())
+    have += bytes;  // the next record: the store grows by it
+  else
+    return false;  // beyond the next one: read from the file when it is needed
+  return true;
+}
+
+namespace {
+// Held-back writes of a derived table go to the file once they span this many bytes.
+constexpr std::size_t kBehindBlock = 64 * 1024;
+}  // namespace
+
+bool Table::Impl::hold_back(std::int32_t record) {
+  if (!derived || (shared->behind != nullptr && shared->behind != this)) return false;
+  if (behind_first == 0) {
+    file_count = layout.count;
+    behind_first = behind_last = record;
+  } else {
+    behind_first = std::min(behind_first, record);
+    behind_last = std::max(behind_last, record);
+  }
+  shared->behind = this;
+  return true;
+}
+
+void Table::Impl::write_behind() {
+  if (behind_first == 0) return;
+  const std::int32_t first = behind_first, last = behind_last;
+  check_before_write();
+  const std::size_t len = layout.record_length;
+  std::string data = records->substr(static_cast<std::size_t>(first - 1) * len,
+                                     static_cast<std::size_t>(last - first + 1) * len);
+  if (last == static_cast<std::int32_t>(layout.count)) data += static_cast<char>(format::kEndOfFile);
+  // Records and end mark first, the count after: a crash between them leaves the old table.
+  file.write_at(offset_of(first), data);
+  store_count(layout.count);
+  behind_first = behind_last = 0;
+  shared->behind = nullptr;
+}
+
+void Table::Impl::settle_others() const {
+  if (shared && shared->behind != nullptr && shared->behind != this) shared->behind->write_behind();
 }
 
 void Table::Impl::load(std::int32_t record) {
-  buffer = read_record(record);
+  buffer = record_bytes(record);
   recno = record;
   changed = false;
   at_eof = false;
@@ -73,19 +173,33 @@ void Table::Impl::store_count(std::uint32_t count) const {
 }
 
 void Table::Impl::store(std::int32_t record) {
-  check_before_write();
+  if (behind_first == 0) check_before_write();
   if (buffer[0] != '*') buffer[0] = ' ';
   if (index) index_update(record, index->expression.evaluate(buffer), false);
+  if (keep_record(record, buffer) && hold_back(record)) {
+    if (static_cast<std::size_t>(behind_last - behind_first + 1) * layout.record_length >= kBehindBlock)
+      write_behind();
+    return;
+  }
+  write_behind();
   file.write_at(offset_of(record), buffer);
   store_count(layout.count);
 }
 
 void Table::Impl::store_new() {
-  check_before_write();
+  if (behind_first == 0) check_before_write();
   if (buffer[0] != '*') buffer[0] = ' ';
   const auto record = static_cast<std::int32_t>(layout.count + 1);
   if (layout.count >= 0x7FFFFFFE) throw FormatError("the table is full");
   const double key = index ? index->expression.evaluate(buffer) : 0.0;
+  if (keep_record(record, buffer) && hold_back(record)) {
+    ++layout.count;
+    if (index) index_update(record, key, true);
+    if (static_cast<std::size_t>(behind_last - behind_first + 1) * layout.record_length >= kBehindBlock)
+      write_behind();
+    return;
+  }
+  write_behind();
   // Record and end mark first, the count after: a crash between them leaves the old table.
   std::string data = buffer;
   data += static_cast<char>(format::kEndOfFile);
@@ -179,6 +293,7 @@ std::vector<ndx::Entry> Table::Impl::compute_keys(const KeyExpression& expressio
 }
 
 void Table::Impl::index_write() {
+  write_behind();  // the records before the index that names them
   index_settle();
   const std::string bytes = ndx::build(index->expression.text(), index->entries);
   files::replace(index->path, bytes, exclusive,
@@ -204,7 +319,8 @@ Result Table::Impl::flush() {
 Table::Table(Key, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Table::~Table() {
-  impl_->flush();
+  impl_->write_all();
+  if (impl_->shared && impl_->shared->behind == impl_.get()) impl_->shared->behind = nullptr;  // writes lost
   if (impl_->index && impl_->index->dirty)
     impl_->guarded("write index", [&] {
       impl_->index_write();
@@ -297,7 +413,17 @@ void Table::blank() {
   if (impl_->index) impl_->index_pos = -1;
 }
 
+// A derived table's record goes into its held-back block: the file has it on close, before
+// another handle of the program looks at the file, before the index and before a pack or zap.
 Result Table::flush() { return impl_->flush(); }
+
+Result Table::Impl::write_all() {
+  if (Result r = flush(); r != Result::ok) return r;
+  return guarded("write records", [&] {
+    write_behind();
+    return Result::ok;
+  });
+}
 
 Result Table::write(std::int32_t record) {
   if (record == count() + 1) return append();
@@ -338,7 +464,7 @@ Result Table::remove() {
 }
 
 Result Table::pack() {
-  if (Result r = impl_->flush(); r != Result::ok) return r;
+  if (Result r = impl_->write_all(); r != Result::ok) return r;
   return impl_->guarded("pack", [&] {
     Impl& t = *impl_;
     t.check_before_write();
@@ -374,6 +500,8 @@ Result Table::pack() {
     t.file = std::move(fresh);
     t.map_header();
     t.layout.count = kept;
+    t.attach_records();
+    *t.records = std::move(live);
     if (t.index) {
       t.index->pending.clear();
       t.index->entries = std::move(keys);
@@ -386,7 +514,7 @@ Result Table::pack() {
 }
 
 Result Table::zap() {
-  if (Result r = impl_->flush(); r != Result::ok) return r;
+  if (Result r = impl_->write_all(); r != Result::ok) return r;
   return impl_->guarded("zap", [&] {
     Impl& t = *impl_;
     t.check_before_write();
@@ -394,6 +522,7 @@ Result Table::zap() {
     t.store_count(0);
     t.layout.count = 0;
     t.file.truncate(t.layout.header_length);
+    t.records->clear();
     t.file.write_at(t.layout.header_length, std::string(1, static_cast<char>(format::kEndOfFile)));
     if (t.index) {
       t.index->pending.clear();
@@ -434,7 +563,7 @@ Field Table::field(int number) {
 }
 
 Result Table::create_index(std::string_view name, std::string_view expression) {
-  if (Result r = impl_->flush(); r != Result::ok) return r;
+  if (Result r = impl_->write_all(); r != Result::ok) return r;
   Impl& t = *impl_;
   std::optional<KeyExpression> expr;
   try {

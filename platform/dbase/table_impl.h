@@ -40,6 +40,22 @@ struct Table::Impl {
   bool changed = false;
   bool at_eof = true;
   bool at_bof = false;
+  // The records of the file as this process knows them, shared by every table of the process
+  // open on the same file: read once, kept up to date by this process's writes; the records
+  // another program appends are read when they are first needed.
+  struct RecordStore {
+    std::string bytes;
+    Impl* behind = nullptr;  // the table of this file with writes held back, if any
+  };
+  std::shared_ptr<RecordStore> shared;
+  std::shared_ptr<std::string> records;  // shared->bytes
+  // A derived table's writes are held back and go to the file in blocks: records
+  // behind_first … behind_last are in `records` but not yet in the file, whose header counts
+  // file_count records. 0: nothing held back.
+  std::int32_t behind_first = 0, behind_last = 0;
+  std::uint32_t file_count = 0;
+  // Device and inode of the open file, taken when it was opened or made.
+  std::uint64_t device = 0, inode = 0;
   std::optional<Index> index;
   std::int32_t index_pos = 0;  // position of the current record in index order
   bool index_pos_pending = false;  // index_pos is that of the record just appended, once settled
@@ -59,8 +75,23 @@ struct Table::Impl {
   }
   void map_header() { header = files::HeaderMap(file, format::kPrologue); }
   void store_count(std::uint32_t count) const;  // with today's date
-  std::string read_record(std::int32_t record) const;  // checked: length and deletion byte
-  std::string read_all() const;                        // every record, checked
+  // The shared records of the open file (a new, empty store when no other table holds it), and
+  // the file's device and inode.
+  void attach_records();
+  // Takes the records up to `record` into `records` from the file, checked: length and
+  // deletion byte (`all`: the check of the whole table, with its message).
+  void read_through(std::int32_t record, bool all = false);
+  std::string_view record_bytes(std::int32_t record);  // checked: length and deletion byte
+  std::string read_all();                              // every record, checked
+  // A written record into `records`; false when the store does not reach it.
+  bool keep_record(std::int32_t record, std::string_view bytes);
+  // Holds a derived table's write of `record` (in `records` already) back; false when it must
+  // go to the file now.
+  bool hold_back(std::int32_t record);
+  void write_behind();  // the held-back records to the file, and the count
+  // Before this table writes or reads the header: what another table of this process holds back
+  // goes to the file.
+  void settle_others() const;
   void load(std::int32_t record);                      // makes the record current
   void set_eof();
   void store(std::int32_t record);                     // buffer to an existing record
@@ -71,6 +102,7 @@ struct Table::Impl {
   void index_write();
   std::vector<ndx::Entry> compute_keys(const KeyExpression& expression, const std::string& all) const;
   Result flush();
+  Result write_all();  // flush, and the held-back records to the file
   Result move_to_position(std::int64_t pos);
 };
 

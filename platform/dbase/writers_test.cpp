@@ -101,6 +101,64 @@ TEST_F(Writers, AWriteToATableAnotherWriterReplacedIsRefused) {
   }
 }
 
+// One program holding a table twice, in one library or in two: what one handle writes, appends,
+// packs away or zaps, the other reads at its next move, never an older copy of the records.
+TEST_F(Writers, TwoHandlesInOneProgramReadWhatTheOtherWrote) {
+  for (const bool one_library : {true, false}) {
+    SCOPED_TRACE(one_library ? "one library" : "two libraries");
+    SetUp();
+    QuietLibrary a, b_own;
+    Library& b = one_library ? static_cast<Library&>(a) : b_own;
+    Table* ta = a.open(path_);
+    Table* tb = b.open(path_);
+    ASSERT_NE(ta, nullptr);
+    ASSERT_NE(tb, nullptr);
+    ASSERT_EQ(ta->go(1), Result::ok);
+    ASSERT_EQ(tb->go(1), Result::ok);
+    tb->field("NAME").assign("first");
+    ASSERT_EQ(tb->go(2), Result::ok);  // writes record 1 back
+    ASSERT_EQ(ta->go(1), Result::ok);
+    EXPECT_EQ(ta->field("NAME").text().substr(0, 5), "first");
+    add(tb, "three");
+    add(ta, "four");  // takes in B's append first
+    ASSERT_EQ(tb->go(4), Result::no_record);  // B has not seen A's append
+    ASSERT_EQ(ta->go(3), Result::ok);
+    EXPECT_EQ(ta->field("NAME").text().substr(0, 5), "three");
+    // B zaps: A's records are gone from the file, and A says so rather than showing them.
+    ASSERT_EQ(tb->zap(), Result::ok);
+    EXPECT_EQ(ta->go(2), Result::bad_file);
+    a.close_all();
+    b.close_all();
+    EXPECT_EQ(names(path_), std::vector<std::string>{});
+  }
+}
+
+// A derived table holds its writes back for a block: another handle of the program that opens
+// it, or another library's append, finds them in the file first, and close writes the rest.
+TEST_F(Writers, HeldBackWritesOfADerivedTableAreInTheFileBeforeAnotherHandleLooks) {
+  Library a;
+  Table* ta = a.open(path_);
+  ASSERT_NE(ta, nullptr);
+  ta->set_derived(true);
+  add(ta, "x");
+  add(ta, "y");
+  ASSERT_EQ(ta->go(1), Result::ok);
+  ta->field("NAME").assign("first");
+  ASSERT_EQ(ta->flush(), Result::ok);
+  add(ta, "z");
+  {
+    Library b;
+    Table* tb = b.open(path_);
+    ASSERT_NE(tb, nullptr);
+    EXPECT_EQ(tb->count(), 5);
+    add(tb, "B");
+  }
+  add(ta, "A");
+  EXPECT_EQ(ta->recno(), 7);
+  a.close_all();
+  EXPECT_EQ(names(path_), (std::vector<std::string>{"first", "two", "x", "y", "z", "B", "A"}));
+}
+
 // A table whose file and directory the user may only read: the refused write says why.
 TEST_F(Writers, AWriteToATableOpenedOnlyForReadingNamesTheCause) {
   ::chmod(path_.c_str(), 0444);
