@@ -78,23 +78,25 @@ class WindowTest : public ::testing::Test {
   }
   // The window's screenshot and the headless one of the machine as it stands. The window's own
   // pointer events (the window appearing under the X pointer) may move the mouse between the
-  // two shots, so a pair that differs is taken again once things have settled.
+  // two shots, and the X server may not have resized the window to a new mode's picture yet, so
+  // a pair that differs is taken again once things have settled.
   void expect_window_matches_headless(const std::string& name) {
     const std::string window = dir / (name + "-window.png"), headless = dir / (name + "-headless.png");
     std::size_t differ = 0;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    Picture a, b;
+    for (int attempt = 0; attempt < 10; ++attempt) {
       if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
       ASSERT_TRUE(request_window_shot(*m, window)) << name;
       ASSERT_TRUE(write_screenshot(*m, headless)) << name;
-      Picture a, b;
       ASSERT_TRUE(read_png(window, a));
       ASSERT_TRUE(read_png(headless, b));
-      ASSERT_EQ(a.width, b.width) << name;
-      ASSERT_EQ(a.height, b.height) << name;
+      if (a.width != b.width || a.height != b.height) continue;
       differ = 0;
       for (std::size_t i = 0; i < a.pixels.size(); ++i) differ += a.pixels[i] != b.pixels[i];
       if (differ == 0) break;
     }
+    ASSERT_EQ(a.width, b.width) << name;
+    ASSERT_EQ(a.height, b.height) << name;
     EXPECT_EQ(differ, 0u) << name;
   }
   machine::Registers call(std::uint8_t number, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
