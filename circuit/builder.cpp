@@ -1,7 +1,9 @@
 #include "circuit/builder.h"
 
+#include <map>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "circuit/parameter_limits.h"
 #include "circuit/source_data.h"
@@ -26,11 +28,33 @@ ElementInput element_input(const ElementRecordData& e) {
   return in;
 }
 
+// A kind's section of the parameter file, read once per run: what the builder prints and the
+// limits it checks.
+struct KindParameters {
+  std::optional<ParameterSection> section;
+  std::optional<BuilderRows> captions;
+};
+
 }  // namespace
 
 BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& parameters, bool print_all,
                              const BuilderIo& io) {
-  auto message = [&](int flags, std::string_view text) { io.message(flags, -1, -1, text); };
+  // The source data go to the protocol a section at a time; an element gets bit 15 (it is in
+  // the protocol) only once its section's lines got there.
+  std::string pending;
+  std::vector<std::pair<int, std::int32_t>> printed;  // record, IND with bit 15
+  auto write_section = [&] {
+    if (pending.empty()) return;
+    if (io.protocol(pending))
+      for (const auto& [record, ind] : printed) tables.write_ind(record, ind);
+    pending.clear();
+    printed.clear();
+  };
+  // What is computed before a message is in the protocol when the message shows.
+  auto message = [&](int flags, std::string_view text) {
+    write_section();
+    io.message(flags, -1, -1, text);
+  };
 
   // First pass: branch count, the fault marker, the grid over the element boxes.
   const int elements = tables.element_count();
@@ -69,6 +93,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
   }
 
   // Main pass.
+  std::map<int, KindParameters> kinds;
   SourceDataSection section;
   std::size_t longest = 0;
   bool lacking = false;
@@ -84,8 +109,15 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     // A kind that the parameter file does not describe has no parameters to lack: taking it
     // for incomplete would send the chain between the parameter entry, which shows no form for
     // it, and the builder for ever.
-    std::optional<BuilderRows> captions = read_builder_rows(parameters, in.kind);
-    if (!captions) captions = BuilderRows{static_cast<std::uint16_t>(e.ind & 0x7FFF), {}};
+    auto [kind, fresh] = kinds.try_emplace(in.kind);
+    if (fresh) {
+      kind->second.section = parameters.find_section(in.kind, kBuilderRowsMax);
+      if (kind->second.section) kind->second.captions = builder_rows(*kind->second.section);
+    }
+    const std::optional<ParameterSection>& kind_section = kind->second.section;
+    std::optional<BuilderRows> fallback;
+    if (!kind->second.captions) fallback = BuilderRows{static_cast<std::uint16_t>(e.ind & 0x7FFF), {}};
+    const BuilderRows* const captions = kind->second.captions ? &*kind->second.captions : &*fallback;
     // An incomplete element keeps its IND: the parameter entry's batch pass finds it by its
     // mask and shows the rows entered so far again.
     if (!parameters_complete(static_cast<std::uint32_t>(e.ind), captions->required_mask)) {
@@ -93,7 +125,8 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
       continue;
     }
     // A value beyond its row's limits is never computed: the element and the row are named.
-    if (const std::optional<std::string> refused = value_beyond_limits(parameters, e)) {
+    if (const std::optional<std::string> refused =
+            kind_section ? value_beyond_limits(*kind_section, e) : std::nullopt) {
       message(kWaitKeyOrRight, *refused);
       return BuilderOutcome::editor_error;
     }
@@ -150,11 +183,12 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
 
     if (print_all || (in.ind & 0x8000) == 0) {
       // Bit 15 says the element is in the protocol: only when its lines got there.
-      if (io.protocol(section.element_lines(*captions, longest, in.ind, in, set.slots[0])))
-        tables.write_ind(i, static_cast<std::int32_t>(in.ind | 0x8000));
+      pending += section.element_lines(*captions, longest, in.ind, in, set.slots[0]);
+      printed.emplace_back(i, static_cast<std::int32_t>(in.ind | 0x8000));
     }
   }
 
+  write_section();
   if (lacking) {
     if (io.wait_over) io.wait_over();
     message(kWaitKeyOrRightRestore, "Схема содержит не (полность`) параметризованные элементы!"_cp);

@@ -213,6 +213,31 @@ TEST(Builder, ProtocolSourceDataBytes) {
   EXPECT_EQ(again.io.protocol, SourceDataSection::results_heading());
 }
 
+// The source data go to the protocol in one text, and the results heading in another, however
+// many elements are printed; a message shows after the lines of the elements before it.
+TEST(Builder, TheSourceDataReachTheProtocolAsOneSection) {
+  BuilderRun r;
+  for (int i = 0; i < 40; ++i) r.tables.add(1, 100 + 20 * (i % 20), 100 + 40 * (i / 20), 1, kSource);
+  r.tables.add(63, 100, 400, 0, kMarker);
+  EXPECT_EQ(r.go(), BuilderOutcome::fault_calculation);
+  EXPECT_EQ(r.io.protocol_writes, 2);
+  std::size_t printed = 0;
+  for (std::size_t at = r.io.protocol.find('*'); at != std::string::npos; at = r.io.protocol.find('*', at + 1)) ++printed;
+  EXPECT_EQ(printed, 41u);
+  for (const ElementRecordData& e : r.tables.elements) EXPECT_NE(e.ind & 0x8000, 0);
+
+  BuilderRun w;
+  w.tables.add(8, 100, 100, 1, kReactor);
+  w.tables.add(3, 200, 100, 1, {{0, "T1"}, {1, "ТДН"}, {2, "40"}, {3, "115"}, {4, "10.5"}, {6, "0.1"},
+                                {7, "170"}, {8, "Y0/D"}, {9, "0"}, {10, "0"}, {13, "0"}, {14, "0"}});
+  w.tables.add(63, 300, 100, 0, kMarker);
+  w.go();
+  ASSERT_FALSE(w.io.messages.empty());
+  ASSERT_EQ(w.io.messages.back(), cp("Pкз или Uк трансформатора ошибочны!"));
+  EXPECT_NE(w.io.protocol_at_message.back().find(cp("LR1")), std::string::npos);
+  EXPECT_EQ(w.io.protocol_at_message.back().find("T1"), std::string::npos);
+}
+
 // A motor is in no zero-sequence path: its third line says it has no R0 and X0, where the
 // stand-ins of its model would read as data.
 TEST(Builder, ProtocolSourceDataOfAMotorHoldNoZeroSequenceValues) {

@@ -1,9 +1,12 @@
 #include "circuit/db_tables.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 #include "model/field_fit.h"
+#include "platform/dbase/numbers.h"
 
 namespace {
 
@@ -39,7 +42,16 @@ ElementRecordData DbBuilderTables::read_element(int record) {
 
 void DbBuilderTables::write_ind(int record, std::int32_t ind) {
   elements_.go(record);
-  elements_.field("IND").assign_long(ind);
+  dbase::Field field = elements_.field("IND");
+  // A record that already holds these bytes is not written again.
+  std::string text(static_cast<std::size_t>(std::max(field.width(), 0)), ' ');
+  const bool formatted =
+      field.type() == dbase::Type::character
+          ? dbase::numbers::put_shortest(text.data(), field.width(), ind)
+          : (field.type() == dbase::Type::numeric || field.type() == dbase::Type::floating) &&
+                dbase::numbers::put_fixed(text.data(), field.width(), std::int64_t{ind}, field.decimals());
+  if (formatted && field.raw() == text) return;
+  field.assign_long(ind);
   elements_.flush();
 }
 

@@ -7,17 +7,21 @@
 
 #include "platform/common/cp866.h"
 
-std::optional<BuilderRows> read_builder_rows(const ParameterFile& file, int kind) {
-  const auto section = file.find_section(kind, kBuilderRowsMax);
-  if (!section) return std::nullopt;
+BuilderRows builder_rows(const ParameterSection& section) {
   BuilderRows rows;
-  rows.required_mask = section->block.masks[1];
-  for (std::size_t r = 0; r < section->rows.size(); ++r) {
+  rows.required_mask = section.block.masks[1];
+  for (std::size_t r = 0; r < section.rows.size(); ++r) {
     if ((rows.required_mask >> r & 1U) == 0) continue;
-    const ParameterRow& row = section->rows[r];
+    const ParameterRow& row = section.rows[r];
     rows.entries.push_back({row.caption, row.format});
   }
   return rows;
+}
+
+std::optional<BuilderRows> read_builder_rows(const ParameterFile& file, int kind) {
+  const auto section = file.find_section(kind, kBuilderRowsMax);
+  if (!section) return std::nullopt;
+  return builder_rows(*section);
 }
 
 void raise_longest(const BuilderRows& rows, std::size_t& longest) {

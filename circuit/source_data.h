@@ -21,6 +21,8 @@ struct BuilderRows {
   std::vector<CaptionEntry> entries;  // the rows of mask 1, in file order
 };
 
+// The rows of mask 1 of a section read with kBuilderRowsMax rows.
+BuilderRows builder_rows(const ParameterSection& section);
 // The rows of the kind's section; nullopt when the file has no section of that kind.
 std::optional<BuilderRows> read_builder_rows(const ParameterFile& file, int kind);
 // Raises longest to the longest caption of rows.

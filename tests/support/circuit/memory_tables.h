@@ -100,12 +100,17 @@ struct RecordedIo {
   std::vector<int> flags;
   std::string protocol;
   bool protocol_writable = true;  // false: every protocol text fails
+  int protocol_writes = 0;        // texts handed to the protocol
+  // The protocol as it stood when each message was shown.
+  std::vector<std::string> protocol_at_message;
   BuilderIo io() {
     return {[this](int f, int, int, std::string_view t) {
               flags.push_back(f);
               messages.emplace_back(t);
+              protocol_at_message.push_back(protocol);
             },
             [this](std::string_view t) {
+              ++protocol_writes;
               if (protocol_writable) protocol += t;
               return protocol_writable;
             },
