@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <string>
-#include <utility>
 
 #include "model/field_fit.h"
 #include "platform/dbase/numbers.h"
@@ -26,39 +25,54 @@ DbBuilderTables::DbBuilderTables(dbase::Library& db, dbase::Table& elements, dba
                                  dbase::Table& branches)
     : db_(db), elements_(elements), wires_(wires), branches_(branches) {}
 
+namespace {
+
+// Slots of the fields the builder uses; the branch table's numbers follow kBranchNumbers.
+enum Slot : std::size_t { kXul, kYul, kKcElement, kDcElement, kPrm0, kInd, kXb, kYb, kXe, kYe, kRec0, kName,
+                          kXc, kYc, kKcBranch, kDcBranch, kNb1, kNe1, kNb0, kNe0, kBranchNumbers };
+
+}  // namespace
+
+dbase::Field DbBuilderTables::field(dbase::Table& table, std::size_t slot, const char* name) {
+  dbase::Field& f = fields_[slot];
+  if (!f.valid()) f = table.field(name);
+  return f;
+}
+
 ElementRecordData DbBuilderTables::read_element(int record) {
   db_.select(&elements_);
   elements_.go(record);
   ElementRecordData e;
-  e.xul = elements_.field("XUL").as_long();
-  e.yul = elements_.field("YUL").as_long();
-  e.kc = elements_.field("KC").as_int();
-  e.dc = elements_.field("DC").as_int();
-  const int first = elements_.field("PRM0").number();
+  e.xul = field(elements_, kXul, "XUL").as_long();
+  e.yul = field(elements_, kYul, "YUL").as_long();
+  e.kc = field(elements_, kKcElement, "KC").as_int();
+  e.dc = field(elements_, kDcElement, "DC").as_int();
+  const int first = field(elements_, kPrm0, "PRM0").number();
   for (int n = 0; n < kParameterRows; ++n) e.prm[static_cast<std::size_t>(n)] = elements_.field(first + n).text();
-  e.ind = elements_.field("IND").as_long();
+  e.ind = field(elements_, kInd, "IND").as_long();
   return e;
 }
 
 void DbBuilderTables::write_ind(int record, std::int32_t ind) {
   elements_.go(record);
-  dbase::Field field = elements_.field("IND");
+  dbase::Field f = field(elements_, kInd, "IND");
   // A record that already holds these bytes is not written again.
-  std::string text(static_cast<std::size_t>(std::max(field.width(), 0)), ' ');
+  std::string text(static_cast<std::size_t>(std::max(f.width(), 0)), ' ');
   const bool formatted =
-      field.type() == dbase::Type::character
-          ? dbase::numbers::put_shortest(text.data(), field.width(), ind)
-          : (field.type() == dbase::Type::numeric || field.type() == dbase::Type::floating) &&
-                dbase::numbers::put_fixed(text.data(), field.width(), std::int64_t{ind}, field.decimals());
-  if (formatted && field.raw() == text) return;
-  field.assign_long(ind);
+      f.type() == dbase::Type::character
+          ? dbase::numbers::put_shortest(text.data(), f.width(), ind)
+          : (f.type() == dbase::Type::numeric || f.type() == dbase::Type::floating) &&
+                dbase::numbers::put_fixed(text.data(), f.width(), std::int64_t{ind}, f.decimals());
+  if (formatted && f.raw() == text) return;
+  f.assign_long(ind);
   elements_.flush();
 }
 
 std::vector<WireRecord> DbBuilderTables::read_wires() {
   db_.select(&wires_);
   std::vector<WireRecord> wires;
-  const dbase::Field xb = wires_.field("XB"), yb = wires_.field("YB"), xe = wires_.field("XE"), ye = wires_.field("YE");
+  const dbase::Field xb = field(wires_, kXb, "XB"), yb = field(wires_, kYb, "YB"), xe = field(wires_, kXe, "XE"),
+                     ye = field(wires_, kYe, "YE");
   for (wires_.top(); !wires_.eof(); wires_.skip())
     wires.push_back({xb.as_int(), yb.as_int(), xe.as_int(), ye.as_int(), wires_.deleted()});
   return wires;
@@ -66,32 +80,37 @@ std::vector<WireRecord> DbBuilderTables::read_wires() {
 
 namespace {
 
-using NumberFields = std::array<std::pair<const char*, double>, 19>;
+constexpr std::array<const char*, 19> kNumberNames = {"R1", "X1", "R2", "X2", "R0", "X0", "ER", "EI", "KTR", "KTI",
+                                                      "VAL0", "VAL1", "VAL2", "VAL3", "VAL4", "VAL5", "VAL6",
+                                                      "VAL7", "VAL8"};
+static_assert(kBranchNumbers + kNumberNames.size() <= 48);
 
-NumberFields number_fields(const BranchRecordData& b) {
+std::array<double, 19> number_values(const BranchRecordData& b) {
   const BranchSlot& s = b.slot;
-  return {{{"R1", s.r1}, {"X1", s.x1}, {"R2", s.r2}, {"X2", s.x2}, {"R0", s.r0}, {"X0", s.x0},
-           {"ER", s.er}, {"EI", s.ei}, {"KTR", s.ktr}, {"KTI", s.kti}, {"VAL0", b.val[0]}, {"VAL1", b.val[1]},
-           {"VAL2", b.val[2]}, {"VAL3", b.val[3]}, {"VAL4", b.val[4]}, {"VAL5", b.val[5]}, {"VAL6", b.val[6]},
-           {"VAL7", b.val[7]}, {"VAL8", b.val[8]}}};
+  return {s.r1, s.x1, s.r2, s.x2, s.r0, s.x0, s.er, s.ei, s.ktr, s.kti, b.val[0], b.val[1], b.val[2], b.val[3],
+          b.val[4], b.val[5], b.val[6], b.val[7], b.val[8]};
 }
 
 }  // namespace
 
 bool DbBuilderTables::append_branches(std::span<const BranchRecordData> records) {
   db_.select(&branches_);
-  for (const BranchRecordData& b : records)
-    for (const auto& [name, value] : number_fields(b))
-      if (!fits_field(branches_.field(name), value)) return false;
+  for (const BranchRecordData& b : records) {
+    const std::array<double, 19> values = number_values(b);
+    for (std::size_t k = 0; k < values.size(); ++k)
+      if (!fits_field(field(branches_, kBranchNumbers + k, kNumberNames[k]), values[k])) return false;
+  }
   for (const BranchRecordData& b : records) {
     branches_.blank();
-    branches_.field("REC0").assign_long(b.rec0);
-    branches_.field("NAME").assign(b.name);
-    branches_.field("XC").assign_long(b.xc);
-    branches_.field("YC").assign_long(b.yc);
-    branches_.field("KC").assign_long(b.kc);
-    branches_.field("DC").assign_int(b.dc);
-    for (const auto& [name, value] : number_fields(b)) branches_.field(name).assign_double(value);
+    field(branches_, kRec0, "REC0").assign_long(b.rec0);
+    field(branches_, kName, "NAME").assign(b.name);
+    field(branches_, kXc, "XC").assign_long(b.xc);
+    field(branches_, kYc, "YC").assign_long(b.yc);
+    field(branches_, kKcBranch, "KC").assign_long(b.kc);
+    field(branches_, kDcBranch, "DC").assign_int(b.dc);
+    const std::array<double, 19> values = number_values(b);
+    for (std::size_t k = 0; k < values.size(); ++k)
+      field(branches_, kBranchNumbers + k, kNumberNames[k]).assign_double(values[k]);
     branches_.append();
   }
   return true;
@@ -101,10 +120,10 @@ void DbBuilderTables::write_branch_nodes(int record, std::int32_t nb1, std::int3
                                          std::int32_t ne0) {
   branches_.go(record);
   if (branches_.deleted()) return;
-  branches_.field("NB1").assign_long(nb1);
-  branches_.field("NE1").assign_long(ne1);
-  branches_.field("NB0").assign_long(nb0);
-  branches_.field("NE0").assign_long(ne0);
+  field(branches_, kNb1, "NB1").assign_long(nb1);
+  field(branches_, kNe1, "NE1").assign_long(ne1);
+  field(branches_, kNb0, "NB0").assign_long(nb0);
+  field(branches_, kNe0, "NE0").assign_long(ne0);
   branches_.flush();
 }
 

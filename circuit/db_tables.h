@@ -23,8 +23,12 @@ class DbBuilderTables : public BuilderTables {
   void create_index() override;
 
  private:
+  // The field of a slot, looked up by name once it is found (a missing field fails at each use).
+  dbase::Field field(dbase::Table& table, std::size_t slot, const char* name);
+
   dbase::Library& db_;
   dbase::Table& elements_;
   dbase::Table& wires_;
   dbase::Table& branches_;
+  std::array<dbase::Field, 48> fields_{};
 };
