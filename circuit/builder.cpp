@@ -45,8 +45,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
   std::vector<std::pair<int, std::int32_t>> printed;  // record, IND with bit 15
   auto write_section = [&] {
     if (pending.empty()) return;
-    if (io.protocol(pending))
-      for (const auto& [record, ind] : printed) tables.write_ind(record, ind);
+    if (io.protocol(pending)) tables.write_inds(printed);
     pending.clear();
     printed.clear();
   };

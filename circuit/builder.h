@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "circuit/element_models.h"
@@ -39,6 +40,10 @@ class BuilderTables {
   virtual int element_count() = 0;
   virtual ElementRecordData read_element(int record) = 0;
   virtual void write_ind(int record, std::int32_t ind) = 0;
+  // The INDs of several records (record, IND), written together.
+  virtual void write_inds(std::span<const std::pair<int, std::int32_t>> inds) {
+    for (const auto& [record, ind] : inds) write_ind(record, ind);
+  }
   virtual std::vector<WireRecord> read_wires() = 0;
   // Appends the records of one element; false when a value of any of them does not fit its
   // field (nothing is appended then).

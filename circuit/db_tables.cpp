@@ -68,6 +68,13 @@ void DbBuilderTables::write_ind(int record, std::int32_t ind) {
   elements_.flush();
 }
 
+void DbBuilderTables::write_inds(std::span<const std::pair<int, std::int32_t>> inds) {
+  // One write for the lot once they are all in the records, not one a record.
+  elements_.hold_writes(true);
+  for (const auto& [record, ind] : inds) write_ind(record, ind);
+  elements_.hold_writes(false);
+}
+
 std::vector<WireRecord> DbBuilderTables::read_wires() {
   db_.select(&wires_);
   std::vector<WireRecord> wires;

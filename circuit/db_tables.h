@@ -16,6 +16,7 @@ class DbBuilderTables : public BuilderTables {
   int element_count() override { return elements_.count(); }
   ElementRecordData read_element(int record) override;
   void write_ind(int record, std::int32_t ind) override;
+  void write_inds(std::span<const std::pair<int, std::int32_t>> inds) override;
   std::vector<WireRecord> read_wires() override;
   bool append_branches(std::span<const BranchRecordData> branches) override;
   int branch_count() override { return branches_.count(); }

@@ -165,6 +165,10 @@ class Table {
   // A table made again from the others by every run that needs it (the branch table): its
   // replacements (pack, index) do not wait for the disk.
   void set_derived(bool derived);
+  // Holds the record writes back from hold_writes(true) on and writes them in blocks, the rest
+  // by hold_writes(false): many small changes to a table cost one write, not one a record. A
+  // move or an operation that needs the file as it stands writes them first, as for a derived table.
+  Result hold_writes(bool hold);
 
  private:
   friend class Library;

@@ -275,6 +275,34 @@ TEST(Table, ADerivedTableIsReplacedWithoutWaitingForTheDisk) {
   }
 }
 
+// Held writes reach the file only when released, and then all of them.
+TEST(Table, HeldWritesReachTheFileWhenReleased) {
+  ScratchDir dir;
+  Library db;
+  Table* t = make_table(db, dir / "t.dbf", {{1, 0x0100, "A", 0}, {2, 0x0200, "B", 0}, {3, 0x0300, "C", 0}});
+  ASSERT_EQ(t->flush(), Result::ok);
+  const std::string before = testing::slurp(dir / "t.dbf");
+  ASSERT_EQ(t->hold_writes(true), Result::ok);
+  for (const int record : {1, 3}) {
+    ASSERT_EQ(t->go(record), Result::ok);
+    ASSERT_EQ(t->field("VAL").assign_double(record * 10), Result::ok);
+    ASSERT_EQ(t->flush(), Result::ok);
+  }
+  EXPECT_EQ(testing::slurp(dir / "t.dbf"), before);
+  ASSERT_EQ(t->hold_writes(false), Result::ok);
+  const std::string after = testing::slurp(dir / "t.dbf");
+  EXPECT_NE(after, before);
+  db.close_all();
+  EXPECT_EQ(testing::slurp(dir / "t.dbf"), after);
+  Library again;
+  Table* r = again.open(dir / "t.dbf");
+  ASSERT_NE(r, nullptr);
+  for (const auto& [record, val] : {std::pair{1, 10.0}, std::pair{2, 0.0}, std::pair{3, 30.0}}) {
+    ASSERT_EQ(r->go(record), Result::ok);
+    EXPECT_EQ(r->field("VAL").as_double(), val) << record;
+  }
+}
+
 TEST(Table, DeletePackAndZap) {
   ScratchDir dir;
   Library db;

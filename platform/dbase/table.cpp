@@ -113,7 +113,7 @@ constexpr std::size_t kBehindBlock = 64 * 1024;
 }  // namespace
 
 bool Table::Impl::hold_back(std::int32_t record) {
-  if (!derived || (shared->behind != nullptr && shared->behind != this)) return false;
+  if (!(derived || holding) || (shared->behind != nullptr && shared->behind != this)) return false;
   if (behind_first == 0) {
     file_count = layout.count;
     behind_first = behind_last = record;
@@ -335,6 +335,10 @@ bool Table::eof() const { return impl_->at_eof; }
 bool Table::bof() const { return impl_->at_bof; }
 bool Table::has_index() const { return impl_->index.has_value(); }
 void Table::set_derived(bool derived) { impl_->derived = derived; }
+Result Table::hold_writes(bool hold) {
+  impl_->holding = hold;
+  return hold ? Result::ok : impl_->write_all();
+}
 int Table::field_count() const { return static_cast<int>(impl_->layout.fields.size()); }
 
 Result Table::go(std::int32_t record) {

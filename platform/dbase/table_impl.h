@@ -30,6 +30,7 @@ struct Table::Impl {
   std::string path;
   bool exclusive = false;
   bool derived = false;  // replaced without syncs
+  bool holding = false;  // record writes held back until Table::hold_writes(false)
   files::File file;
   int read_only_cause = 0;  // errno of the refused open for writing; 0: open for writing
   files::HeaderMap header;  // date and record count, stored without a system call
