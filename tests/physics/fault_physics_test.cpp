@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace results;
+
 using C = std::complex<double>;
 using Rows = std::map<int, std::string>;
 
