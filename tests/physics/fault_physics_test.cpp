@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace faultcalc;
+
 using namespace results;
 
 using C = std::complex<double>;
