@@ -1,5 +1,6 @@
 # make run   installs what is missing, builds the installation tree build/netshort/ and starts it
-# make test  the same set-up, then every test, in the plain and in the sanitizer build
+# make test  the same set-up, then clang-tidy over the plain build and every test, in the plain and
+#            in the sanitizer build
 # (on a machine without make: bash setup.sh run, bash setup.sh test)
 
 JOBS ?= $(shell nproc)
@@ -36,6 +37,7 @@ run: tree
 	cd build/netshort && ./netshort
 
 test: build build-asan
+	bash tools/run-clang-tidy.sh build
 	bash tools/run-tests.sh build
 	bash tools/run-tests.sh build-asan
 

@@ -14,6 +14,8 @@
 #include "uilib/keys.h"
 #include "uilib/mouse.h"
 
+namespace editor {
+
 namespace {
 
 int colour(ColourIndex index) { return sch_block().colours[index]; }
@@ -268,3 +270,5 @@ int split_wire(EditorTables& tables, double x, double y, NodeGrid& grid) {
   });
   return 0;
 }
+
+}  // namespace editor

@@ -13,6 +13,8 @@
 #include "editor/scheme_tables.h"
 #include "scheme/terminals.h"
 
+namespace editor {
+
 // Places the element (kc, dc) with its box at (x, y): an element on the same box is replaced; the
 // fault marker (kind 63) moves the scheme's one marker record, wherever it is, and looks at no
 // other box. 0: a new record; -1: a record was replaced or the marker moved (its old terminal
@@ -38,3 +40,5 @@ int delete_wire(EditorTables& tables, double x, double y, NodeGrid& grid);
 // Splits every live wire that passes strictly through (x, y) into two records that meet there.
 // Nothing is drawn. 0.
 int split_wire(EditorTables& tables, double x, double y, NodeGrid& grid);
+
+}  // namespace editor

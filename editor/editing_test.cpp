@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace editor;
 namespace fs = std::filesystem;
 
 class Editing : public scheme_test::Screen {

@@ -5,6 +5,6 @@
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::editor);
   if (!frame.attached()) return frame.end();
-  scheme_editor(frame.block(), frame.from_block_file());
+  editor::scheme_editor(frame.block(), frame.from_block_file());
   return frame.end();
 }

@@ -20,6 +20,8 @@
 #include "scheme/view.h"
 #include "uilib/keys.h"
 
+namespace editor {
+
 namespace {
 
 constexpr std::uint16_t kMessageWait = MessageFlags::kWaitKeyOrRight;
@@ -239,3 +241,5 @@ void scheme_editor(ChainBlock& block, bool from_block_file) {
   }
   gr_release_fonts();
 }
+
+}  // namespace editor

@@ -1,5 +1,7 @@
 #include "editor/scheme_tables.h"
 
+namespace editor {
+
 EditorTables::EditorTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires)
     : db_(db), elements_(elements), wires_(wires), reader_(db, &elements, &wires), el_(elements) {
   reader_.select_elements();
@@ -77,3 +79,5 @@ void EditorTables::empty() {
   select(wires_);
   wires_.zap();
 }
+
+}  // namespace editor

@@ -11,6 +11,8 @@
 #include "scheme/redraw.h"
 #include "scheme/scheme_tables.h"
 
+namespace editor {
+
 struct ElementRecord {
   double xul = 0;
   double yul = 0;
@@ -60,3 +62,5 @@ class EditorTables {
   ElementFields el_;
   dbase::Field xb_, yb_, xe_, ye_;
 };
+
+}  // namespace editor

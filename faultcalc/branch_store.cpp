@@ -1,5 +1,7 @@
 #include "faultcalc/branch_store.h"
 
+namespace faultcalc {
+
 std::string_view branch_field_name(BranchField f) {
   switch (f) {
     case BranchField::R1: return "R1";
@@ -22,3 +24,5 @@ std::string_view branch_field_name(BranchField f) {
   }
   return "";
 }
+
+}  // namespace faultcalc

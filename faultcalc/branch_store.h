@@ -9,6 +9,8 @@
 
 #include "model/complex.h"
 
+namespace faultcalc {
+
 // Numeric fields of a branch record that the calculation writes.
 enum class BranchField {
   R1, X1, R2, X2, R0, X0, ER, EI, VAL3, VAL4, VAL5, VAL6, VAL7, VAL8, VAL9, VAL10, VAL11,
@@ -52,3 +54,5 @@ class NodeResultStore {
   // false when a value does not fit its field (nothing is appended).
   virtual bool append(std::string_view key, int node, Complex v) = 0;
 };
+
+}  // namespace faultcalc

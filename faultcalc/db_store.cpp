@@ -5,6 +5,8 @@
 
 #include "model/field_fit.h"
 
+namespace faultcalc {
+
 DbBranchStore::DbBranchStore(dbase::Table& table) : table_(table) {
   for (table_.top(); !table_.eof(); table_.skip()) records_.push_back(table_.recno());
   kc_ = table_.field("KC");
@@ -103,3 +105,5 @@ bool DbNodeResultStore::append(std::string_view key, int node, Complex v) {
   table_->append();
   return true;
 }
+
+}  // namespace faultcalc

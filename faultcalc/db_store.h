@@ -6,6 +6,8 @@
 #include "faultcalc/branch_store.h"
 #include "platform/dbase/dbase.h"
 
+namespace faultcalc {
+
 // The records are read once; a write goes to the record on disk and to the copy in memory as the
 // field holds it (rounded to its decimals), so that a later read sees what the table holds.
 
@@ -41,3 +43,5 @@ class DbNodeResultStore : public NodeResultStore {
   dbase::Library& db_;
   dbase::Table* table_ = nullptr;
 };
+
+}  // namespace faultcalc

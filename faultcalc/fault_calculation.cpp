@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <new>
 
+namespace faultcalc {
+
 namespace {
 
 bool finite(Complex c) { return std::isfinite(c.re) && std::isfinite(c.im); }
@@ -442,3 +444,5 @@ int FaultCalculation::store_node_voltages(int fault_kind, int sequence) {
   }
   return 0;
 }
+
+}  // namespace faultcalc

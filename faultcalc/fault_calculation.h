@@ -9,6 +9,8 @@
 #include "faultcalc/branch_store.h"
 #include "faultcalc/nodal.h"
 
+namespace faultcalc {
+
 // faultKind codes
 inline constexpr int kPreFault = 0;
 inline constexpr int kThreePhase = 3;
@@ -125,3 +127,5 @@ class FaultCalculation {
   // The network's impedance at F when the fault starts (after the three-phase kind); 0 before.
   Complex z1_initial_{0.0, 0.0};
 };
+
+}  // namespace faultcalc

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace faultcalc;
+
 struct Rec {
   int kind;
   int nb1, ne1, nb0, ne0;

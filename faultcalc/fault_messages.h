@@ -7,6 +7,8 @@
 #include "platform/common/cp866.h"
 #include "scheme/message_box.h"
 
+namespace faultcalc {
+
 // Flags of the module's message boxes.
 inline constexpr int kFaultBoxFlags = MessageFlags::kNotice;
 
@@ -41,3 +43,5 @@ class MessageBoxReport : public FaultReport {
  private:
   Messenger& messages_;
 };
+
+}  // namespace faultcalc

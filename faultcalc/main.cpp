@@ -11,6 +11,8 @@
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
 
+namespace faultcalc {
+
 namespace {
 
 class ScreenMessenger : public Messenger {
@@ -60,9 +62,11 @@ void run_fault_calculation(ChainBlock& block, bool from_block_file) {
 
 }  // namespace
 
+}  // namespace faultcalc
+
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::faultcalc);
   if (!frame.attached()) return frame.end();
-  run_fault_calculation(frame.block(), frame.from_block_file());
+  faultcalc::run_fault_calculation(frame.block(), frame.from_block_file());
   return frame.end();
 }

@@ -8,6 +8,8 @@
 #include "faultcalc/branch_store.h"
 #include "faultcalc/fault_messages.h"
 
+namespace faultcalc {
+
 struct MemoryBranch {
   BranchValues v;
   double val3 = 0, val4 = 0, val5 = 0, val6 = 0, val8 = 0, val9 = 0, val10 = 0, val11 = 0;
@@ -91,3 +93,5 @@ class RecordingMessenger : public Messenger, public FaultReport {
   void show(int, int, int, std::string_view text) override { texts.emplace_back(text); }
   void report(FaultProblem problem) override { texts.emplace_back(fault_problem_text(problem)); }
 };
+
+}  // namespace faultcalc

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace faultcalc {
+
 bool NodalMatrix::allocate(int n) {
   if (n < 0 || n > kMaxNodes) return false;
   a_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1), {0.0, 0.0});
@@ -111,3 +113,5 @@ void solve_complex_system(int n, Complex* a, std::int16_t& ier) {
     for (int c = n; c >= r + 1; --c)
       entry(a, n, r, rhs) = c_sub(entry(a, n, r, rhs), c_mul(entry(a, n, r, c), entry(a, n, c, rhs)));
 }
+
+}  // namespace faultcalc

@@ -7,6 +7,8 @@
 
 #include "model/complex.h"
 
+namespace faultcalc {
+
 // One sequence network: one entry per branch, in the order the branch table was loaded.
 // Nodes run 1 ... N, 0 is ground. A branch runs from its begin node through Z (and its EMF E,
 // acting towards the end node) and an ideal transformer of ratio KT to its end node.
@@ -62,3 +64,5 @@ std::int16_t assemble_admittance_matrix(const SequenceNetwork& net, int n, Nodal
 
 // Gaussian elimination with partial pivoting in place; ier receives 0 or the failing column.
 void solve_complex_system(int n, Complex* a, std::int16_t& ier);
+
+}  // namespace faultcalc

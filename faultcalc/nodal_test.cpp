@@ -4,6 +4,8 @@
 
 namespace {
 
+using namespace faultcalc;
+
 struct Branch {
   int b, e;
   Complex z, e_mf, kt;

@@ -13,6 +13,8 @@
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
 
+namespace params {
+
 namespace {
 
 using dos_text::is_space;
@@ -206,3 +208,5 @@ ElementCatalogue::Outcome ElementCatalogue::lookup(const std::vector<CatalogueRo
   values = hits[static_cast<std::size_t>(chosen - 1)].values;
   return Outcome::chosen;
 }
+
+}  // namespace params

@@ -13,6 +13,8 @@
 #include "model/parameter_file.h"
 #include "platform/dbase/dbase.h"
 
+namespace params {
+
 // One row of the section that names a catalogue field, in file order.
 struct CatalogueRow {
   int row = 0;           // parameter row r: the field PRM0 + r
@@ -78,3 +80,5 @@ class ElementCatalogue {
 // The catalogue rows of a section: every row (of the first rows_read) that names a field;
 // query when its bit is set in mask.
 std::vector<CatalogueRow> catalogue_rows(const ParameterSection& section, std::uint16_t mask);
+
+}  // namespace params

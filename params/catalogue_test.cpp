@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace params;
+
 struct Record {
   std::string mark;
   double f;

@@ -1,5 +1,7 @@
 #include "params/entry_tables.h"
 
+namespace params {
+
 EntryTables::EntryTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires)
     : db_(db), elements_(elements), wires_(wires), el_(elements) {}
 
@@ -31,3 +33,5 @@ void EntryTables::empty() {
   elements_.zap();
   wires_.zap();
 }
+
+}  // namespace params

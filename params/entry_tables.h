@@ -10,6 +10,8 @@
 #include "platform/dbase/dbase.h"
 #include "scheme/scheme_tables.h"
 
+namespace params {
+
 struct EntryElement {
   double xul = 0;
   double yul = 0;
@@ -39,3 +41,5 @@ class EntryTables {
   dbase::Table& wires_;
   ElementFields el_;
 };
+
+}  // namespace params

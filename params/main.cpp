@@ -5,6 +5,6 @@
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::params);
   if (!frame.attached()) return frame.end();
-  param_input_main(frame.block(), frame.from_block_file());
+  params::param_input_main(frame.block(), frame.from_block_file());
   return frame.end();
 }

@@ -19,6 +19,8 @@
 #include "scheme/view.h"
 #include "uilib/keys.h"
 
+namespace params {
+
 namespace {
 
 constexpr std::uint16_t kMessageWait = MessageFlags::kWaitKeyOrRight;
@@ -222,3 +224,5 @@ void param_input_main(ChainBlock& block, bool from_block_file) {
   }
   gr_release_fonts();
 }
+
+}  // namespace params

@@ -5,4 +5,8 @@
 
 #include "launcher/chain_block.h"
 
+namespace params {
+
 void param_input_main(ChainBlock& block, bool from_block_file);
+
+}  // namespace params

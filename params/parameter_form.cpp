@@ -22,6 +22,8 @@
 #include "scheme/symbols.h"
 #include "scheme/screen_cells.h"
 
+namespace params {
+
 namespace {
 
 constexpr std::uint16_t kErrorMessage = MessageFlags::kNoticeRestore;
@@ -298,3 +300,5 @@ std::int16_t ParameterForm::edit_element_parameters(NodeGrid& grid, double x, do
   }
   return kFormPassDone;
 }
+
+}  // namespace params

@@ -12,6 +12,8 @@
 #include "params/entry_tables.h"
 #include "scheme/terminals.h"
 
+namespace params {
+
 // Results of edit_element_parameters.
 inline constexpr std::int16_t kFormPassDone = 0;
 inline constexpr std::int16_t kFormEscape = -27;
@@ -39,3 +41,5 @@ char* text_remove_blanks(char* text);
 // The winding code a two-winding transformer's scheme text gives (Latin letters in any case):
 // "D/" 1, "Y/" 2, "Y0/" 3, "/D" 4, "/Y" 8, "/Y0" 12, every one found OR-ed in.
 std::uint8_t winding_code_of(std::string_view scheme);
+
+}  // namespace params

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace params;
+
 TEST(WindingCode, EverySubstringFoundAddsItsBits) {
   struct Case {
     const char* scheme;  // UTF-8, typed in CP866

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace results {
+
 DbResultTables::DbResultTables(dbase::Library& db, dbase::Table& elements, dbase::Table& branches, dbase::Table& nodes)
     : db_(db), elements_(elements), branches_(branches), nodes_(nodes) {}
 
@@ -86,3 +88,5 @@ double DbResultTables::element_number(std::int32_t record, int row) {
   const dbase::Field f = element_field(record, row);
   return f.valid() ? f.as_double() : 0.0;
 }
+
+}  // namespace results

@@ -6,6 +6,8 @@
 #include "platform/dbase/dbase.h"
 #include "results/element_results.h"
 
+namespace results {
+
 class DbResultTables final : public ResultTables {
  public:
   // The tables stay the module's; the branch table has its index open.
@@ -31,3 +33,5 @@ class DbResultTables final : public ResultTables {
   dbase::Table& branches_;
   dbase::Table& nodes_;
 };
+
+}  // namespace results

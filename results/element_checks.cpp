@@ -7,6 +7,8 @@
 #include "platform/common/cp866.h"
 #include "scheme/message_box.h"
 
+namespace results {
+
 namespace {
 
 constexpr double kOmegaTa = 314.15926;      // in Ta of a row
@@ -162,3 +164,5 @@ CheckResult element_checks(const CheckInputs& in) {
   r.bk = bk;
   return r;
 }
+
+}  // namespace results

@@ -9,6 +9,8 @@
 
 #include "model/complex.h"
 
+namespace results {
+
 // The fault marker's branch record as the fault calculation leaves it.
 struct FaultMarkerValues {
   Complex upre{0, 0};      // ER, EI: pre-fault voltage at the fault node
@@ -76,3 +78,5 @@ CheckResult element_checks(const CheckInputs& in);
 // The text of a formatted line when it fits a popup row (80 characters); false leaves out
 // unchanged.
 bool format_row(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace results

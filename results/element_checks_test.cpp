@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace results;
+
 Complex polar(double magnitude, double degrees) {
   const double r = degrees * std::acos(-1.0) / 180.0;
   return {magnitude * std::cos(r), magnitude * std::sin(r)};

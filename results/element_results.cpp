@@ -7,6 +7,8 @@
 
 #include "platform/common/cp866.h"
 
+namespace results {
+
 namespace {
 
 constexpr int kTwoWinding = 3;
@@ -342,3 +344,5 @@ std::string protocol_lines(const Popup& popup, int result_mode, bool append, std
   out += "\r\n";
   return out;
 }
+
+}  // namespace results

@@ -13,6 +13,8 @@
 #include "results/element_checks.h"
 #include "scheme/form_dialog.h"
 
+namespace results {
+
 // The fields of one branch record that the results read.
 struct BranchRow {
   std::int32_t record = 0;  // record number in the branch table
@@ -136,3 +138,5 @@ double angle_degrees(Complex v, double pi);
 // with CR LF. A transformer's first line names its winding after the element's name.
 std::string protocol_lines(const Popup& popup, int result_mode, bool append, std::string_view marker_name,
                            int fault_kind, std::string_view element_name);
+
+}  // namespace results

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace results;
+
 // Branch records in index order (record numbers 1, 2, ...), node voltages by group and node.
 class MemoryTables final : public ResultTables {
  public:

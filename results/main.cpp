@@ -29,6 +29,8 @@
 #include "model/task_file.h"
 #include "uilib/uilib.h"
 
+namespace results {
+
 namespace {
 
 constexpr int kFaultMarkerKind = 63;
@@ -284,13 +286,15 @@ void ResultsView::tab_click() {
 
 }  // namespace
 
+}  // namespace results
+
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::results);
   if (!frame.attached()) return frame.end();
   {
-    ResultsView view(frame.block(), frame.from_block_file());
+    results::ResultsView view(frame.block(), frame.from_block_file());
     view.run();
   }
-  clear_ends_of(frame.block());
+  results::clear_ends_of(frame.block());
   return frame.end();
 }

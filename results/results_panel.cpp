@@ -11,6 +11,8 @@
 #include "scheme/scheme_block.h"
 #include "scheme/screen_cells.h"
 
+namespace results {
+
 namespace {
 
 constexpr int kRows = 11;
@@ -189,3 +191,5 @@ void draw_fault_tabs(std::int16_t* states) {
   gr_set_colour(b.colours[clr_palette_border]);
   gr_wrectangle(0, 0, 300, 20);
 }
+
+}  // namespace results

@@ -16,6 +16,8 @@ using namespace scheme_test;
 
 namespace {
 
+using namespace results;
+
 class ResultsPanel : public ModeScreen {
  protected:
   // Pixels of the rectangle in another colour than the given one.

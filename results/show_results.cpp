@@ -13,6 +13,8 @@
 #include "scheme/message_box.h"
 #include "uilib/keys.h"
 
+namespace results {
+
 namespace {
 
 constexpr int kCable = 10;
@@ -181,3 +183,5 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     request.winding = label;
   }
 }
+
+}  // namespace results

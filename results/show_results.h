@@ -7,6 +7,8 @@
 #include "launcher/chain_block.h"
 #include "results/element_results.h"
 
+namespace results {
+
 struct ResultsSession {
   ResultTables& tables;
   ChainBlock& block;
@@ -20,3 +22,5 @@ inline constexpr std::int16_t kPopupEscape = -27;
 // tab, in current (5) or voltage (6) mode. 0 after a normal end, -27 when the user left the
 // popup with Esc, or the positioning code when the zero-sequence results are missing.
 std::int16_t show_element_results(ResultsSession& session, int faultTab, int resultMode, std::int32_t record);
+
+}  // namespace results

@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::startup);
   if (!frame.attached()) return frame.end();
-  const int status = run_startup(frame.block(), !frame.from_block_file());
+  const int status = startup::run_startup(frame.block(), !frame.from_block_file());
   const int end = frame.end();
   return status != 0 ? status : end;
 }

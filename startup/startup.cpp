@@ -17,6 +17,8 @@
 #include "model/task_file.h"
 #include "uilib/keys.h"
 
+namespace startup {
+
 namespace {
 
 // Size of the working buffer the annotation is read into.
@@ -194,3 +196,5 @@ int run_startup(ChainBlock& block, bool from_launcher) {
   startup_graphics(block);
   return task || !buffer ? 0 : kTaskFileFailureStatus;
 }
+
+}  // namespace startup

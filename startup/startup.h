@@ -9,6 +9,8 @@
 #include "platform/dos/dos.h"
 #include "platform/graphics/graphics.h"
 
+namespace startup {
+
 inline constexpr char kProtocolFileName[] = "netshort.prt";
 
 // The header of one run in the protocol (CP866, CR LF): an empty line, the line
@@ -50,3 +52,5 @@ inline constexpr int kTaskFileFailureStatus = 2;
 // The whole module on an attached block (from_launcher: the launcher's block; then the
 // leftovers of killed runs are removed). → 0, or kTaskFileFailureStatus.
 int run_startup(ChainBlock& block, bool from_launcher);
+
+}  // namespace startup

@@ -19,6 +19,7 @@
 
 namespace {
 
+using namespace startup;
 namespace fs = std::filesystem;
 
 std::string slurp(const fs::path& p) {

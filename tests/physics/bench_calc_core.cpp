@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace faultcalc;
+
 void BM_BuildCircuit(benchmark::State& state) {
   for (auto _ : state) {
     MemoryBuilderTables t;

@@ -22,6 +22,10 @@
 
 namespace {
 
+using namespace faultcalc;
+
+using namespace results;
+
 using C = std::complex<double>;
 using Rows = std::map<int, std::string>;
 

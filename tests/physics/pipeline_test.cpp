@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace faultcalc;
+
 using Rows = std::map<int, std::string>;
 
 Rows source(const std::string& u, const std::string& i3, const std::string& i1) {

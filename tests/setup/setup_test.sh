@@ -45,7 +45,7 @@ done
 
 # Each right command: the packages of its use, then make (or, for run, the program itself, whose
 # message and status end the run).
-only_for_tests="clang gdal-bin dbview python3-pil xvfb file"
+only_for_tests="clang clang-tidy clang-format gdal-bin dbview python3-pil xvfb file"
 for command in run test deb install; do
   setup $command PREFIX=/opt/x
   status=$?
@@ -66,7 +66,7 @@ for command in run test deb install; do
       ;;
     test)
       grep -qx "make test PREFIX=/opt/x" "$log" || fail "test: $(cat "$log")"
-      for p in gdal-bin python3-pil xvfb file dpkg-dev; do grep -qx "$p" <<<"$packages" || fail "test does not install $p"; done
+      for p in gdal-bin python3-pil xvfb file dpkg-dev clang-tidy clang-format; do grep -qx "$p" <<<"$packages" || fail "test does not install $p"; done
       grep -qx clang <<<"$packages" && fail "test installs clang, which only the fuzzing needs"
       ;;
     deb)

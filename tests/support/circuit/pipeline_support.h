@@ -5,11 +5,11 @@
 #include "tests/support/circuit/memory_tables.h"
 #include "faultcalc/memory_store.h"
 
-inline void load_branch_store(const MemoryBuilderTables& tables, MemoryBranchStore& store) {
+inline void load_branch_store(const MemoryBuilderTables& tables, faultcalc::MemoryBranchStore& store) {
   store.rows.clear();
   for (int record : tables.index_order()) {
     const BranchRecordData& b = tables.branches[static_cast<std::size_t>(record - 1)];
-    MemoryBranch m;
+    faultcalc::MemoryBranch m;
     m.v.kc = b.kc;
     m.v.nb1 = static_cast<std::int16_t>(b.nb1);
     m.v.ne1 = static_cast<std::int16_t>(b.ne1);
