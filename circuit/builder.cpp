@@ -101,8 +101,8 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     const ElementRecordData e = tables.read_element(i);
     ElementInput in = element_input(e);
     TerminalSet terminals{};
-    in.terminals = sch_element_terminals(static_cast<std::int16_t>(e.xul), static_cast<std::int16_t>(e.yul),
-                                         e.kc, e.dc, rows, grid.min_x, grid.min_y, terminals);
+    in.terminals = sch_element_terminals(static_cast<std::int16_t>(e.xul), static_cast<std::int16_t>(e.yul), e.kc, e.dc,
+                                         rows, grid.min_x, grid.min_y, terminals);
     for (std::size_t t = 0; t < 3; ++t) in.cell[t] = terminals.index[t];
 
     // A kind that the parameter file does not describe has no parameters to lack: taking it
@@ -124,8 +124,8 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
       continue;
     }
     // A value beyond its row's limits is never computed: the element and the row are named.
-    if (const std::optional<std::string> refused =
-            kind_section ? value_beyond_limits(*kind_section, e) : std::nullopt) {
+    if (const std::optional<std::string> refused = kind_section ? value_beyond_limits(*kind_section, e)
+                                                                : std::nullopt) {
       message(kWaitKeyOrRight, *refused);
       return BuilderOutcome::editor_error;
     }
@@ -133,8 +133,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
 
     BranchSet set;
     const ModelOutcome model = build_element_branches(in, set);
-    if (model.losses_exceed_impedance)
-      message(kWaitKeyOrRight, "Pкз или Uк трансформатора ошибочны!"_cp);
+    if (model.losses_exceed_impedance) message(kWaitKeyOrRight, "Pкз или Uк трансформатора ошибочны!"_cp);
     switch (model.result) {
       case ModelResult::ok: break;
       case ModelResult::data_error:
@@ -202,8 +201,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     message(kWaitKeyOrRight, "Out of memory!");
     return BuilderOutcome::editor_error;
   }
-  for (std::size_t k = 0; k < m; ++k)
-    tables.write_branch_nodes(static_cast<int>(k) + 1, b1[k], e1[k], b0[k], e0[k]);
+  for (std::size_t k = 0; k < m; ++k) tables.write_branch_nodes(static_cast<int>(k) + 1, b1[k], e1[k], b0[k], e0[k]);
   tables.create_index();
   return BuilderOutcome::fault_calculation;
 }

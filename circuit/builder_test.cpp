@@ -14,16 +14,18 @@
 namespace {
 
 using namespace sample;
-const Rows kMotor = {{0, "M1"}, {1, "А"}, {2, "1000"}, {3, "6"}, {4, "2"}, {5, "90"}, {6, "0.95"},
-                     {7, "6"}, {8, "1.2"}, {9, "0"}, {10, "0.05"}};
+const Rows kMotor = {{0, "M1"},   {1, "А"}, {2, "1000"}, {3, "6"}, {4, "2"},    {5, "90"},
+                     {6, "0.95"}, {7, "6"}, {8, "1.2"},  {9, "0"}, {10, "0.05"}};
 const Rows kReactor = {{0, "LR1"}, {1, "РБ"}, {2, "1000"}, {3, "0.35"}, {4, "5"}};
-const Rows kSplit = {{0, "T1"}, {1, "ТРДН"}, {2, "25"}, {3, "115"}, {4, "10.5"}, {5, "10.5"},
-                     {7, "10.5"}, {8, "0"}, {9, "120"}, {10, "Y0/D/D"}};
+const Rows kSplit = {{0, "T1"},   {1, "ТРДН"}, {2, "25"}, {3, "115"}, {4, "10.5"},
+                     {5, "10.5"}, {7, "10.5"}, {8, "0"},  {9, "120"}, {10, "Y0/D/D"}};
 
 struct BuilderRun {
   MemoryBuilderTables tables;
   RecordedIo io;
-  BuilderOutcome go(bool print_all = true) { return build_circuit(tables, shipped_parameter_file(), print_all, io.io()); }
+  BuilderOutcome go(bool print_all = true) {
+    return build_circuit(tables, shipped_parameter_file(), print_all, io.io());
+  }
 };
 
 std::string cp(std::string_view utf8) { return cp866::from_utf8(utf8); }
@@ -96,7 +98,8 @@ TEST(Builder, SplitWindingTransformerHasSixConsecutiveRecords) {
   const auto& b = r.tables.branches;
   // Slots 0 .. 5: t0-t1, t1-t2, t0-t2, t0-ground, t1-ground, t2-ground; the marker (node 1) is
   // not at any terminal.
-  EXPECT_EQ(std::vector<std::int32_t>({b[1].nb1, b[1].ne1, b[2].nb1, b[2].ne1, b[3].nb1, b[3].ne1, b[4].ne1, b[5].nb1, b[6].nb1}),
+  EXPECT_EQ(std::vector<std::int32_t>(
+                {b[1].nb1, b[1].ne1, b[2].nb1, b[2].ne1, b[3].nb1, b[3].ne1, b[4].ne1, b[5].nb1, b[6].nb1}),
             std::vector<std::int32_t>({2, 3, 3, 4, 2, 4, 0, 3, 4}));
   EXPECT_EQ(b[1].ne0, 0);  // Y0/D/D: slot 0 runs t0 -> ground in the zero sequence
 }
@@ -177,8 +180,19 @@ TEST(Builder, UnknownWindingSchemeAndTransformerWarning) {
 
   BuilderRun w;
   w.tables.add(63, 100, 110, 0, kMarker);
-  w.tables.add(3, 100, 100, 1, {{0, "T"}, {1, "ТДН"}, {2, "40"}, {3, "115"}, {4, "10.5"}, {6, "0.1"},
-                                {7, "170"}, {8, "Y0/D"}, {9, "0"}, {10, "0"}, {13, "0"}, {14, "0"}});
+  w.tables.add(3, 100, 100, 1,
+               {{0, "T"},
+                {1, "ТДН"},
+                {2, "40"},
+                {3, "115"},
+                {4, "10.5"},
+                {6, "0.1"},
+                {7, "170"},
+                {8, "Y0/D"},
+                {9, "0"},
+                {10, "0"},
+                {13, "0"},
+                {14, "0"}});
   EXPECT_EQ(w.go(), BuilderOutcome::fault_calculation);
   EXPECT_EQ(w.io.messages.back(), cp("Pкз или Uк трансформатора ошибочны!"));
   EXPECT_EQ(w.io.flags.back(), 0x1A);
@@ -222,14 +236,26 @@ TEST(Builder, TheSourceDataReachTheProtocolAsOneSection) {
   EXPECT_EQ(r.go(), BuilderOutcome::fault_calculation);
   EXPECT_EQ(r.io.protocol_writes, 2);
   std::size_t printed = 0;
-  for (std::size_t at = r.io.protocol.find('*'); at != std::string::npos; at = r.io.protocol.find('*', at + 1)) ++printed;
+  for (std::size_t at = r.io.protocol.find('*'); at != std::string::npos; at = r.io.protocol.find('*', at + 1))
+    ++printed;
   EXPECT_EQ(printed, 41u);
   for (const ElementRecordData& e : r.tables.elements) EXPECT_NE(e.ind & 0x8000, 0);
 
   BuilderRun w;
   w.tables.add(8, 100, 100, 1, kReactor);
-  w.tables.add(3, 200, 100, 1, {{0, "T1"}, {1, "ТДН"}, {2, "40"}, {3, "115"}, {4, "10.5"}, {6, "0.1"},
-                                {7, "170"}, {8, "Y0/D"}, {9, "0"}, {10, "0"}, {13, "0"}, {14, "0"}});
+  w.tables.add(3, 200, 100, 1,
+               {{0, "T1"},
+                {1, "ТДН"},
+                {2, "40"},
+                {3, "115"},
+                {4, "10.5"},
+                {6, "0.1"},
+                {7, "170"},
+                {8, "Y0/D"},
+                {9, "0"},
+                {10, "0"},
+                {13, "0"},
+                {14, "0"}});
   w.tables.add(63, 300, 100, 0, kMarker);
   w.go();
   ASSERT_FALSE(w.io.messages.empty());
@@ -263,7 +289,8 @@ TEST(Builder, WireLedFarBelowTheElementsJoinsNothingElse) {
   r.tables.wire(110, 120, 110, 300);
   EXPECT_EQ(r.go(), BuilderOutcome::fault_calculation);
   const auto& b = r.tables.branches;
-  EXPECT_EQ(std::vector<std::int32_t>({b[0].ne1, b[1].nb1, b[1].ne1, b[2].ne1}), std::vector<std::int32_t>({1, 2, 3, 1}));
+  EXPECT_EQ(std::vector<std::int32_t>({b[0].ne1, b[1].nb1, b[1].ne1, b[2].ne1}),
+            std::vector<std::int32_t>({1, 2, 3, 1}));
 }
 
 // The chain benchmark's schemes: every element modelled, the wire count made up where the

@@ -28,8 +28,29 @@ DbBuilderTables::DbBuilderTables(dbase::Library& db, dbase::Table& elements, dba
 namespace {
 
 // Slots of the fields the builder uses; the branch table's numbers follow kBranchNumbers.
-enum Slot : std::size_t { kXul, kYul, kKcElement, kDcElement, kPrm0, kInd, kXb, kYb, kXe, kYe, kRec0, kName,
-                          kXc, kYc, kKcBranch, kDcBranch, kNb1, kNe1, kNb0, kNe0, kBranchNumbers };
+enum Slot : std::size_t {
+  kXul,
+  kYul,
+  kKcElement,
+  kDcElement,
+  kPrm0,
+  kInd,
+  kXb,
+  kYb,
+  kXe,
+  kYe,
+  kRec0,
+  kName,
+  kXc,
+  kYc,
+  kKcBranch,
+  kDcBranch,
+  kNb1,
+  kNe1,
+  kNb0,
+  kNe0,
+  kBranchNumbers
+};
 
 }  // namespace
 
@@ -58,11 +79,10 @@ void DbBuilderTables::write_ind(int record, std::int32_t ind) {
   dbase::Field f = field(elements_, kInd, "IND");
   // A record that already holds these bytes is not written again.
   std::string text(static_cast<std::size_t>(std::max(f.width(), 0)), ' ');
-  const bool formatted =
-      f.type() == dbase::Type::character
-          ? dbase::numbers::put_shortest(text.data(), f.width(), ind)
-          : (f.type() == dbase::Type::numeric || f.type() == dbase::Type::floating) &&
-                dbase::numbers::put_fixed(text.data(), f.width(), std::int64_t{ind}, f.decimals());
+  const bool formatted = f.type() == dbase::Type::character
+                             ? dbase::numbers::put_shortest(text.data(), f.width(), ind)
+                             : (f.type() == dbase::Type::numeric || f.type() == dbase::Type::floating) &&
+                                   dbase::numbers::put_fixed(text.data(), f.width(), std::int64_t{ind}, f.decimals());
   if (formatted && f.raw() == text) return;
   f.assign_long(ind);
   elements_.flush();
@@ -87,15 +107,15 @@ std::vector<WireRecord> DbBuilderTables::read_wires() {
 
 namespace {
 
-constexpr std::array<const char*, 19> kNumberNames = {"R1", "X1", "R2", "X2", "R0", "X0", "ER", "EI", "KTR", "KTI",
-                                                      "VAL0", "VAL1", "VAL2", "VAL3", "VAL4", "VAL5", "VAL6",
-                                                      "VAL7", "VAL8"};
+constexpr std::array<const char*, 19> kNumberNames = {"R1",   "X1",   "R2",   "X2",   "R0",   "X0",   "ER",
+                                                      "EI",   "KTR",  "KTI",  "VAL0", "VAL1", "VAL2", "VAL3",
+                                                      "VAL4", "VAL5", "VAL6", "VAL7", "VAL8"};
 static_assert(kBranchNumbers + kNumberNames.size() <= 48);
 
 std::array<double, 19> number_values(const BranchRecordData& b) {
   const BranchSlot& s = b.slot;
-  return {s.r1, s.x1, s.r2, s.x2, s.r0, s.x0, s.er, s.ei, s.ktr, s.kti, b.val[0], b.val[1], b.val[2], b.val[3],
-          b.val[4], b.val[5], b.val[6], b.val[7], b.val[8]};
+  return {s.r1,     s.x1,     s.r2,     s.x2,     s.r0,     s.x0,     s.er,     s.ei,     s.ktr,   s.kti,
+          b.val[0], b.val[1], b.val[2], b.val[3], b.val[4], b.val[5], b.val[6], b.val[7], b.val[8]};
 }
 
 }  // namespace

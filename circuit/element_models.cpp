@@ -32,23 +32,23 @@ const double kSqrt3 = std::sqrt(3.0);
 
 // The parameter rows each model reads, per kind, with the captions of the shipped netshort.tbl.
 // "(резерв)" rows are not shown there; the sets of the masks that enter them give them a meaning.
-namespace system_row {  // kind 1
-inline constexpr std::size_t kReserve1 = 1;    // (резерв)
-inline constexpr std::size_t kVoltage = 2;     // Uср,кВ
-inline constexpr std::size_t kEmfAngle = 3;    // Угол E,°
-inline constexpr std::size_t kCurrent3 = 4;    // Iк(3),кА
-inline constexpr std::size_t kReserve5 = 5;    // (резерв)
-inline constexpr std::size_t kCurrent1 = 6;    // Iк(1),кА
-inline constexpr std::size_t kReserve7 = 7;    // (резерв)
-inline constexpr std::size_t kReserve8 = 8;    // (резерв)
-inline constexpr std::size_t kReserve9 = 9;    // (резерв)
-inline constexpr std::size_t kReserve10 = 10;  // (резерв)
-inline constexpr std::size_t kReserve11 = 11;  // (резерв)
-inline constexpr std::size_t kReserve12 = 12;  // (резерв)
-inline constexpr std::size_t kPeakFactor = 13; // Куд
+namespace system_row {                          // kind 1
+inline constexpr std::size_t kReserve1 = 1;     // (резерв)
+inline constexpr std::size_t kVoltage = 2;      // Uср,кВ
+inline constexpr std::size_t kEmfAngle = 3;     // Угол E,°
+inline constexpr std::size_t kCurrent3 = 4;     // Iк(3),кА
+inline constexpr std::size_t kReserve5 = 5;     // (резерв)
+inline constexpr std::size_t kCurrent1 = 6;     // Iк(1),кА
+inline constexpr std::size_t kReserve7 = 7;     // (резерв)
+inline constexpr std::size_t kReserve8 = 8;     // (резерв)
+inline constexpr std::size_t kReserve9 = 9;     // (резерв)
+inline constexpr std::size_t kReserve10 = 10;   // (резерв)
+inline constexpr std::size_t kReserve11 = 11;   // (резерв)
+inline constexpr std::size_t kReserve12 = 12;   // (резерв)
+inline constexpr std::size_t kPeakFactor = 13;  // Куд
 }  // namespace system_row
 
-namespace line_row {  // kinds 2 and 10
+namespace line_row {                          // kinds 2 and 10
 inline constexpr std::size_t kLength = 6;     // L,км
 inline constexpr std::size_t kR1 = 9;         // r1,Ом/км
 inline constexpr std::size_t kX1 = 10;        // x1,Ом/км
@@ -57,7 +57,7 @@ inline constexpr std::size_t kX0 = 12;        // x0,Ом/км
 inline constexpr std::size_t kCircuits = 13;  // Nцепей
 }  // namespace line_row
 
-namespace machine_row {  // kinds 7, 12 and 13: captions of 7 | 12 | 13
+namespace machine_row {                        // kinds 7, 12 and 13: captions of 7 | 12 | 13
 inline constexpr std::size_t kPower = 2;       // Pном,МВт | Pном,кВт | Q,квар
 inline constexpr std::size_t kVoltage = 3;     // Uном,кВ
 inline constexpr std::size_t kCosPhi = 4;      // cosф | cosф | (резерв)
@@ -70,14 +70,14 @@ inline constexpr std::size_t kReserve11 = 11;  // (резерв): kind 7 the loa
 inline constexpr std::size_t kEmfAngle = 14;   // Угол E,°
 }  // namespace machine_row
 
-namespace reactor_row {  // kind 8, and kind 9 with its coupling row
+namespace reactor_row {                      // kind 8, and kind 9 with its coupling row
 inline constexpr std::size_t kCurrent = 2;   // Iном,А
 inline constexpr std::size_t kX = 3;         // X,Ом
 inline constexpr std::size_t kLosses = 4;    // Pпот,кВт
 inline constexpr std::size_t kCoupling = 5;  // Kсв (kind 9)
 }  // namespace reactor_row
 
-namespace motor_row {  // kind 11
+namespace motor_row {                             // kind 11
 inline constexpr std::size_t kPower = 2;          // Pном,кВт
 inline constexpr std::size_t kVoltage = 3;        // Uном,кВ
 inline constexpr std::size_t kSlip = 4;           // sном,%
@@ -89,7 +89,7 @@ inline constexpr std::size_t kEmfAngle = 9;       // Угол E,°
 inline constexpr std::size_t kTimeConstant = 10;  // T,с
 }  // namespace motor_row
 
-namespace per_unit_row {  // kind 14
+namespace per_unit_row {                        // kind 14
 inline constexpr std::size_t kBasePower = 2;    // Sб,МВА
 inline constexpr std::size_t kBaseVoltage = 3;  // Uб,кВ
 inline constexpr std::size_t kR1 = 5;           // r1,о.е.
@@ -102,7 +102,7 @@ inline constexpr std::size_t kEmf = 11;         // E,о.е.
 inline constexpr std::size_t kEmfAngle = 12;    // Угол E,°
 }  // namespace per_unit_row
 
-namespace fault_point_row {  // kind 63
+namespace fault_point_row {                  // kind 63
 inline constexpr std::size_t kDuration = 2;  // t,с
 }  // namespace fault_point_row
 
@@ -145,8 +145,7 @@ ModelResult power_system(const ElementInput& in, BranchSet& set) {
       b.x1 = b.x2 = 0.001 * p[kReserve1] * square(p[kReserve7]);
       b.x0 = 1000.0 * b.x1;
       break;
-    default:
-      return ModelResult::data_error;
+    default: return ModelResult::data_error;
   }
   b.r1 = b.r2 = -b.x1 * ln / kPi;
   b.r0 = -b.x0 * ln / kPi;
@@ -344,7 +343,7 @@ ModelOutcome build_element_branches(const ElementInput& in, BranchSet& set) {
     case 13: outcome.result = synchronous_compensator(in, set); break;
     case 14: outcome.result = per_unit_element(in, set); break;
     case 63: set.val[2] = in.p[fault_point_row::kDuration]; break;  // the fault duration; no impedance, no EMF
-    default: break;                        // not modelled: the start values stay
+    default: break;                                                 // not modelled: the start values stay
   }
   if (outcome.result == ModelResult::ok && !set_is_finite(set)) outcome.result = ModelResult::data_error;
   return outcome;

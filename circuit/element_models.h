@@ -32,8 +32,8 @@ struct BranchSet {
 
 // One element as the models read it.
 struct ElementInput {
-  int kind = 0;            // KC >> 8
-  std::uint16_t ind = 0;   // parameter mask, low 16 bits
+  int kind = 0;                                    // KC >> 8
+  std::uint16_t ind = 0;                           // parameter mask, low 16 bits
   std::array<std::string, kParameterRows> text{};  // PRM0 ... PRME as stored
   std::array<double, kParameterRows> p{};          // the same read as numbers
   int terminals = 0;                               // 1, 2, 3 (anything else: none)
@@ -42,9 +42,9 @@ struct ElementInput {
 
 enum class ModelResult {
   ok,
-  data_error,              // "Ошибка  в исходных данных!"
-  unknown_scheme,          // kinds 4 and 5
-  unknown_auto_scheme,     // kind 6
+  data_error,           // "Ошибка  в исходных данных!"
+  unknown_scheme,       // kinds 4 and 5
+  unknown_auto_scheme,  // kind 6
 };
 
 struct ModelOutcome {

@@ -121,8 +121,8 @@ TEST(ElementModels, ReactorsAndSplitReactorTriangle) {
 }
 
 TEST(ElementModels, MotorHasNoZeroSequencePath) {
-  const auto in = element(11, 0x05FD, {{2, "1000"}, {3, "6"}, {4, "2"}, {5, "90"}, {6, "0.95"}, {7, "6"},
-                                       {8, "1.2"}, {10, "0.05"}});
+  const auto in = element(
+      11, 0x05FD, {{2, "1000"}, {3, "6"}, {4, "2"}, {5, "90"}, {6, "0.95"}, {7, "6"}, {8, "1.2"}, {10, "0.05"}});
   const BranchSet s = build(in);
   const BranchSlot& b = s.slots[0];
   EXPECT_EQ(s.val[1], 0.05);
@@ -139,18 +139,31 @@ TEST(ElementModels, MotorHasNoZeroSequencePath) {
 }
 
 TEST(ElementModels, SynchronousMachinesAndPerUnitElement) {
-  const BranchSlot m = build(element(12, 0x44FD, {{2, "1000"}, {3, "6"}, {4, "0.9"}, {5, "0.2"}, {6, "0.2"},
-                                                  {7, "95"}, {10, "0.1"}, {14, "0"}})).slots[0];
+  const BranchSlot m =
+      build(element(12, 0x44FD,
+                    {{2, "1000"}, {3, "6"}, {4, "0.9"}, {5, "0.2"}, {6, "0.2"}, {7, "95"}, {10, "0.1"}, {14, "0"}}))
+          .slots[0];
   EXPECT_NEAR(m.x1, 10 * 0.2 * 36 * 0.9 * 95 / 1000, 1e-9);
   EXPECT_NEAR(m.er, std::sqrt(0.81 + std::pow(std::sqrt(0.19) + 0.2, 2)) * 6 / std::sqrt(3.0), 1e-9);
   EXPECT_EQ(m.ei, 0.0);
 
-  const BranchSlot c = build(element(13, 0x046D, {{2, "1000"}, {3, "10"}, {5, "0.2"}, {6, "0.25"}, {10, "0.1"}})).slots[0];
+  const BranchSlot c =
+      build(element(13, 0x046D, {{2, "1000"}, {3, "10"}, {5, "0.2"}, {6, "0.25"}, {10, "0.1"}})).slots[0];
   EXPECT_NEAR(c.x1, 1000 * 0.2 * 100 / 1000, 1e-9);
   EXPECT_NEAR(std::hypot(c.er, c.ei), 1.2 * 10 / std::sqrt(3.0), 1e-9);
 
-  const BranchSlot u = build(element(14, 0x1FED, {{2, "100"}, {3, "10"}, {5, "0.01"}, {6, "0.1"}, {7, "0.01"},
-                                                  {8, "0.1"}, {9, "0.03"}, {10, "0.3"}, {11, "1.05"}, {12, "90"}})).slots[0];
+  const BranchSlot u = build(element(14, 0x1FED,
+                                     {{2, "100"},
+                                      {3, "10"},
+                                      {5, "0.01"},
+                                      {6, "0.1"},
+                                      {7, "0.01"},
+                                      {8, "0.1"},
+                                      {9, "0.03"},
+                                      {10, "0.3"},
+                                      {11, "1.05"},
+                                      {12, "90"}}))
+                           .slots[0];
   EXPECT_DOUBLE_EQ(u.x0, 0.3);
   EXPECT_NEAR(u.ei, 1.05 * 10 / std::sqrt(3.0), 1e-6);
 }
@@ -170,8 +183,8 @@ TEST(ElementModels, FaultPointAndUnmodelledKinds) {
 namespace {
 
 ElementInput transformer(const char* scheme, const char* uk = "10.5") {
-  return element(3, 0x61DF, {{2, "40"}, {3, "115"}, {4, "10.5"}, {6, uk}, {7, "170"}, {8, scheme},
-                             {13, "1"}, {14, "2"}}, 2);
+  return element(3, 0x61DF,
+                 {{2, "40"}, {3, "115"}, {4, "10.5"}, {6, uk}, {7, "170"}, {8, scheme}, {13, "1"}, {14, "2"}}, 2);
 }
 
 }  // namespace
@@ -207,9 +220,9 @@ TEST(TransformerModels, TwoWindingSchemes) {
     bool begin_grounded, end_grounded;
     int k;
   };
-  for (const Row& row : {Row{"D/D", true, true, 0}, Row{"D/Y", true, true, -1}, Row{"Y/D", true, true, 1},
-                         Row{"Y/Y", true, true, 0}, Row{"Y/Y0", true, false, 0}, Row{"Y0/Y", false, true, 0},
-                         Row{"Y0/Y0", false, false, 0}}) {
+  for (const Row& row :
+       {Row{"D/D", true, true, 0}, Row{"D/Y", true, true, -1}, Row{"Y/D", true, true, 1}, Row{"Y/Y", true, true, 0},
+        Row{"Y/Y0", true, false, 0}, Row{"Y0/Y", false, true, 0}, Row{"Y0/Y0", false, false, 0}}) {
     SCOPED_TRACE(row.scheme);
     const BranchSlot b = build(transformer(row.scheme)).slots[0];
     EXPECT_EQ(b.nb0, row.begin_grounded ? 0 : 11);
@@ -227,8 +240,18 @@ TEST(TransformerModels, TwoWindingSchemes) {
 // R0 and X0 in milliohm (rows 9 and 10) replace Z = Z1 in the zero sequence; 0 and 0 leave the
 // default Z0 = Z1. The neutral impedance counts three times on top in both cases.
 TEST(TransformerModels, TwoWindingZeroSequenceFromItsRows) {
-  ElementInput in = element(3, 0x67DF, {{2, "40"}, {3, "115"}, {4, "10.5"}, {6, "10.5"}, {7, "170"}, {8, "Y0/Y0"},
-                                        {9, "2500"}, {10, "350000"}, {13, "1"}, {14, "2"}}, 2);
+  ElementInput in = element(3, 0x67DF,
+                            {{2, "40"},
+                             {3, "115"},
+                             {4, "10.5"},
+                             {6, "10.5"},
+                             {7, "170"},
+                             {8, "Y0/Y0"},
+                             {9, "2500"},
+                             {10, "350000"},
+                             {13, "1"},
+                             {14, "2"}},
+                            2);
   const BranchSlot given = build(in).slots[0];
   EXPECT_NEAR(given.r0, 2.5 + 3, 1e-12);
   EXPECT_NEAR(given.x0, 350 + 6, 1e-12);
@@ -240,8 +263,8 @@ TEST(TransformerModels, TwoWindingZeroSequenceFromItsRows) {
 }
 
 TEST(TransformerModels, SplitWinding) {
-  const auto in = element(4, 0x7BF, {{2, "25"}, {3, "115"}, {4, "10.5"}, {5, "6.3"}, {7, "10.5"}, {9, "120"},
-                                     {10, "Y0/D/D"}}, 3);
+  const auto in = element(4, 0x7BF,
+                          {{2, "25"}, {3, "115"}, {4, "10.5"}, {5, "6.3"}, {7, "10.5"}, {9, "120"}, {10, "Y0/D/D"}}, 3);
   const BranchSet s = build(in);
   EXPECT_EQ(s.count, 6);
   const double xa = 1.3125 * 0.01 * 115 * 115 / 25;
@@ -279,7 +302,7 @@ TEST(TransformerModels, SplitWinding) {
 }
 
 TEST(TransformerModels, ThreeWindingAndAutotransformer) {
-  const std::map<int, std::string> rows = {{2, "40"}, {3, "115"}, {4, "38.5"}, {5, "11"}, {7, "10.5"},
+  const std::map<int, std::string> rows = {{2, "40"}, {3, "115"}, {4, "38.5"}, {5, "11"},      {7, "10.5"},
                                            {8, "17"}, {9, "6.5"}, {10, "200"}, {11, "Y0/Y0/D"}};
   const BranchSet s = build(element(5, 0xFBF, rows, 3));
   // b = 0.005 (10.5 + 6.5 - 17) = 0: the star point lies on terminal 2, Z01 = Za, Z12 = Zc and

@@ -94,9 +94,7 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
       block.flag = chain_flag::kBatchEntry;
       chain::chain_name_successor(block, Module::params, true);
       break;
-    case BuilderOutcome::editor:
-      chain::chain_name_successor(block, Module::editor, true);
-      break;
+    case BuilderOutcome::editor: chain::chain_name_successor(block, Module::editor, true); break;
     case BuilderOutcome::editor_error:
       block.flag = chain_flag::kBackToEditor;
       chain::chain_name_successor(block, Module::editor, true);

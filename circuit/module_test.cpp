@@ -71,7 +71,8 @@ TEST(Modules, MainRoadFromTablesToNodeVoltages) {
   EXPECT_EQ(in.block().flag, chain_flag::kToFaultCalc);
   EXPECT_EQ(path_of(in.block()), "netshort.005");
 
-  const auto branches = records(in.file("netshort.db2"), "netshort.in2", {"REC0", "KC", "NB1", "NE1", "NB0", "NE0", "VAL7"});
+  const auto branches = records(in.file("netshort.db2"), "netshort.in2",
+                                {"REC0", "KC", "NB1", "NE1", "NB0", "NE0", "VAL7"});
   ASSERT_EQ(branches.size(), 4u);
   EXPECT_EQ(branches.back().n.at("KC"), 0x3F00);
   EXPECT_EQ(branches.back().n.at("NE1"), 3);
@@ -99,8 +100,8 @@ TEST(Modules, MainRoadFromTablesToNodeVoltages) {
       " x0,Ом/км 1.2     \r\n"
       " Nцепей   2       \r\n");
   ASSERT_EQ(protocol.substr(0, expected.size()), expected);
-  EXPECT_TRUE(protocol.ends_with(cp866::from_utf8(
-      "\r\nТочка КЗ  Вид КЗ  Элемент       Ток, кА/град.   Напр-е, кВ/град.\r\n\r\n")));
+  EXPECT_TRUE(protocol.ends_with(
+      cp866::from_utf8("\r\nТочка КЗ  Вид КЗ  Элемент       Ток, кА/град.   Напр-е, кВ/град.\r\n\r\n")));
 
   ASSERT_EQ(in.run("netshort.005"), 0) << in.errors();
   EXPECT_EQ(in.messages().find("message"), std::string::npos) << in.messages();
@@ -114,7 +115,8 @@ TEST(Modules, MainRoadFromTablesToNodeVoltages) {
       EXPECT_EQ(r.text.substr(0, r.text.find(' ')), keys[g]);
       EXPECT_EQ(r.n.at("NODE"), i);
     }
-  const auto marker = records(in.file("netshort.db2"), "netshort.in2", {"R1", "X1", "R2", "X2", "R0", "X0", "ER", "EI"}).back();
+  const auto marker =
+      records(in.file("netshort.db2"), "netshort.in2", {"R1", "X1", "R2", "X2", "R0", "X0", "ER", "EI"}).back();
   const double upre = std::hypot(marker.n.at("ER"), marker.n.at("EI"));
   const double z1 = std::hypot(marker.n.at("R1"), marker.n.at("X1"));
   // Source 0.4704 + j6.623 and two lines of 0.6 + j2 each.
@@ -137,7 +139,8 @@ TEST(Modules, BuilderFailurePathsAndTheirSuccessors) {
     std::size_t branches;
   };
   const Case cases[] = {
-      {"empty scheme", [](MemoryBuilderTables&) {}, 0x80, "netshort.002", "На схеме нет или неправильно задана точка КЗ!", 0},
+      {"empty scheme", [](MemoryBuilderTables&) {}, 0x80, "netshort.002",
+       "На схеме нет или неправильно задана точка КЗ!", 0},
       {"lacking parameters",
        [](MemoryBuilderTables& t) {
          t = source_and_lines(160);
@@ -159,8 +162,18 @@ TEST(Modules, BuilderFailurePathsAndTheirSuccessors) {
       {"unknown winding scheme",
        [](MemoryBuilderTables& t) {
          t = source_and_lines(160);
-         t.add(6, 200, 100, 1, {{0, "AT"}, {1, "АТДЦТН"}, {2, "63"}, {3, "230"}, {4, "121"}, {5, "11"}, {7, "11"},
-                                {8, "35"}, {9, "22"}, {10, "200"}, {11, "Y0/D/D"}});
+         t.add(6, 200, 100, 1,
+               {{0, "AT"},
+                {1, "АТДЦТН"},
+                {2, "63"},
+                {3, "230"},
+                {4, "121"},
+                {5, "11"},
+                {7, "11"},
+                {8, "35"},
+                {9, "22"},
+                {10, "200"},
+                {11, "Y0/D/D"}});
        },
        0x80, "netshort.002", "Неизвестная схема соединения обмоток автотр-ра!", 4},
   };
@@ -276,8 +289,8 @@ TEST(Modules, BuilderTableFailuresEndThroughTheErrorScreen) {
     const char* file;
   };
   const Case cases[] = {
-      {"damaged element table",
-       [](Installation& in) { std::filesystem::resize_file(in.file("netshort.db0"), 100); }, "open", "netshort.db0"},
+      {"damaged element table", [](Installation& in) { std::filesystem::resize_file(in.file("netshort.db0"), 100); },
+       "open", "netshort.db0"},
       {"missing branch table", [](Installation& in) { std::filesystem::remove(in.file("netshort.db2")); }, "open",
        "netshort.db2"},
       // A table with nothing deleted is not packed: a deleted record makes the pack write.
@@ -348,7 +361,8 @@ TEST(Modules, AProtocolWriteThatFailsIsTold) {
     SCOPED_TRACE("ENOSPC at protocol write " + std::to_string(k));
     Installation again;
     again.write_scheme(source_and_lines(160));
-    again.strace = {"-P", again.file("netshort.prt").string(), "-e", "inject=write:error=ENOSPC:when=" + std::to_string(k)};
+    again.strace = {"-P", again.file("netshort.prt").string(), "-e",
+                    "inject=write:error=ENOSPC:when=" + std::to_string(k)};
     ASSERT_EQ(again.run("netshort.004"), 0) << again.errors();
     EXPECT_EQ(again.block().flag, chain_flag::kToFaultCalc);
     EXPECT_TRUE(said(again, "Не удалось записать протокол netshort.prt!")) << again.messages();
@@ -365,14 +379,19 @@ TEST(Modules, FaultCalculationFailurePaths) {
     const char* successor;  // a failed calculation goes back to the scheme editor
   };
   const Case cases[] = {
-      {"marker connected to nothing", [](MemoryBuilderTables& t) { t = source_and_lines(300); },
-       "Точка КЗ задана не верно!", {}, "netshort.002"},
+      {"marker connected to nothing",
+       [](MemoryBuilderTables& t) { t = source_and_lines(300); },
+       "Точка КЗ задана не верно!",
+       {},
+       "netshort.002"},
       {"64 nodes",
        [](MemoryBuilderTables& t) {
          t = source_and_lines(160);
          for (int j = 2; j < 63; ++j) t.add(2, 100, 120 + 20 * j, 1, kLine);
        },
-       " Недостаточно памяти!", {}, "netshort.002"},
+       " Недостаточно памяти!",
+       {},
+       "netshort.002"},
       {"fault on an island without a source",
        [](MemoryBuilderTables& t) {
          t = source_and_lines(300);
@@ -381,7 +400,9 @@ TEST(Modules, FaultCalculationFailurePaths) {
          t.elements[3].xul = 300;
          t.elements[3].yul = 130;
        },
-       "Ошибка в исходных данных!", {"1M0"}, "netshort.006"},
+       "Ошибка в исходных данных!",
+       {"1M0"},
+       "netshort.006"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -439,8 +460,19 @@ TEST(Modules, PhysicsOfTheFaultPointValues) {
     Installation in;
     MemoryBuilderTables t;
     t.add(1, 100, 100, 1, kSource);
-    t.add(3, 100, 120, 1, {{0, "T1"}, {1, "ТДН"}, {2, "40"}, {3, "115"}, {4, "10.5"}, {6, "10.5"}, {7, "170"},
-                           {8, "Y0/D"}, {9, "0"}, {10, "0"}, {13, "0"}, {14, "0"}});
+    t.add(3, 100, 120, 1,
+          {{0, "T1"},
+           {1, "ТДН"},
+           {2, "40"},
+           {3, "115"},
+           {4, "10.5"},
+           {6, "10.5"},
+           {7, "170"},
+           {8, "Y0/D"},
+           {9, "0"},
+           {10, "0"},
+           {13, "0"},
+           {14, "0"}});
     t.add(63, 100, 130, 0, kMarker);
     t.add(2, 100, 140, 1, kLine);
     in.write_scheme(t);
@@ -452,7 +484,8 @@ TEST(Modules, PhysicsOfTheFaultPointValues) {
     const double k = std::sqrt(ln * ln + 1);
     const double xs = 115 / (std::sqrt(3.0) * k * 10), rs = -xs * ln;
     const double rt = 0.001 * 170 * 10.5 * 10.5 / 1600, zt = 0.01 * 10.5 * 10.5 * 10.5 / 40;
-    const double i3 = 10.5 / (std::sqrt(3.0) * std::hypot(rs / (kt * kt) + rt, xs / (kt * kt) + std::sqrt(zt * zt - rt * rt)));
+    const double i3 = 10.5 /
+                      (std::sqrt(3.0) * std::hypot(rs / (kt * kt) + rt, xs / (kt * kt) + std::sqrt(zt * zt - rt * rt)));
     near4(std::hypot(f.at("ER"), f.at("EI")) / std::hypot(f.at("R1"), f.at("X1")), i3);
   }
 }
@@ -472,7 +505,8 @@ TEST(Modules, ProtocolOf1000BytesPrintsOnlyElementsEnteredAgain) {
     if (size < 1000) {
       EXPECT_EQ(added.find(heading), 0u);
     } else {
-      EXPECT_EQ(added, cp866::from_utf8("\r\nТочка КЗ  Вид КЗ  Элемент       Ток, кА/град.   Напр-е, кВ/град.\r\n\r\n"));
+      EXPECT_EQ(added,
+                cp866::from_utf8("\r\nТочка КЗ  Вид КЗ  Элемент       Ток, кА/град.   Напр-е, кВ/град.\r\n\r\n"));
     }
   }
 }

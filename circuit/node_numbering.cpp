@@ -21,9 +21,8 @@ void BuilderGrid::add_wire_end(std::int16_t x, std::int16_t y) {
 
 std::int16_t BuilderGrid::rows() const { return static_cast<std::int16_t>((max_y - min_y) / 10 + 3); }
 
-bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y,
-                  std::span<const WireRecord> wires, std::span<std::int32_t> begin,
-                  std::span<std::int32_t> end) {
+bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y, std::span<const WireRecord> wires,
+                  std::span<std::int32_t> begin, std::span<std::int32_t> end) {
   // The cells are joined wire by wire: wire j gives the class of its end cell the label of the
   // class of its begin cell (every cell of the scheme carries its class's label). A deleted wire
   // joins nothing. The classes are kept in a union-find over the distinct cell values, which
@@ -32,10 +31,10 @@ bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y,
   const std::size_t w = wires.size();
   // Slots: 2k and 2k+1 the ends of wire k, then 2w + 2j and 2w + 2j + 1 those of branch j.
   std::vector<std::pair<std::int32_t, std::uint32_t>> cells;  // value, slot
-  std::vector<std::uint32_t> id;      // of each slot: the number of its distinct value
-  std::vector<std::uint32_t> parent;  // union-find over the values
-  std::vector<std::int32_t> label;    // of each class, at its root
-  std::vector<std::int32_t> number;   // node number of each class, 0 before it is numbered
+  std::vector<std::uint32_t> id;                              // of each slot: the number of its distinct value
+  std::vector<std::uint32_t> parent;                          // union-find over the values
+  std::vector<std::int32_t> label;                            // of each class, at its root
+  std::vector<std::int32_t> number;                           // node number of each class, 0 before it is numbered
   try {
     cells.reserve(2 * w + 2 * m);
     for (std::size_t k = 0; k < w; ++k) {

@@ -28,6 +28,5 @@ struct BuilderGrid {
 
 // Joins the cells of begin and end through the wires and numbers them; false when the working
 // arrays cannot be had (the caller then shows "Out of memory!").
-bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y,
-                  std::span<const WireRecord> wires, std::span<std::int32_t> begin,
-                  std::span<std::int32_t> end);
+bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y, std::span<const WireRecord> wires,
+                  std::span<std::int32_t> begin, std::span<std::int32_t> end);

@@ -19,9 +19,7 @@ Ends numbered(Ends ends, const std::vector<WireRecord>& wires, std::int16_t rows
   return ends;
 }
 
-std::int32_t cell(std::int16_t x, std::int16_t y, std::int16_t rows = 30) {
-  return sch_grid_index(x, y, rows, 0, 0);
-}
+std::int32_t cell(std::int16_t x, std::int16_t y, std::int16_t rows = 30) { return sch_grid_index(x, y, rows, 0, 0); }
 
 }  // namespace
 
@@ -59,8 +57,7 @@ TEST(NodeNumbering, GridCoversWireEndsBeyondTheElements) {
   EXPECT_EQ(grid.rows(), (180 + 40) / 10 + 3);
   // Two wire ends far below the elements keep cells of their own on the widened grid.
   const std::int16_t r = grid.rows();
-  EXPECT_NE(sch_grid_index(110, 200, r, grid.min_x, grid.min_y),
-            sch_grid_index(120, 0, r, grid.min_x, grid.min_y));
+  EXPECT_NE(sch_grid_index(110, 200, r, grid.min_x, grid.min_y), sch_grid_index(120, 0, r, grid.min_x, grid.min_y));
 }
 
 namespace {

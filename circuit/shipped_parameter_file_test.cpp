@@ -44,7 +44,8 @@ TEST(ShippedParameterFile, EverySectionFitsTheFormAndTheProtocol) {
     SCOPED_TRACE(kind);
     const auto section = file.find_section(kind, kBuilderRowsMax);
     ASSERT_TRUE(section);
-    for (int m = 0; m < kParameterMaskCount; ++m) EXPECT_EQ(section->block.masks[static_cast<std::size_t>(m)], section->block.masks[1]);
+    for (int m = 0; m < kParameterMaskCount; ++m)
+      EXPECT_EQ(section->block.masks[static_cast<std::size_t>(m)], section->block.masks[1]);
     EXPECT_EQ(section->block.masks[1] & 0x8001, 1);  // the name is always entered
     EXPECT_LE(section->rows.size(), 15u);
     for (std::size_t r = 0; r < section->rows.size(); ++r) {
@@ -74,8 +75,9 @@ TEST(ShippedParameterFile, ModelsAreReachableAtTheLimits) {
       ElementInput in;
       in.kind = kind;
       in.ind = section->block.masks[1];
-      in.terminals = kind == 4 || kind == 5 || kind == 6 || kind == 9 ? 3
-                     : kind == 2 || kind == 3 || kind == 8 || kind == 10 ? 2 : 1;
+      in.terminals = kind == 4 || kind == 5 || kind == 6 || kind == 9    ? 3
+                     : kind == 2 || kind == 3 || kind == 8 || kind == 10 ? 2
+                                                                         : 1;
       in.cell = {1, 2, 3};
       for (std::size_t r = 1; r < section->rows.size(); ++r) {
         const ParameterRow& row = section->rows[r];

@@ -28,9 +28,7 @@ void raise_longest(const BuilderRows& rows, std::size_t& longest) {
   for (const CaptionEntry& e : rows.entries) longest = std::max(longest, e.caption.size());
 }
 
-bool parameters_complete(std::uint32_t ind, std::uint16_t required_mask) {
-  return (ind & 0x7FFF) == required_mask;
-}
+bool parameters_complete(std::uint32_t ind, std::uint16_t required_mask) { return (ind & 0x7FFF) == required_mask; }
 
 std::string printed_caption(std::string_view caption, std::string_view format, std::size_t longest,
                             std::string_view value) {
@@ -58,9 +56,8 @@ std::string line_end(const char* buffer, int n, std::size_t size) {
 
 }  // namespace
 
-std::string SourceDataSection::element_lines(const BuilderRows& rows, std::size_t longest,
-                                             std::uint16_t ind, const ElementInput& in,
-                                             const BranchSlot& slot0) {
+std::string SourceDataSection::element_lines(const BuilderRows& rows, std::size_t longest, std::uint16_t ind,
+                                             const ElementInput& in, const BranchSlot& slot0) {
   std::string out;
   if (heading_pending_) {
     out += "  Исходные данные         E,кВ  R1/R2/R0,Ом  X1/X2/X0,Ом"_cp.view();
@@ -72,20 +69,22 @@ std::string SourceDataSection::element_lines(const BuilderRows& rows, std::size_
   for (int r = 0; r < kParameterRows && j < rows.entries.size(); ++r) {
     if ((ind >> r & 1U) == 0) continue;
     const CaptionEntry& entry = rows.entries[j];
-    const std::string text =
-        printed_caption(entry.caption, entry.format, longest, in.text[static_cast<std::size_t>(r)]);
+    const std::string text = printed_caption(entry.caption, entry.format, longest,
+                                             in.text[static_cast<std::size_t>(r)]);
     if (j == 0) {
       const double emf = std::sqrt(slot0.er * slot0.er + slot0.ei * slot0.ei);
-      const int n = std::snprintf(buffer, sizeof buffer, "*%s%12.3g%13.3g%13.3g", text.c_str(), emf,
-                                  slot0.r1, slot0.x1);
+      const int n = std::snprintf(buffer, sizeof buffer, "*%s%12.3g%13.3g%13.3g", text.c_str(), emf, slot0.r1,
+                                  slot0.x1);
       out += line_end(buffer, n, sizeof buffer);
     } else if (j == 1) {
       const int n = std::snprintf(buffer, sizeof buffer, " %s%25.3g%13.3g", text.c_str(), slot0.r2, slot0.x2);
       out += line_end(buffer, n, sizeof buffer);
     } else if (j == 2) {
       // The motor's model leaves it out of the zero-sequence network: its R0 and X0 are stand-ins.
-      const int n = in.kind != kMotor ? std::snprintf(buffer, sizeof buffer, " %s%25.3g%13.3g", text.c_str(), slot0.r0, slot0.x0)
-                              : std::snprintf(buffer, sizeof buffer, " %s%25s%13s", text.c_str(), kNone.c_str(), kNone.c_str());
+      const int n = in.kind != kMotor
+                        ? std::snprintf(buffer, sizeof buffer, " %s%25.3g%13.3g", text.c_str(), slot0.r0, slot0.x0)
+                        : std::snprintf(buffer, sizeof buffer, " %s%25s%13s", text.c_str(), kNone.c_str(),
+                                        kNone.c_str());
       out += line_end(buffer, n, sizeof buffer);
     } else {
       out += " " + text + "\r\n";

@@ -17,7 +17,7 @@ struct CaptionEntry {
 };
 
 struct BuilderRows {
-  std::uint16_t required_mask = 0;  // mask 1 of the kind's section
+  std::uint16_t required_mask = 0;    // mask 1 of the kind's section
   std::vector<CaptionEntry> entries;  // the rows of mask 1, in file order
 };
 
@@ -35,8 +35,8 @@ bool parameters_complete(std::uint32_t ind, std::uint16_t required_mask);
 class SourceDataSection {
  public:
   // The lines of one element, with CR LF line ends: the heading first when it is still due.
-  std::string element_lines(const BuilderRows& rows, std::size_t longest, std::uint16_t ind,
-                            const ElementInput& in, const BranchSlot& slot0);
+  std::string element_lines(const BuilderRows& rows, std::size_t longest, std::uint16_t ind, const ElementInput& in,
+                            const BranchSlot& slot0);
   static std::string results_heading();
 
  private:

@@ -9,7 +9,9 @@ TEST(SourceData, ValueTakesTheLastColumnsOfTheLongestCaption) {
   const std::string text = printed_caption(caption, "%8.3f", 32, "115     ");
   EXPECT_EQ(text, std::string(24, '.') + "115     ");
   // A shorter caption is padded to L first; a short value is padded with blanks.
-  EXPECT_EQ(printed_caption("ab", "%3s", 6, "x"), "ab " "x  ");
+  EXPECT_EQ(printed_caption("ab", "%3s", 6, "x"),
+            "ab "
+            "x  ");
 }
 
 TEST(SourceData, ElementLinesAndHeadings) {

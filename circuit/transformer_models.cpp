@@ -6,20 +6,20 @@
 namespace {
 
 // The parameter rows each model reads, per kind, with the captions of the shipped netshort.tbl.
-namespace transformer2_row {  // kind 3
-inline constexpr std::size_t kPower = 2;       // Sном,МВА
-inline constexpr std::size_t kVoltage1 = 3;    // U1,кВ
-inline constexpr std::size_t kVoltage2 = 4;    // U2,кВ
-inline constexpr std::size_t kUk = 6;          // uк,%
-inline constexpr std::size_t kLosses = 7;      // Pк,кВт
-inline constexpr std::size_t kScheme = 8;      // Схема
-inline constexpr std::size_t kR0 = 9;          // R0,мОм
-inline constexpr std::size_t kX0 = 10;         // X0,мОм
-inline constexpr std::size_t kNeutralR = 13;   // Rн,Ом
-inline constexpr std::size_t kNeutralX = 14;   // Xн,Ом
+namespace transformer2_row {                  // kind 3
+inline constexpr std::size_t kPower = 2;      // Sном,МВА
+inline constexpr std::size_t kVoltage1 = 3;   // U1,кВ
+inline constexpr std::size_t kVoltage2 = 4;   // U2,кВ
+inline constexpr std::size_t kUk = 6;         // uк,%
+inline constexpr std::size_t kLosses = 7;     // Pк,кВт
+inline constexpr std::size_t kScheme = 8;     // Схема
+inline constexpr std::size_t kR0 = 9;         // R0,мОм
+inline constexpr std::size_t kX0 = 10;        // X0,мОм
+inline constexpr std::size_t kNeutralR = 13;  // Rн,Ом
+inline constexpr std::size_t kNeutralX = 14;  // Xн,Ом
 }  // namespace transformer2_row
 
-namespace split_transformer_row {  // kind 4
+namespace split_transformer_row {              // kind 4
 inline constexpr std::size_t kPower = 2;       // Sном,МВА
 inline constexpr std::size_t kVoltageHv = 3;   // Uв,кВ
 inline constexpr std::size_t kVoltageLv1 = 4;  // Uн1,кВ
@@ -30,7 +30,7 @@ inline constexpr std::size_t kLosses = 9;      // Pк,кВт
 inline constexpr std::size_t kScheme = 10;     // Схема
 }  // namespace split_transformer_row
 
-namespace transformer3_row {  // kinds 5 and 6
+namespace transformer3_row {                  // kinds 5 and 6
 inline constexpr std::size_t kPower = 2;      // Sном,МВА
 inline constexpr std::size_t kVoltageHv = 3;  // Uв,кВ
 inline constexpr std::size_t kVoltageMv = 4;  // Uс,кВ

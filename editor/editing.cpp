@@ -125,13 +125,16 @@ int place_element(EditorTables& tables, double x, double y, std::int16_t kc, std
 
 int add_wire(EditorTables& tables, double x0, double y0, double x1, double y1) {
   const bool refused = find_wire(tables, [&](std::int32_t, const WireRecord& w) {
-    // Only wires on the same line as the new one pass this.
-    if (!((w.xb == x0 || w.yb == y0) && (w.xb == x1 || w.yb == y1) && (w.xe == x0 || w.ye == y0) &&
-          (w.xe == x1 || w.ye == y1)))
-      return false;
-    if (x1 == x0 && w.xe == w.xb && ((w.ye - y0) * (w.yb - y0) < 0 || (w.ye - y1) * (w.yb - y1) < 0)) return true;
-    return y1 == y0 && w.ye == w.yb && ((w.xe - x0) * (w.xb - x0) < 0 || (w.xe - x1) * (w.xb - x1) < 0);
-  }) != 0;
+                         // Only wires on the same line as the new one pass this.
+                         if (!((w.xb == x0 || w.yb == y0) && (w.xb == x1 || w.yb == y1) && (w.xe == x0 || w.ye == y0) &&
+                               (w.xe == x1 || w.ye == y1)))
+                           return false;
+                         if (x1 == x0 && w.xe == w.xb &&
+                             ((w.ye - y0) * (w.yb - y0) < 0 || (w.ye - y1) * (w.yb - y1) < 0))
+                           return true;
+                         return y1 == y0 && w.ye == w.yb &&
+                                ((w.xe - x0) * (w.xb - x0) < 0 || (w.xe - x1) * (w.xb - x1) < 0);
+                       }) != 0;
   if (refused) return -1;
   const ChainBlock& b = sch_block();
   tables.append_wire({b.originX + x0, b.originY + y0, b.originX + x1, b.originY + y1});

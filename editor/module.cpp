@@ -140,12 +140,8 @@ bool SchemeEditor::panel_click(int row, bool left, bool both) {
       sch_pan_step(row == PanelRow::kPanX ? b_.originX : b_.originY, b_.zoom, left, right);
       sch_redraw(grid_);
       return true;
-    case PanelRow::kOrientation:
-      sch_turn_orientation(b_, left, right);
-      return true;
-    case PanelRow::kParameters:
-      leave(Module::params, sch_choose_parameter_entry(b_, left));
-      return false;
+    case PanelRow::kOrientation: sch_turn_orientation(b_, left, right); return true;
+    case PanelRow::kParameters: leave(Module::params, sch_choose_parameter_entry(b_, left)); return false;
     case PanelRow::kCalculation:
       b_.panelStates[PanelRow::kCalculation] = kPanelLeftChoice;
       leave(Module::circuit);
@@ -167,8 +163,7 @@ bool SchemeEditor::panel_click(int row, bool left, bool both) {
       }
       if (answered_yes("Вы согласны потерять текущу` задачу? (Y/N)"_cp)) new_task();
       return true;
-    default:
-      return true;
+    default: return true;
   }
 }
 

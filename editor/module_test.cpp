@@ -11,8 +11,8 @@
 namespace {
 
 using editor_test::at;
-using editor_test::Element;
 using editor_test::EditorRun;
+using editor_test::Element;
 using editor_test::palette;
 using editor_test::panel;
 using editor_test::Wire;
@@ -34,20 +34,20 @@ std::string trimmed(const std::string& s) {
 
 TEST(SchemeEditor, DrawsElementsWiresAndTheFaultMarker) {
   EditorRun run;
-  ASSERT_EQ(run.run(kDismissName +
-                    click(palette(0)) + click(at(110, 110)) +         // a power system, box (100, 100)
-                    click(palette(8)) + click(at(170, 110)) +         // a reactor, box (160, 100)
-                    click(palette(10)) + click(at(170, 110)) +        // a motor replaces it
-                    click(palette(14), "right") +                     // 63 -> 61: the wire tool
-                    click(at(110, 130)) + click(at(110, 200)) +       // a wire down from the source
-                    click(at(110, 150)) + click(at(110, 180)) +       // refused: its begin lies inside
-                    click(at(60, 200)) + click(at(200, 200)) +        // a cross wire
+  ASSERT_EQ(run.run(kDismissName + click(palette(0)) + click(at(110, 110)) +     // a power system, box (100, 100)
+                    click(palette(8)) + click(at(170, 110)) +                    // a reactor, box (160, 100)
+                    click(palette(10)) + click(at(170, 110)) +                   // a motor replaces it
+                    click(palette(14), "right") +                                // 63 -> 61: the wire tool
+                    click(at(110, 130)) + click(at(110, 200)) +                  // a wire down from the source
+                    click(at(110, 150)) + click(at(110, 180)) +                  // refused: its begin lies inside
+                    click(at(60, 200)) + click(at(200, 200)) +                   // a cross wire
                     click(palette(14), "right") + click(palette(14), "right") +  // 62, 63
-                    click(at(110, 160)) +                             // the marker on the wire's middle
+                    click(at(110, 160)) +                                        // the marker on the wire's middle
                     "shot drawn.png\n" + kEnd),
             0)
       << run.errors();
-  EXPECT_EQ(run.elements(), (std::vector<Element>{{100, 100, 0x0100, 1}, {160, 100, 0x0B00, 1}, {100, 150, 0x3F00, 0}}));
+  EXPECT_EQ(run.elements(),
+            (std::vector<Element>{{100, 100, 0x0100, 1}, {160, 100, 0x0B00, 1}, {100, 150, 0x3F00, 0}}));
   EXPECT_EQ(run.wires(), (std::vector<Wire>{{110, 130, 110, 160}, {60, 200, 200, 200}, {110, 160, 110, 200}}));
   // The replaced record's parameters are cleared again.
   for (const char* f : {"PRM0", "PRM9", "PRMA", "PRME", "IND"}) EXPECT_EQ(trimmed(run.element_field(2, f)), "0") << f;
@@ -180,8 +180,11 @@ TEST(SchemeEditor, DerivedTablesAreMadeAgainAndAUserTableIsNamed) {
   const struct {
     const char* file;
     bool damaged;
-  } derived[] = {{"netshort.db2", false}, {"netshort.db2", true}, {"netshort.in2", false},
-                 {"netshort.in2", true},  {"netshort.db3", true}};
+  } derived[] = {{"netshort.db2", false},
+                 {"netshort.db2", true},
+                 {"netshort.in2", false},
+                 {"netshort.in2", true},
+                 {"netshort.db3", true}};
   for (const auto& c : derived) {
     SCOPED_TRACE(std::string(c.file) + (c.damaged ? " damaged" : " missing"));
     EditorRun run;
@@ -270,14 +273,13 @@ TEST(SchemeEditor, RightClicksDeleteAndTheNodeToolSplits) {
   run.write_scheme({{100, 100, 0x0800, 1}, {200, 100, 0x0B00, 2}},
                    {{0, 50, 40, 50}, {100, 150, 100, 190}, {150, 30, 150, 70}, {130, 50, 170, 50}});
   run.block().toolCodes[14] = 62;
-  ASSERT_EQ(run.run(kDismissName +
-                    click(palette(7)) + click(at(112, 108), "right") +    // the reactor goes
-                    click(at(210, 110)) +                                 // a reactor over the motor
-                    click(palette(14)) +                                  // the node tool
-                    click(at(20, 50), "right") +                          // the first wire goes
-                    click(at(0, 50), "right") +                           // nothing at its end
-                    click(at(100, 170)) +                                 // split
-                    click(at(150, 50)) +                                  // two crossing wires split
+  ASSERT_EQ(run.run(kDismissName + click(palette(7)) + click(at(112, 108), "right") +  // the reactor goes
+                    click(at(210, 110)) +                                              // a reactor over the motor
+                    click(palette(14)) +                                               // the node tool
+                    click(at(20, 50), "right") +                                       // the first wire goes
+                    click(at(0, 50), "right") +                                        // nothing at its end
+                    click(at(100, 170)) +                                              // split
+                    click(at(150, 50)) +                                               // two crossing wires split
                     "shot split.png\n" + kEnd),
             0)
       << run.errors();
@@ -296,13 +298,13 @@ TEST(SchemeEditor, RubberBandByKeysCancelAndNothing) {
   EditorRun run;
   run.block().toolCodes[14] = 61;
   run.block().toolIndex = 14;
-  ASSERT_EQ(run.run(kDismissName +
-                    click(at(50, 50)) + "key Alt+Down\nkey Alt+Down\nkey Alt+Down\nkey Alt+Down\nkey Alt+Down\n"
-                    "key Alt+Right\nkey Enter\n" +                          // down 100 pixels: 50 units
-                    click(at(150, 50)) + "move " + at(150, 100) + "\nshot band.png\n" +
-                    click(at(150, 100), "right") +                         // cancelled
-                    click(at(200, 50)) + click(at(202, 51)) +              // ends where it began
-                    click(at(200, 50)) + click(at(260, 53)) +              // to the right
+  ASSERT_EQ(run.run(kDismissName + click(at(50, 50)) +
+                    "key Alt+Down\nkey Alt+Down\nkey Alt+Down\nkey Alt+Down\nkey Alt+Down\n"
+                    "key Alt+Right\nkey Enter\n" +  // down 100 pixels: 50 units
+                    click(at(150, 50)) +
+                    "move " + at(150, 100) + "\nshot band.png\n" + click(at(150, 100), "right") +  // cancelled
+                    click(at(200, 50)) + click(at(202, 51)) +  // ends where it began
+                    click(at(200, 50)) + click(at(260, 53)) +  // to the right
                     "shot wires.png\n" + kEnd),
             0)
       << run.errors();
@@ -316,7 +318,8 @@ TEST(SchemeEditor, ScreenRegionsOnTheEgaScreen) {
   ChainBlock& b = run.block();
   b.videoMode = 16;
   b.viewHeight = 320;
-  ASSERT_EQ(run.run(kDismissName + click("600 100") + click("597 100") + click("300 330") + "shot ega.png\n" + click("618 310"),
+  ASSERT_EQ(run.run(kDismissName + click("600 100") + click("597 100") + click("300 330") + "shot ega.png\n" +
+                        click("618 310"),
                     {"NETSHORT_ADAPTER=ega"}),
             0)
       << run.errors();
@@ -332,8 +335,8 @@ TEST(SchemeEditor, PaletteCyclesCodes) {
   EditorRun run;
   ChainBlock& b = run.block();
   b.toolCodes[13] = 17;
-  ASSERT_EQ(run.run(kDismissName + click(palette(14), "right") + click(palette(14), "right") + click(palette(13), "right") +
-                    click(palette(2), "right") + click(palette(2)) + kEnd),
+  ASSERT_EQ(run.run(kDismissName + click(palette(14), "right") + click(palette(14), "right") +
+                    click(palette(13), "right") + click(palette(2), "right") + click(palette(2)) + kEnd),
             0)
       << run.errors();
   EXPECT_EQ(b.toolCodes[14], -62);
@@ -420,8 +423,7 @@ TEST(SchemeEditor, WorksOnTheLaunchersBlockInPlace) {
   // A press that comes with the movement that last changed the rubber band.
   run.block().toolCodes[14] = 61;
   run.block().toolIndex = 14;
-  ASSERT_EQ(run.run_in_machine(kDismissName + click(at(50, 50)) + "click " + at(50, 120) + " left\n" +
-                               click(panel(6))),
+  ASSERT_EQ(run.run_in_machine(kDismissName + click(at(50, 50)) + "click " + at(50, 120) + " left\n" + click(panel(6))),
             0)
       << run.errors();
   EXPECT_EQ(run.wires().size(), 1u);

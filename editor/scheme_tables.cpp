@@ -30,8 +30,7 @@ bool EditorTables::read_wire(std::int32_t record, WireRecord& out) {
   return true;
 }
 
-void EditorTables::write_placed_element(std::int32_t record, double xul, double yul, std::int16_t kc,
-                                        std::int16_t dc) {
+void EditorTables::write_placed_element(std::int32_t record, double xul, double yul, std::int16_t kc, std::int16_t dc) {
   select(elements_);
   elements_.flush();
   elements_.blank();

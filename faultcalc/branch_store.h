@@ -13,7 +13,23 @@ namespace faultcalc {
 
 // Numeric fields of a branch record that the calculation writes.
 enum class BranchField {
-  R1, X1, R2, X2, R0, X0, ER, EI, VAL3, VAL4, VAL5, VAL6, VAL7, VAL8, VAL9, VAL10, VAL11,
+  R1,
+  X1,
+  R2,
+  X2,
+  R0,
+  X0,
+  ER,
+  EI,
+  VAL3,
+  VAL4,
+  VAL5,
+  VAL6,
+  VAL7,
+  VAL8,
+  VAL9,
+  VAL10,
+  VAL11,
 };
 std::string_view branch_field_name(BranchField f);
 

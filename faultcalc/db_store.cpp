@@ -84,9 +84,7 @@ void DbNodeResultStore::reset(int node_count) {
   table_->append();
 }
 
-bool DbNodeResultStore::select() {
-  return table_ != nullptr && db_.select(table_) == dbase::Result::ok;
-}
+bool DbNodeResultStore::select() { return table_ != nullptr && db_.select(table_) == dbase::Result::ok; }
 
 int DbNodeResultStore::header_count() {
   table_->go(1);

@@ -33,8 +33,8 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
   fault_node_ = marker.ne1;
   z1_initial_ = {0.0, 0.0};
   const double t = marker.val2;
-  branches_.write(fb_, {{BranchField::R1, 0.0}, {BranchField::X1, 0.0}, {BranchField::ER, 0.0},
-                        {BranchField::EI, 0.0}});
+  branches_.write(fb_,
+                  {{BranchField::R1, 0.0}, {BranchField::X1, 0.0}, {BranchField::ER, 0.0}, {BranchField::EI, 0.0}});
 
   set_decay(false, 0.0);
   const int n = load_sequence_network(kThreePhase, kPositive);
@@ -193,8 +193,7 @@ bool FaultCalculation::motor_pass() {
       const double tp = j >= 0 ? rows_[ik].val1 * (1.0 + zj.re / zk.re) : rows_[ik].val1;
       const double b = tp != 0.0 ? std::exp(-decay_time_ / tp) : 1.0;
       const double inverse = 1.0 / b;
-      if (!finite(current) || !std::isfinite(d8) || !std::isfinite(tp) || !std::isfinite(b) ||
-          !std::isfinite(inverse))
+      if (!finite(current) || !std::isfinite(d8) || !std::isfinite(tp) || !std::isfinite(b) || !std::isfinite(inverse))
         return false;
       s_i = c_add(s_i, current);
       s_8 += d8;
@@ -215,7 +214,8 @@ bool FaultCalculation::motor_pass() {
                                   {BranchField::VAL8, s_8},
                                   {BranchField::VAL9, s_9},
                                   {BranchField::VAL10, s_i.re},
-                                  {BranchField::VAL11, s_i.im}}) && written;
+                                  {BranchField::VAL11, s_i.im}}) &&
+            written;
   return written;
 }
 
@@ -336,7 +336,7 @@ bool FaultCalculation::store_motor_restoration() {
   for (int k = 0; k < m; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const Complex lost = rows_[i].kc / 256 == kMotorKind ? c_sub({rows_[i].er, rows_[i].ei}, net_.e[i])
-                                                          : Complex{0.0, 0.0};
+                                                         : Complex{0.0, 0.0};
     decayed = decayed || !c_is_zero(lost);
     net_.e[i] = lost;
   }

@@ -82,8 +82,8 @@ TEST(FaultCalculation, FaultTwoLinesAwayFromASource) {
   const int n = 3;
   ASSERT_EQ(f.results.records.size(), 1u + 10u * n);
   EXPECT_EQ(f.results.records[0].node, n);
-  EXPECT_EQ(f.keys(), (std::vector<std::string>{"1M0", "1M3", "2M2", "1M2", "0M1", "2M1", "1M1",
-                                                "0M11", "2M11", "1M11"}));
+  EXPECT_EQ(f.keys(),
+            (std::vector<std::string>{"1M0", "1M3", "2M2", "1M2", "0M1", "2M1", "1M1", "0M11", "2M11", "1M11"}));
   for (int g = 0; g < 10; ++g)
     for (int i = 1; i <= n; ++i) EXPECT_EQ(f.results.records[static_cast<std::size_t>(g * n + i)].node, i);
 
@@ -122,34 +122,39 @@ TEST(FaultCalculation, FailurePathsStopWithTheirMessages) {
   };
   const std::vector<std::string> none;
   Case cases[] = {
-      {"marker on its own", Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
-                                     {2, 1, 2, 1, 2, kZl, kZl0},
-                                     {2, 2, 3, 2, 3, kZl, kZl0},
-                                     {63, 0, 4, 0, 4, {0, 0}, {0, 0}}}),
+      {"marker on its own",
+       Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
+                {2, 1, 2, 1, 2, kZl, kZl0},
+                {2, 2, 3, 2, 3, kZl, kZl0},
+                {63, 0, 4, 0, 4, {0, 0}, {0, 0}}}),
        FaultOutcome::editor, std::string("Точка КЗ задана не верно!"_cp), none},
-      {"two nodes", Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
-                             {2, 1, 2, 1, 2, kZl, kZl0},
-                             {63, 0, 2, 0, 2, {0, 0}, {0, 0}}}),
+      {"two nodes",
+       Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf}, {2, 1, 2, 1, 2, kZl, kZl0}, {63, 0, 2, 0, 2, {0, 0}, {0, 0}}}),
        FaultOutcome::editor, std::string("Схема должна иметь не менее 3-х узлов!"_cp), none},
-      {"zero sequence of two nodes", Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
-                                              {2, 1, 2, 1, 2, kZl, kZl0},
-                                              {2, 2, 3, 0, 0, kZl, kZl0},
-                                              {63, 0, 2, 0, 2, {0, 0}, {0, 0}}}),
-       FaultOutcome::editor, std::string("На схеме нулевой последовательности менее 3-х узлов!"_cp),
+      {"zero sequence of two nodes",
+       Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
+                {2, 1, 2, 1, 2, kZl, kZl0},
+                {2, 2, 3, 0, 0, kZl, kZl0},
+                {63, 0, 2, 0, 2, {0, 0}, {0, 0}}}),
+       FaultOutcome::editor,
+       std::string("На схеме нулевой последовательности менее 3-х узлов!"_cp),
        {"1M0", "1M3", "2M2", "1M2"}},
-      {"no source", Fixture({{1, 0, 1, 0, 1, kZs, kZs0},
-                             {2, 1, 2, 1, 2, kZl, kZl0},
-                             {2, 2, 3, 2, 3, kZl, kZl0},
-                             {63, 0, 3, 0, 3, {0, 0}, {0, 0}}}),
-       FaultOutcome::results, std::string("Ошибка в исходных данных!"_cp), {"1M0"}},
-      {"node held only by an absent branch", Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
-                                                      {2, 1, 2, 1, 2, kZl, kZl0},
-                                                      {2, 2, 3, 2, 3, {0, 0}, {0, 0}},
-                                                      {63, 0, 2, 0, 2, {0, 0}, {0, 0}}}),
+      {"no source",
+       Fixture({{1, 0, 1, 0, 1, kZs, kZs0},
+                {2, 1, 2, 1, 2, kZl, kZl0},
+                {2, 2, 3, 2, 3, kZl, kZl0},
+                {63, 0, 3, 0, 3, {0, 0}, {0, 0}}}),
+       FaultOutcome::results,
+       std::string("Ошибка в исходных данных!"_cp),
+       {"1M0"}},
+      {"node held only by an absent branch",
+       Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
+                {2, 1, 2, 1, 2, kZl, kZl0},
+                {2, 2, 3, 2, 3, {0, 0}, {0, 0}},
+                {63, 0, 2, 0, 2, {0, 0}, {0, 0}}}),
        FaultOutcome::results, std::string("Ошибка в исходных данных!"_cp), none},
-      {"last record not the marker", Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf},
-                                              {2, 1, 2, 1, 2, kZl, kZl0},
-                                              {2, 2, 3, 2, 3, kZl, kZl0}}),
+      {"last record not the marker",
+       Fixture({{1, 0, 1, 0, 1, kZs, kZs0, kEmf}, {2, 1, 2, 1, 2, kZl, kZl0}, {2, 2, 3, 2, 3, kZl, kZl0}}),
        FaultOutcome::results, "", none},
   };
   for (Case& c : cases) {
@@ -166,8 +171,8 @@ TEST(FaultCalculation, FailurePathsStopWithTheirMessages) {
       EXPECT_LE(c.fixture.results.records.size(), 1u);
     }
     for (const MemoryBranch& b : c.fixture.branches.rows) {
-      for (double v : {b.v.r1, b.v.x1, b.v.r2, b.v.x2, b.v.r0, b.v.x0, b.v.er, b.v.ei, b.val3, b.val4,
-                       b.v.val7, b.val8, b.val9, b.val10, b.val11})
+      for (double v : {b.v.r1, b.v.x1, b.v.r2, b.v.x2, b.v.r0, b.v.x0, b.v.er, b.v.ei, b.val3, b.val4, b.v.val7, b.val8,
+                       b.val9, b.val10, b.val11})
         EXPECT_TRUE(std::isfinite(v));
     }
     for (const MemoryNodeResult& r : c.fixture.results.records)
@@ -242,8 +247,8 @@ TEST(FaultCalculation, MotorsFeedingTheFaultDecay) {
   EXPECT_NEAR(marker.val11, i1.im + i2.im, 1e-9);
   EXPECT_NEAR(marker.val3, b_direct * i1.re + b_line * i2.re, 1e-9);
   EXPECT_NEAR(marker.val9, abs(i1) * tm + abs(i2) * tp, 1e-9);
-  EXPECT_NEAR(marker.val8, abs(i1) * zm.im / (kOmega * zm.re) +
-                               abs(i2) * (zm.im + kZl.im) / (kOmega * (zm.re + kZl.re)), 1e-9);
+  EXPECT_NEAR(marker.val8,
+              abs(i1) * zm.im / (kOmega * zm.re) + abs(i2) * (zm.im + kZl.im) / (kOmega * (zm.re + kZl.re)), 1e-9);
 }
 
 // What the decay took from each branch, against the network solved by hand with only the
@@ -268,8 +273,8 @@ TEST(FaultCalculation, BranchesGetTheShareOfTheMotorsInitialContributionTheDecay
   const C v3 = (lost_line / zm) / (1.0 / zl + 1.0 / zm + 1.0 / (zl + zm));
   const C v4 = v3 * zm / (zl + zm);
   // The fault marker gets what the fault current lacks: the lost currents into node 2.
-  const C expected[] = {0, 0, lost_direct / zm, -v3 / zl, (lost_line - v3) / zm, (v3 - v4) / zl, -v4 / zm,
-                        lost_direct / zm + v3 / zl};
+  const C expected[] = {
+      0, 0, lost_direct / zm, -v3 / zl, (lost_line - v3) / zm, (v3 - v4) / zl, -v4 / zm, lost_direct / zm + v3 / zl};
   for (std::size_t k = 0; k < std::size(expected); ++k) {
     SCOPED_TRACE(k);
     const MemoryBranch& b = f.branches.rows[k];
@@ -304,8 +309,7 @@ TEST(FaultCalculation, FaultDurationZeroDecaysNothing) {
   EXPECT_EQ(f.run(), FaultOutcome::results);
   EXPECT_TRUE(f.messages.texts.empty());
   const MemoryBranch& marker = f.branches.rows.back();
-  for (double v : {marker.val3, marker.val4, marker.val8, marker.val9, marker.val10, marker.val11})
-    EXPECT_EQ(v, 0.0);
+  for (double v : {marker.val3, marker.val4, marker.val8, marker.val9, marker.val10, marker.val11}) EXPECT_EQ(v, 0.0);
   EXPECT_EQ(f.branches.rows[3].val3, 3.0);
 }
 

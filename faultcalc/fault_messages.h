@@ -29,7 +29,8 @@ inline std::string_view fault_problem_text(FaultProblem problem) {
     case FaultProblem::no_result_table: return " Нет файла netshort.db3!"_cp.view();
     case FaultProblem::result_table_unselectable: return "Error select netshort.db3!";
     case FaultProblem::data_error: return "Ошибка в исходных данных!"_cp.view();
-    case FaultProblem::zero_sequence_too_few_nodes: return "На схеме нулевой последовательности менее 3-х узлов!"_cp.view();
+    case FaultProblem::zero_sequence_too_few_nodes:
+      return "На схеме нулевой последовательности менее 3-х узлов!"_cp.view();
   }
   return {};
 }

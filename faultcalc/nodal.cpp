@@ -17,8 +17,7 @@ namespace {
 
 // Entry (row, col) of the column-major n x (n + 1) matrix, both from 1.
 Complex& entry(Complex* a, int n, int row, int col) {
-  return a[static_cast<std::size_t>(col - 1) * static_cast<std::size_t>(n) +
-           static_cast<std::size_t>(row - 1)];
+  return a[static_cast<std::size_t>(col - 1) * static_cast<std::size_t>(n) + static_cast<std::size_t>(row - 1)];
 }
 
 void add_to(Complex& target, Complex v) { target = c_add(target, v); }
@@ -33,8 +32,7 @@ std::int16_t assemble_admittance_matrix(const SequenceNetwork& net, int n, Nodal
   Complex* a = matrix.data();
   std::int16_t* ends = matrix.end_counters();
   std::fill(ends, ends + n + 1, std::int16_t{0});
-  std::fill(a, a + static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1),
-            Complex{0.0, 0.0});
+  std::fill(a, a + static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1), Complex{0.0, 0.0});
   const int rhs = n + 1;
   for (std::size_t k = 0; k < net.size(); ++k) {
     const int b = net.nb[k];
@@ -105,8 +103,7 @@ void solve_complex_system(int n, Complex* a, std::int16_t& ier) {
     for (int i = k + 1; i <= n; ++i) {
       const Complex t = entry(a, n, i, k);
       if (!(c_abs(t) > kPivotEpsilon)) continue;
-      for (int j = k; j <= rhs; ++j)
-        entry(a, n, i, j) = c_sub(entry(a, n, i, j), c_mul(t, entry(a, n, k, j)));
+      for (int j = k; j <= rhs; ++j) entry(a, n, i, j) = c_sub(entry(a, n, i, j), c_mul(t, entry(a, n, k, j)));
     }
   }
   for (int r = n - 1; r >= 1; --r)

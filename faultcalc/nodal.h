@@ -44,8 +44,7 @@ class NodalMatrix {
   // The solved voltage of node 1 ... n of the last build (column n + 1); 0 + j0 for ground.
   Complex voltage(int node) const {
     if (node <= 0 || node > size_) return {0.0, 0.0};
-    return a_[static_cast<std::size_t>(size_) * static_cast<std::size_t>(size_) +
-              static_cast<std::size_t>(node - 1)];
+    return a_[static_cast<std::size_t>(size_) * static_cast<std::size_t>(size_) + static_cast<std::size_t>(node - 1)];
   }
   void set_size(int n) { size_ = n; }
   int size() const { return size_; }

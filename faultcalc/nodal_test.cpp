@@ -63,9 +63,8 @@ TEST(Nodal, TransformerRatioEntersRowsAsKAndKSquared) {
   // Node 2: (4y + y) V(2) - 2y V(1) = 0, so V(2) = 0.4.
   NodalMatrix m;
   ASSERT_TRUE(m.allocate(2));
-  const auto net = network({{0, 1, {1e-9, 0}, {1, 0}, kOne},
-                            {1, 2, {1, 0}, kNone, {2, 0}},
-                            {2, 0, {1, 0}, kNone, kOne}});
+  const auto net = network(
+      {{0, 1, {1e-9, 0}, {1, 0}, kOne}, {1, 2, {1, 0}, kNone, {2, 0}}, {2, 0, {1, 0}, kNone, kOne}});
   EXPECT_EQ(assemble_admittance_matrix(net, 2, m), 0);
   EXPECT_NEAR(m.voltage(1).re, 1.0, 1e-6);
   EXPECT_NEAR(m.voltage(2).re, 0.4, 1e-6);

@@ -108,10 +108,8 @@ bool writes_block_file_back(Module m) {
     case Module::params:
     case Module::circuit:
     case Module::results:
-    case Module::texteditor:
-      return true;
-    default:
-      return false;
+    case Module::texteditor: return true;
+    default: return false;
   }
 }
 
@@ -119,15 +117,26 @@ ModuleFrame::ModuleFrame(int argc, char** argv, Module self) : self_(self) {
   if (argc == 3) {
     const auto segment = parse_word(argv[1]);
     const auto offset = parse_word(argv[2]);
-    if (!segment || !offset) { refuse("the block's segment and offset are not 16-bit numbers", true); return; }
+    if (!segment || !offset) {
+      refuse("the block's segment and offset are not 16-bit numbers", true);
+      return;
+    }
     const std::uint32_t address = machine::linear(*segment, *offset);
-    if (address + sizeof(ChainBlock) > machine::kMemorySize || address % alignof(ChainBlock) != 0)
-      { refuse("no block can lie at that address", true); return; }
+    if (address + sizeof(ChainBlock) > machine::kMemorySize || address % alignof(ChainBlock) != 0) {
+      refuse("no block can lie at that address", true);
+      return;
+    }
     auto m = machine::Machine::attach();
-    if (!m) { refuse("no machine to attach to", true); return; }
+    if (!m) {
+      refuse("no machine to attach to", true);
+      return;
+    }
     machine::set_current(std::move(m));
     auto* block = reinterpret_cast<ChainBlock*>(machine::the().at(address));
-    if (!module_path_terminated(*block)) { refuse("the block's module path has no end", true); return; }
+    if (!module_path_terminated(*block)) {
+      refuse("the block's module path has no end", true);
+      return;
+    }
     block_ = block;
     end_with_launcher();
   } else if (argc == 2) {
@@ -136,24 +145,36 @@ ModuleFrame::ModuleFrame(int argc, char** argv, Module self) : self_(self) {
     if (self == Module::startup) {
       if (block_file_.size() < 10 || block_file_[9] != 'b') {
         own_copy_.reset();
-        { refuse("the block file's name must have 'b' as its tenth character"); return; }
+        {
+          refuse("the block file's name must have 'b' as its tenth character");
+          return;
+        }
       }
       const std::string base = block_file_.substr(0, block_file_.find('.'));
       set_module_path(*own_copy_, base.substr(0, kModulePathMax - 4) + module_suffix(Module::editor));
     } else {
       if (!read_block_file(block_file_, *own_copy_)) {
         own_copy_.reset();
-        { refuse("the block file cannot be read as a block"); return; }
+        {
+          refuse("the block file cannot be read as a block");
+          return;
+        }
       }
       if (!module_path_terminated(*own_copy_)) {
         own_copy_.reset();
-        { refuse("the block's module path has no end"); return; }
+        {
+          refuse("the block's module path has no end");
+          return;
+        }
       }
     }
     machine::the();  // a module run alone makes the machine of its run
     block_ = own_copy_.get();
   } else {
-    { refuse("usage: two numbers (the block's segment and offset) or one block file name"); return; }
+    {
+      refuse("usage: two numbers (the block's segment and offset) or one block file name");
+      return;
+    }
   }
   machine::the().state().foreground_pid = getpid();
   dbase::install_error_screen();

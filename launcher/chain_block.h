@@ -117,12 +117,12 @@ enum ColourIndex : int {
 
 // Colours written when the task file is missing or bad.
 inline constexpr std::array<std::int16_t, kColourCount> kDefaultColours = {
-    15, 0, 15, 14, 7, 8, 15, 14, 0, 7, 8, 15, 14, 1, 15, 8, 15, 0, 15, 7, 1, -1, 14,
-    1, 14, 8, 15, 14, 2, 12, 15, 176, -1, 15, 1, 15, 1, -1, 15, 1, 14, 4, -1, 14, 1};
+    15, 0,  15, 14, 7,  8, 15, 14, 0,   7,  8,  15, 14, 1, 15, 8,  15, 0,  15, 7,  1,  -1, 14,
+    1,  14, 8,  15, 14, 2, 12, 15, 176, -1, 15, 1,  15, 1, -1, 15, 1,  14, 4,  -1, 14, 1};
 
 // Palette button codes, buttons 0 to 14 from the left.
-inline constexpr std::array<std::int16_t, kToolCount> kDefaultToolCodes = {
-    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 63};
+inline constexpr std::array<std::int16_t, kToolCount> kDefaultToolCodes = {1, 2,  3,  4,  5,  6,  7, 8,
+                                                                           9, 10, 11, 12, 13, 14, 63};
 
 // Module numbers: the successor of a module is named by its number.
 enum class Module : int {

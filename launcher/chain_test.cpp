@@ -59,9 +59,8 @@ TEST(ChainBlockLayout, EveryFieldAtItsOffset) {
   EXPECT_EQ(raw[128], 'D');
   EXPECT_EQ(raw[192], 'X');
   const std::pair<std::size_t, int> words[] = {
-      {256, 0x1234}, {258, 0x2001}, {258 + 88, 0x2045}, {348, 0x3001}, {350, 0x3002}, {352, 0x4001},
-      {352 + 28, 0x4015}, {382, 0x5001}, {384, 0x5101}, {384 + 20, 0x5111}, {406, 0x6001}, {408, 0x6002},
-      {410, 0x6003}};
+      {256, 0x1234}, {258, 0x2001}, {258 + 88, 0x2045}, {348, 0x3001}, {350, 0x3002}, {352, 0x4001}, {352 + 28, 0x4015},
+      {382, 0x5001}, {384, 0x5101}, {384 + 20, 0x5111}, {406, 0x6001}, {408, 0x6002}, {410, 0x6003}};
   for (const auto& [at, value] : words) EXPECT_EQ(word(at), value) << "offset " << at;
   EXPECT_EQ(raw[412], 0x77);
   EXPECT_EQ(raw[423], 0x78);
@@ -194,11 +193,16 @@ TEST_F(FrameTest, BadCommandLinesAndBlocksAreRefused) {
   std::memset(unterminated.modulePath, 'x', sizeof unterminated.modulePath);
   write_raw("short.blk", &unterminated, 455);
   write_raw("noend.blk", &unterminated, sizeof unterminated);
-  const std::vector<std::vector<std::string>> bad = {
-      {"m"}, {"m", "a", "b", "c"}, {"m", "-28672", "zero"}, {"m", "40000", "0"}, {"m", "-28672", "1"},
-      {"m", "-1", "32767"},  // beyond 1 MiB
-      {"m", "-28672", "0"},  // no machine named
-      {"m", "missing.blk"}, {"m", "short.blk"}, {"m", "noend.blk"}};
+  const std::vector<std::vector<std::string>> bad = {{"m"},
+                                                     {"m", "a", "b", "c"},
+                                                     {"m", "-28672", "zero"},
+                                                     {"m", "40000", "0"},
+                                                     {"m", "-28672", "1"},
+                                                     {"m", "-1", "32767"},  // beyond 1 MiB
+                                                     {"m", "-28672", "0"},  // no machine named
+                                                     {"m", "missing.blk"},
+                                                     {"m", "short.blk"},
+                                                     {"m", "noend.blk"}};
   for (const auto& args : bad) {
     Argv cmd(args);
     ModuleFrame frame(cmd.argc(), cmd.argv(), Module::circuit);

@@ -84,6 +84,8 @@ void error_screen(const ErrorInfo& error) {
   std::exit(kErrorScreenStatus);
 }
 
-void install_error_screen() { set_default_error_hook([](const ErrorInfo& e) { error_screen(e); }); }
+void install_error_screen() {
+  set_default_error_hook([](const ErrorInfo& e) { error_screen(e); });
+}
 
 }  // namespace dbase

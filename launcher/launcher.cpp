@@ -104,7 +104,8 @@ void tell_end(machine::Machine& pc, const std::string& what, bool wait) {
   std::fprintf(stderr, "netshort: %s\n", what.c_str());
   std::fflush(stderr);
   wait = wait && screen::can_answer_a_key(pc);
-  show_lines(pc, wait ? std::vector<std::string>{what, "Press a key to end netshort."} : std::vector<std::string>{what});
+  show_lines(pc,
+             wait ? std::vector<std::string>{what, "Press a key to end netshort."} : std::vector<std::string>{what});
   if (wait) screen::wait_for_a_key(pc);
 }
 
@@ -122,8 +123,8 @@ std::string machine_failure(const machine::MachineError& e) {
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       limit.rlim_cur < sizeof(machine::SharedState))
-    what += "; the file size limit (ulimit -f) of " + std::to_string(limit.rlim_cur / 1024) +
-            " KB is below the " + std::to_string((sizeof(machine::SharedState) + 1023) / 1024) +
+    what += "; the file size limit (ulimit -f) of " + std::to_string(limit.rlim_cur / 1024) + " KB is below the " +
+            std::to_string((sizeof(machine::SharedState) + 1023) / 1024) +
             " KB of the machine's memory: raise it (ulimit -f unlimited)";
   return what;
 }
@@ -191,8 +192,10 @@ int run_launcher() {
   dos::pin_drives();
   const std::string first = startup_module_path(common::own_program_path(), current_directory());
   if (first.empty()) {
-    std::fprintf(stderr, "netshort: the program directory is on no drive of NETSHORT_DRIVES or its DOS path "
-                 "is too long; at most %zu characters fit the module name\n", kModulePathMax);
+    std::fprintf(stderr,
+                 "netshort: the program directory is on no drive of NETSHORT_DRIVES or its DOS path "
+                 "is too long; at most %zu characters fit the module name\n",
+                 kModulePathMax);
     return 1;
   }
   set_module_path(*block, first);

@@ -193,7 +193,8 @@ std::string enter_task_directory(const std::string& given) {
   if (!data_dir.empty()) installation.push_back(data_dir);
   if (!data_dir.empty() && fs::equivalent(data_dir, fs::path(program_dir) / NETSHORT_DATA_FROM_PROGRAMS, ec))
     installation.push_back(program_dir);
-  const std::string dir = choose_task_directory(given, here, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), installation);
+  const std::string dir = choose_task_directory(given, here, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"),
+                                                installation);
   if (dir.empty()) return "no task directory given, and neither XDG_DATA_HOME nor HOME names one";
   const std::string passed_over = !given.empty() ? given : resolve(here, kTaskFile).exists ? here : std::string{};
   if (!passed_over.empty() && dir != passed_over)

@@ -46,7 +46,9 @@ class TaskDirectory : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  std::string prepare(const fs::path& dir) const { return chain::prepare_task_directory(dir.string(), data_.string(), kFiles); }
+  std::string prepare(const fs::path& dir) const {
+    return chain::prepare_task_directory(dir.string(), data_.string(), kFiles);
+  }
 
   fs::path root_, data_;
 };
@@ -163,9 +165,9 @@ TEST_F(TaskDirectory, DirectoryOfTheRun) {
 TEST(ShippedFiles, CoverANewTask) {
   std::vector<std::string> names;
   for (const ShippedFile& f : chain::shipped_files()) names.push_back(f.name);
-  for (const char* needed : {"netshort.rem", "netshort.tbl", "netshort.dlg", "netshort.c01", "netshort.c02", "netshort.c03",
-                             "netshort.cnf", "netshort.doc", "netshort.FNT", "netshort.db0", "netshort.db1", "netshort.db2",
-                             "netshort.db3", "netshort.in2"})
+  for (const char* needed :
+       {"netshort.rem", "netshort.tbl", "netshort.dlg", "netshort.c01", "netshort.c02", "netshort.c03", "netshort.cnf",
+        "netshort.doc", "netshort.FNT", "netshort.db0", "netshort.db1", "netshort.db2", "netshort.db3", "netshort.in2"})
     EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed;
 }
 

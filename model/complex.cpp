@@ -28,8 +28,8 @@ Complex* complex_divide(double re1, double im1, double re2, double im2) {
   return &g_result;
 }
 
-Complex* branch_current(double u1re, double u1im, double u2re, double u2im, double ere, double eim,
-                        double zre, double zim) {
+Complex* branch_current(double u1re, double u1im, double u2re, double u2im, double ere, double eim, double zre,
+                        double zim) {
   if (zre == 0.0 && zim == 0.0) {
     g_result = {0.0, 0.0};
     return &g_result;

@@ -20,8 +20,8 @@ Complex* complex_multiply(double re1, double im1, double re2, double im2);
 Complex* complex_divide(double re1, double im1, double re2, double im2);
 // (U1 - U2 + E) / Z, or exactly 0 + j0 when Z is 0 + j0: the current leaving the begin node
 // into a branch of impedance Z whose EMF E acts from the begin towards the end node.
-Complex* branch_current(double u1re, double u1im, double u2re, double u2im, double ere, double eim,
-                        double zre, double zim);
+Complex* branch_current(double u1re, double u1im, double u2re, double u2im, double ere, double eim, double zre,
+                        double zim);
 
 // Conveniences over the routines above; each returns a copy of the static result.
 inline Complex c_add(Complex a, Complex b) { return *complex_add(a.re, a.im, b.re, b.im); }

@@ -25,12 +25,12 @@ struct HostStep {
 };
 
 bool exists(const std::string& host) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(host.c_str(), &st) == 0;
 }
 
 bool is_directory(const std::string& host) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -127,7 +127,7 @@ namespace {
 // The size of an existing file, or -1.
 long long file_size(const std::string& dos_path) {
   std::string host;
-  struct stat st{};
+  struct stat st {};
   if (dos::resolve_path(dos_path, host) != dos::kOk || ::stat(host.c_str(), &st) != 0) return -1;
   return static_cast<long long>(st.st_size);
 }

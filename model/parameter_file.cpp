@@ -93,8 +93,7 @@ void parse_value_line(std::string_view line, ParameterRow& row) {
 }
 
 std::optional<ParameterFile> ParameterFile::open(const std::filesystem::path& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"),
-                                                          &std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) return std::nullopt;
   std::string text;
   char buffer[4096];
@@ -120,8 +119,7 @@ std::optional<ParameterSection> ParameterFile::find_section(int kind, int max_ro
     if (section.block.kind == kind) break;
   }
   ++i;
-  while (static_cast<int>(section.rows.size()) < max_rows && i < lines_.size() &&
-         !is_section_line(lines_[i])) {
+  while (static_cast<int>(section.rows.size()) < max_rows && i < lines_.size() && !is_section_line(lines_[i])) {
     ParameterRow row;
     row.caption = lines_[i++];
     // A caption line at the end of the file has an empty value line.

@@ -43,9 +43,8 @@ struct ElementTypeBlock {
 
   // The mask of a parameter set (bits 0-2 of the chain flag); sets 5 to 7 have none and give 0.
   std::uint16_t mask(int parameter_set) const {
-    return parameter_set >= 0 && parameter_set < kParameterMaskCount
-               ? masks[static_cast<std::size_t>(parameter_set)]
-               : 0;
+    return parameter_set >= 0 && parameter_set < kParameterMaskCount ? masks[static_cast<std::size_t>(parameter_set)]
+                                                                     : 0;
   }
 };
 
@@ -55,7 +54,7 @@ struct ParameterRow {
   std::string format;   // printf-style conversion; not beginning with '%': a caption-only row
   std::string min;      // limits as text; empty when absent (reads as 0)
   std::string max;
-  std::string field;    // catalogue field holding this parameter; empty when none
+  std::string field;  // catalogue field holding this parameter; empty when none
 };
 
 struct ParameterSection {

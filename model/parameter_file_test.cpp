@@ -59,7 +59,7 @@ TEST(ParameterFile, SectionLinesReadLikeTheirScanPattern) {
       {"box\t8\t7  7 0 0 0", 8, {7, 7, 0, 0, 0}, ""},
       {"  box 1 80 80 0 0 0 system extra words", 1, {80, 80, 0, 0, 0}, "system"},
       {"box 1 2 3 4 5 6 longcatalogue", 1, {2, 3, 4, 5, 6}, "longcata"},
-      {"box 7abc 1 1 0 0 0", 7, {0, 0, 0, 0, 0}, ""},       // the scan stops at "abc"
+      {"box 7abc 1 1 0 0 0", 7, {0, 0, 0, 0, 0}, ""},        // the scan stops at "abc"
       {"box 3 +3 65535 0 0 0", 3, {3, 65535, 0, 0, 0}, ""},  // 16-bit unsigned
       // A number outside 0-65535 is refused, not wrapped: 65539 is no kind 3, -1 no 65535.
       {"box 65539 1 1 0 0 0", 0, {0, 0, 0, 0, 0}, ""},
@@ -75,8 +75,7 @@ TEST(ParameterFile, SectionLinesReadLikeTheirScanPattern) {
     EXPECT_EQ(b.masks, c.masks) << c.line;
     EXPECT_EQ(b.catalogue, c.catalogue) << c.line;
   }
-  EXPECT_EQ(parse_section_line("box 1 7 7 0 0 0 " + std::string("кабели"_cp.view())).catalogue,
-            "кабели"_cp.view());
+  EXPECT_EQ(parse_section_line("box 1 7 7 0 0 0 " + std::string("кабели"_cp.view())).catalogue, "кабели"_cp.view());
 }
 
 TEST(ParameterFile, ValueLines) {
@@ -91,8 +90,8 @@ TEST(ParameterFile, ValueLines) {
       {"%8.3f|0.1 500 UNOM", "%8.3f", "0.1", "500", "UNOM"},
       {"%8.3f|0.1", "%8.3f", "0.1", "", ""},
       {"%8.3f|", "%8.3f", "", "", ""},
-      {"%8.3f", "%8.3f", "", "", ""},                    // no '|': the whole line is the format
-      {"%8.3f 0 100 UNOM", "%8.3f 0 ", "", "", ""},       // ... cut to 8 characters
+      {"%8.3f", "%8.3f", "", "", ""},                // no '|': the whole line is the format
+      {"%8.3f 0 100 UNOM", "%8.3f 0 ", "", "", ""},  // ... cut to 8 characters
       {"Section heading", "Section ", "", "", ""},
       {"%10.3f12|1 2", "%10.3f12", "1", "2", ""},
       {"%8.3f|  -1e3\t 123456789 LONGFIELDNAME more", "%8.3f", "-1e3", "12345678", "LONGFIEL"},
@@ -180,7 +179,7 @@ TEST(ParameterFile, LineEnds) {
       "Tail blanks   \r\n%8.3f|1 2\r\n" +
       long_caption + "\r\n%8.3f|3 4\n" +  // too long: cut, and the next line stays its value
       "Lone\rCR\n%s|\n"
-      "Last caption");                    // no value line, no line end
+      "Last caption");  // no value line, no line end
   const auto s = file.find_section(2, kEntryRowsMax);
   ASSERT_TRUE(s);
   ASSERT_EQ(s->rows.size(), 4u);
@@ -230,16 +229,14 @@ TEST_F(ParameterFileOpen, ReadsAFileAndRefusesWhatIsNone) {
 // Damaged text of any kind reads without running past a line or the file.
 TEST(ParameterFile, ArbitraryBytesReadSafely) {
   std::mt19937 random(866);
-  const std::string fragments[] = {"box", " ", "|", "\n", "\r\n", "%8.3f", "7", "-", "\x1A",
-                                std::string(1, '\0'), "\xFF", "\xA0", "99999"};
+  const std::string fragments[] = {
+      "box", " ", "|", "\n", "\r\n", "%8.3f", "7", "-", "\x1A", std::string(1, '\0'), "\xFF", "\xA0", "99999"};
   for (int round = 0; round < 300; ++round) {
     std::string text;
     const int n = static_cast<int>(random() % 200);
     for (int i = 0; i < n; ++i) {
-      if (random() % 3 == 0)
-        text += static_cast<char>(random() % 256);
-      else
-        text += fragments[random() % std::size(fragments)];
+      if (random() % 3 == 0) text += static_cast<char>(random() % 256);
+      else text += fragments[random() % std::size(fragments)];
     }
     const auto file = ParameterFile::from_text(text);
     for (const auto& line : file.lines()) ASSERT_LE(line.size(), kParameterLineMax);

@@ -78,7 +78,6 @@ class Scanner {
 constexpr char kDefaultTaskName[] = "sample";
 constexpr char kDefaultDatabaseDir[] = "BASE";
 
-
 }  // namespace
 
 std::string archive_directory_problem(std::string_view directory) {
@@ -118,15 +117,37 @@ const char* task_values_replaced_text() {
 
 bool colour_value_valid(int entry, int value) {
   switch (entry) {
-    case clr_form_frame_style: case clr_box_frame_style: return value >= -2 && value <= 255;
-    case clr_scheme_line: case clr_scheme_background: case clr_scheme_border: case clr_element_edited:
-    case clr_palette_symbol: case clr_palette_cell: case clr_palette_border: case clr_palette_selected_symbol:
-    case clr_palette_selected_cell: case clr_panel_pictogram: case clr_panel_cell: case clr_panel_separator:
-    case clr_panel_active: case clr_dialog_text: case clr_dialog_fill: case clr_dialog_frame:
-    case clr_dialog_current_text: case clr_dialog_current_fill: case clr_form_fg: case clr_form_bg:
-    case clr_form_current: case clr_message_text: case clr_message_fill: case clr_message_frame:
-    case clr_fault_point: case clr_box_fg: case clr_box_bg: case clr_status_fg: case clr_status_bg:
-      return value >= 0 && value <= 15;
+    case clr_form_frame_style:
+    case clr_box_frame_style: return value >= -2 && value <= 255;
+    case clr_scheme_line:
+    case clr_scheme_background:
+    case clr_scheme_border:
+    case clr_element_edited:
+    case clr_palette_symbol:
+    case clr_palette_cell:
+    case clr_palette_border:
+    case clr_palette_selected_symbol:
+    case clr_palette_selected_cell:
+    case clr_panel_pictogram:
+    case clr_panel_cell:
+    case clr_panel_separator:
+    case clr_panel_active:
+    case clr_dialog_text:
+    case clr_dialog_fill:
+    case clr_dialog_frame:
+    case clr_dialog_current_text:
+    case clr_dialog_current_fill:
+    case clr_form_fg:
+    case clr_form_bg:
+    case clr_form_current:
+    case clr_message_text:
+    case clr_message_fill:
+    case clr_message_frame:
+    case clr_fault_point:
+    case clr_box_fg:
+    case clr_box_bg:
+    case clr_status_fg:
+    case clr_status_bg: return value >= 0 && value <= 15;
     default: return true;
   }
 }
@@ -195,7 +216,8 @@ std::string TaskFileInput::read_all() {
   long position = 0;
   if (dos::dos_seek(handle_, 0, 0, position) == dos::kOk) {
     char chunk[4096];
-    for (std::size_t n = 0; dos::dos_read(handle_, chunk, sizeof chunk, n) == dos::kOk && n > 0;) bytes.append(chunk, n);
+    for (std::size_t n = 0; dos::dos_read(handle_, chunk, sizeof chunk, n) == dos::kOk && n > 0;)
+      bytes.append(chunk, n);
   }
   close();
   return bytes;
@@ -249,7 +271,7 @@ int task_file_write(const ChainBlock& block, std::string_view annotation) {
 int write_file_whole(std::string_view dos_name, std::string_view bytes) {
   std::string host;
   if (const int e = dos::resolve_path(dos_name, host, dos::Lookup::parent)) return e;
-  struct stat st{};
+  struct stat st {};
   if (::stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) return dos::kAccessDenied;
   const std::string temp = host + "~";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -78,9 +78,9 @@ class TaskFileInput {
 };
 
 // Results of task_file_read, bits.
-inline constexpr int kTaskFileBad = 1;       // a value missing: the defaults, all of them
-inline constexpr int kTaskNameReplaced = 2;  // a bad task name: "sample"
-inline constexpr int kTaskBaseReplaced = 4;  // a data-base directory that does not exist: BASE
+inline constexpr int kTaskFileBad = 1;         // a value missing: the defaults, all of them
+inline constexpr int kTaskNameReplaced = 2;    // a bad task name: "sample"
+inline constexpr int kTaskBaseReplaced = 4;    // a data-base directory that does not exist: BASE
 inline constexpr int kTaskValuesReplaced = 8;  // colours or palette values out of range: defaults
 // The message of kTaskValuesReplaced (CP866).
 const char* task_values_replaced_text();

@@ -165,7 +165,8 @@ TEST_F(TaskFileTest, BadFilesGetTheDefaultsAndAreWrittenAnew) {
       {"a word among the colours", header + "BASE\r\nTMP\r\n15 0 x " + kColoursLine + kToolsLine},
       {"ended by Ctrl-Z", header + "BASE\r\nTMP\r\n" + kColoursLine + "\x1A" + kToolsLine},
       // 65536 + 7 is no colour 7: a number beyond 16 bits is refused, not wrapped.
-      {"a colour beyond 16 bits", header + "BASE\r\nTMP\r\n65543" + kColoursLine.substr(kColoursLine.find(' ')) + kToolsLine},
+      {"a colour beyond 16 bits",
+       header + "BASE\r\nTMP\r\n65543" + kColoursLine.substr(kColoursLine.find(' ')) + kToolsLine},
   };
   const std::string defaults = defaults_file();
   for (const Case& c : cases) {
@@ -189,7 +190,7 @@ TEST_F(TaskFileTest, AMissingDataBaseDirectoryOrABadNameIsReplacedAloneAndTheFil
     const char* name;
     std::string line1, base;
     int result;
-    const char* task, *database;
+    const char *task, *database;
   } cases[] = {
       {"mistyped data-base directory", "    0 alpha the annotation", "BSAE", kTaskBaseReplaced, "alpha", "BASE"},
       {"a name that leads out", "    0 ../x the annotation", "BASE", kTaskNameReplaced, "sample", "BASE"},
@@ -210,7 +211,8 @@ TEST_F(TaskFileTest, AMissingDataBaseDirectoryOrABadNameIsReplacedAloneAndTheFil
     EXPECT_EQ(b.colours[0], 3);
     EXPECT_EQ(b.colours[1], 0);
     EXPECT_EQ(b.toolCodes[14], 63);
-    EXPECT_EQ(file(), "    0 " + std::string(c.task) + " the annotation\r\nARCH\r\nBASE\r\nAUX\r\n" + colours + kToolsLine);
+    EXPECT_EQ(file(),
+              "    0 " + std::string(c.task) + " the annotation\r\nARCH\r\nBASE\r\nAUX\r\n" + colours + kToolsLine);
     // Written anew, the file reads as good: the user is told once.
     EXPECT_EQ(read(b, annotation), 0);
   }
@@ -297,17 +299,32 @@ TEST(TaskFile, ColourAndPaletteRanges) {
     int index, value;
     bool valid;
   } cases[] = {
-      {true, clr_scheme_line, 0, true},       {true, clr_scheme_line, 15, true},  {true, clr_scheme_line, 16, false},
-      {true, clr_status_bg, -1, false},       {true, clr_box_frame_style, -2, true}, {true, clr_box_frame_style, 255, true},
-      {true, clr_form_frame_style, 256, false}, {true, 31, 176, true},           {true, 32, -1, true},
-      {false, 0, 1, true},                    {false, 2, 35, false},             {false, 3, -1, true},
-      {false, 3, 0, false},                   {false, 13, 17, true},             {false, 13, 18, false},
-      {false, 5, 64 + 6, true},               {false, 14, 63, true},             {false, 14, 61, true},
-      {false, 14, 14, false},                 {false, 14, 64 + 63, true},        {false, 3, 255, false},
+      {true, clr_scheme_line, 0, true},
+      {true, clr_scheme_line, 15, true},
+      {true, clr_scheme_line, 16, false},
+      {true, clr_status_bg, -1, false},
+      {true, clr_box_frame_style, -2, true},
+      {true, clr_box_frame_style, 255, true},
+      {true, clr_form_frame_style, 256, false},
+      {true, 31, 176, true},
+      {true, 32, -1, true},
+      {false, 0, 1, true},
+      {false, 2, 35, false},
+      {false, 3, -1, true},
+      {false, 3, 0, false},
+      {false, 13, 17, true},
+      {false, 13, 18, false},
+      {false, 5, 64 + 6, true},
+      {false, 14, 63, true},
+      {false, 14, 61, true},
+      {false, 14, 14, false},
+      {false, 14, 64 + 63, true},
+      {false, 3, 255, false},
       {false, 3, -(64 + 17), true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.colour ? "colour " : "tool ") + std::to_string(c.index) + " = " + std::to_string(c.value));
+    SCOPED_TRACE(std::string(c.colour ? "colour " : "tool ") + std::to_string(c.index) + " = " +
+                 std::to_string(c.value));
     EXPECT_EQ(c.colour ? colour_value_valid(c.index, c.value) : tool_value_valid(c.index, c.value), c.valid);
   }
 }

@@ -42,9 +42,7 @@ struct Le32 {
   void set(std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
   }
-  std::uint32_t get() const {
-    return b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24);
-  }
+  std::uint32_t get() const { return b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24); }
 };
 
 // Every member is bytes, so the header has no padding.

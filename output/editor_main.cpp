@@ -91,7 +91,8 @@ void launch_editor(ChainBlock& b) {
     if (error != dos::kOk || status != 0) {
       // The editor's failure stays on the screen until a key: the wrapper's reason, or the status.
       std::string text = report.first_line();
-      if (text.empty()) text = std::string(("Текстовый редактор завершился с ошибкой, код "_cp).view()) + std::to_string(status) + "!";
+      if (text.empty())
+        text = std::string(("Текстовый редактор завершился с ошибкой, код "_cp).view()) + std::to_string(status) + "!";
       sch_module_message(kMessageFlags, -1, -1, (" " + text + " ").substr(0, kFits));
     }
   }

@@ -61,7 +61,8 @@ struct Wire {
 class ModuleRun {
  public:
   explicit ModuleRun(int video_mode = kGrModeVga)
-      : tree_("output", {"netshort.007", "netshort.008", "netshort.010", "netshort.FNT", "netshort.db0", "netshort.db1"}) {
+      : tree_("output",
+              {"netshort.007", "netshort.008", "netshort.010", "netshort.FNT", "netshort.db0", "netshort.db1"}) {
     machine::set_current(machine::Machine::create());
     gr_bind_machine(machine::the());
     gr_set_mode(video_mode);
@@ -95,7 +96,8 @@ class ModuleRun {
 
   // Runs the module on the block in the machine with the script's events; extra names
   // environment variables of the module. Returns the exit status; the block is read back.
-  int run(const char* module, const std::vector<std::string>& script, const std::map<std::string, std::string>& extra = {}) {
+  int run(const char* module, const std::vector<std::string>& script,
+          const std::map<std::string, std::string>& extra = {}) {
     chain::set_module_path(block_, module);
     std::string keys;
     for (const std::string& line : script) keys += line + "\n";
@@ -185,10 +187,10 @@ TEST(PictureExport, WritesTheSchemeAreaOfEachScreen) {
     std::size_t black = 0, red = 0, white = 0;
     for (std::size_t row = 0; row < static_cast<std::size_t>(c.height); ++row)
       for (std::size_t x = 0; x < 597; ++x) {
-      const std::string px = pixels.substr(row * 1792 + 3 * x, 3);
-      black += px == std::string(3, '\0');
-      red += px == std::string("\0\0\xFF", 3);
-      white += px == std::string(3, '\xFE');
+        const std::string px = pixels.substr(row * 1792 + 3 * x, 3);
+        black += px == std::string(3, '\0');
+        red += px == std::string("\0\0\xFF", 3);
+        white += px == std::string(3, '\xFE');
       }
     EXPECT_EQ(red, 0u) << "everything is drawn in print colours";
     if (c.empty) {
@@ -205,9 +207,11 @@ TEST(PictureExport, ReadByAnotherBmpReader) {
   r.write_scheme(kScheme, kWires);
   fs::create_directory(r.file("TASKS"));
   ASSERT_EQ(r.run("netshort.007", answer("Enter")), 0) << r.errors();
-  const std::string command = "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                              "sys.stdout.write('%s %dx%d\\n' % (im.mode, im.width, im.height)); sys.stdout.flush(); "
-                              "sys.stdout.buffer.write(im.tobytes())\" " + r.file("TASKS/T1.bmp").string();
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+      "sys.stdout.write('%s %dx%d\\n' % (im.mode, im.width, im.height)); sys.stdout.flush(); "
+      "sys.stdout.buffer.write(im.tobytes())\" " +
+      r.file("TASKS/T1.bmp").string();
   FILE* p = ::popen(command.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
@@ -284,7 +288,8 @@ TEST(PictureExport, ATableThatCannotBeOpenedEndsThroughTheErrorScreen) {
     const std::string before = read_bytes(r.file(name));
     EXPECT_EQ(r.run("netshort.007", answer("Enter")), 1) << r.errors();
     std::vector<std::string> cells = ns_test::graphics_screen_cells(machine::the());
-    for (std::string& row : cells) std::transform(row.begin(), row.end(), row.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (std::string& row : cells)
+      std::transform(row.begin(), row.end(), row.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_TRUE(ns_test::shows(cells, "dbase error")) << ::testing::PrintToString(cells);
     EXPECT_TRUE(ns_test::shows(cells, "operation: open")) << ::testing::PrintToString(cells);
     EXPECT_TRUE(ns_test::shows(cells, name)) << ::testing::PrintToString(cells);
@@ -325,19 +330,31 @@ TEST(ProtocolPrinting, ThePrinterGetsTheProtocolWithItsPauses) {
   };
   const std::string bel = "\x07", reset = "\x1B@";
   const Case cases[] = {
-      {"130 lines, two pauses", numbered_lines(1, 130),
+      {"130 lines, two pauses",
+       numbered_lines(1, 130),
        answer("y") + waits(60) + answer("y") + waits(60) + answer("Y"),
        numbered_lines(1, 60) + bel + numbered_lines(61, 120) + bel + numbered_lines(121, 130) + reset,
        {"Распечатать", "Продолжать", "Продолжать"}},
-      {"a long line counts twice", numbered_lines(1, 59) + long_line + "end\r\n", answer("y") + waits(60) + answer("y"),
+      {"a long line counts twice",
+       numbered_lines(1, 59) + long_line + "end\r\n",
+       answer("y") + waits(60) + answer("y"),
        numbered_lines(1, 59) + std::string(79, 'x') + bel + std::string(21, 'x') + "\r\nend\r\n" + reset,
        {"Распечатать", "Продолжать"}},
-      {"no to go on", numbered_lines(1, 70), answer("y") + waits(60) + answer("n"), numbered_lines(1, 60) + bel,
+      {"no to go on",
+       numbered_lines(1, 70),
+       answer("y") + waits(60) + answer("n"),
+       numbered_lines(1, 60) + bel,
        {"Распечатать", "Продолжать"}},
-      {"a key cancels", numbered_lines(1, 20), answer("y") + waits(5) + std::vector<std::string>{"key x", "wait"} + answer("y"),
-       numbered_lines(1, 5) + bel, {"Распечатать", "Отменить печать?"}},
-      {"a key, then go on", numbered_lines(1, 8), answer("y") + waits(2) + std::vector<std::string>{"key x", "wait"} + answer("n"),
-       numbered_lines(1, 2) + bel + numbered_lines(3, 8) + reset, {"Распечатать", "Отменить печать?"}},
+      {"a key cancels",
+       numbered_lines(1, 20),
+       answer("y") + waits(5) + std::vector<std::string>{"key x", "wait"} + answer("y"),
+       numbered_lines(1, 5) + bel,
+       {"Распечатать", "Отменить печать?"}},
+      {"a key, then go on",
+       numbered_lines(1, 8),
+       answer("y") + waits(2) + std::vector<std::string>{"key x", "wait"} + answer("n"),
+       numbered_lines(1, 2) + bel + numbered_lines(3, 8) + reset,
+       {"Распечатать", "Отменить печать?"}},
       {"no to print", numbered_lines(1, 3), answer("n"), "", {"Распечатать"}},
       {"LF line ends", "a\nb\n", answer("y"), "a\r\nb\r\n" + reset, {"Распечатать"}},
   };
@@ -388,7 +405,8 @@ TEST(ProtocolPrinting, NotReadyAndMissingProtocol) {
     SCOPED_TRACE("printer not ready: retry, then give up");
     ModuleRun r;
     r.write("netshort.prt", numbered_lines(1, 3));
-    ASSERT_EQ(r.run("netshort.008", answer("y") + answer("n") + answer("y"), {{"NETSHORT_PRINTER", ""}}), 0) << r.errors();
+    ASSERT_EQ(r.run("netshort.008", answer("y") + answer("n") + answer("y"), {{"NETSHORT_PRINTER", ""}}), 0)
+        << r.errors();
     const std::string said = r.messages();
     const std::size_t first = said.find("Принтер не готов! Отменить печать? (Y/N)");
     ASSERT_NE(first, std::string::npos) << said;
@@ -422,10 +440,13 @@ TEST(ProtocolPrinting, ALpCommandGetsTheProtocolAsUtf8Text) {
     SCOPED_TRACE(printer);
     ModuleRun failing;
     failing.write("netshort.prt", numbered_lines(1, 3));
-    ASSERT_EQ(failing.run("netshort.008", answer("y") + answer("y"), {{"NETSHORT_PRINTER", printer}}), 0) << failing.errors();
-    EXPECT_NE(failing.messages().find("Принтер не готов! Отменить печать? (Y/N)"), std::string::npos) << failing.messages();
+    ASSERT_EQ(failing.run("netshort.008", answer("y") + answer("y"), {{"NETSHORT_PRINTER", printer}}), 0)
+        << failing.errors();
+    EXPECT_NE(failing.messages().find("Принтер не готов! Отменить печать? (Y/N)"), std::string::npos)
+        << failing.messages();
     EXPECT_EQ(chain::module_path(failing.block()), "netshort.002");
-    EXPECT_EQ(failing.errors().find("not found"), std::string::npos) << "the terminal under the window: " << failing.errors();
+    EXPECT_EQ(failing.errors().find("not found"), std::string::npos)
+        << "the terminal under the window: " << failing.errors();
   }
 }
 
@@ -440,10 +461,14 @@ TEST(ProtocolPrinting, APrinterCommandThatFailsIsOneJobToldOnTheScreen) {
     std::vector<const char*> told;  // in the message after "Принтер не готов!"
   };
   const Case cases[] = {
-      {"fails late", "sleep 0.5; echo 'lp: The printer or class does not exist.' >&2; exit 1", 3,
+      {"fails late",
+       "sleep 0.5; echo 'lp: The printer or class does not exist.' >&2; exit 1",
+       3,
        {"lp -d X ended (status 1) before taking the printout\n", "lp: The printer or class does not exist.\n"}},
       {"reads part", "head -c 500 >/dev/null", 59, {"lp -d X ended (status 0) before taking the printout\n"}},
-      {"reads all, exit 1", "cat >/dev/null; echo 'lp: error - no default destination available.' >&2; exit 1", 20,
+      {"reads all, exit 1",
+       "cat >/dev/null; echo 'lp: error - no default destination available.' >&2; exit 1",
+       20,
        {"lp -d X ended with status 1\n", "lp: error - no default destination available.\n"}},
       // Taking nothing shows before the printout's end or after it, as the buffers go.
       {"hangs", "exec sleep 30", 20, {"Принтер не готов! lp -d X ", " 5 s"}},
@@ -491,12 +516,9 @@ TEST(EditorLauncher, EditsTheFileOfEditTargetAndGoesOn) {
     int mode_after;
   };
   const Case cases[] = {
-      {0x82, "netshort.tbl", "netshort.009", kGrModeText},
-      {0x83, "netshort.prt", "netshort.006", kGrModeVga},
-      {0x03, "netshort.prt", "netshort.006", kGrModeVga},
-      {0x81, "netshort.doc", "netshort.002", kGrModeVga},
-      {0x80, "netshort", "netshort.002", kGrModeVga},
-      {0x03, nullptr, "netshort.006", kGrModeVga},
+      {0x82, "netshort.tbl", "netshort.009", kGrModeText}, {0x83, "netshort.prt", "netshort.006", kGrModeVga},
+      {0x03, "netshort.prt", "netshort.006", kGrModeVga},  {0x81, "netshort.doc", "netshort.002", kGrModeVga},
+      {0x80, "netshort", "netshort.002", kGrModeVga},      {0x03, nullptr, "netshort.006", kGrModeVga},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.flag) + " " + (c.file ? c.file : "missing"));
@@ -578,13 +600,14 @@ TEST(EditorLauncher, TheShippedEditorEditsUtf8TextOnADesktop) {
     std::string after;      // UTF-8 with LF; empty: the file as it was
     const char* complaint;  // in the error output and on the screen; nullptr: none
     const char* editor_status = "0";
-    bool linked = false;    // netshort.prt a link to real.prt, of mode 0640
+    bool linked = false;  // netshort.prt a link to real.prt, of mode 0640
   };
   const Case cases[] = {
       {"an edit", true, "Iк(3) = 14.34 кА", before + "Iк(3) = 14.34 кА\n", nullptr},
       {"a character without CP866 form", true, "14 ✓", "", "code page 866 lacks"},
       {"no display, no terminal", false, "x", "", "no terminal"},
-      {"the editor fails", true, "x", "", "the editor (my-editor) ended with status 3: netshort.prt is left as it was", "3"},
+      {"the editor fails", true, "x", "", "the editor (my-editor) ended with status 3: netshort.prt is left as it was",
+       "3"},
       {"through a link, keeping the mode", true, "y", before + "y\n", nullptr, "0", true},
   };
   const auto dos = [](std::string utf8) {
@@ -599,8 +622,9 @@ TEST(EditorLauncher, TheShippedEditorEditsUtf8TextOnADesktop) {
     fs::create_directory(r.file("bin"));
     // The desktop's terminal runs what follows -e; the editor keeps what it was given.
     r.write("bin/x-terminal-emulator", "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\"\n");
-    r.write("bin/my-editor", "#!/bin/sh\ncp \"$1\" \"$(dirname \"$0\")/../seen.txt\"\nprintf '%s\\n' \"$ADDED\" >> \"$1\"\n"
-                             "exit $EDITOR_STATUS\n");
+    r.write("bin/my-editor",
+            "#!/bin/sh\ncp \"$1\" \"$(dirname \"$0\")/../seen.txt\"\nprintf '%s\\n' \"$ADDED\" >> \"$1\"\n"
+            "exit $EDITOR_STATUS\n");
     for (const char* f : {"bin/x-terminal-emulator", "bin/my-editor"}) fs::permissions(r.file(f), fs::perms::owner_all);
     const fs::path edited = r.file(c.linked ? "real.prt" : "netshort.prt");
     r.write(edited.filename().string(), dos(before));
@@ -612,8 +636,13 @@ TEST(EditorLauncher, TheShippedEditorEditsUtf8TextOnADesktop) {
     r.block().flag = 0x83;
     const std::string path = r.file("bin").string() + ":" + std::getenv("PATH");
     ASSERT_EQ(r.run("netshort.010", c.complaint ? answer("Enter") : std::vector<std::string>{},
-                    {{"PATH", path}, {"EDITOR", "my-editor"}, {"VISUAL", ""}, {"ADDED", c.added},
-                     {"EDITOR_STATUS", c.editor_status}, {"DISPLAY", c.display ? ":7" : ""}, {"WAYLAND_DISPLAY", ""},
+                    {{"PATH", path},
+                     {"EDITOR", "my-editor"},
+                     {"VISUAL", ""},
+                     {"ADDED", c.added},
+                     {"EDITOR_STATUS", c.editor_status},
+                     {"DISPLAY", c.display ? ":7" : ""},
+                     {"WAYLAND_DISPLAY", ""},
                      {"NETSHORT_DRIVES", "C=" + r.file(".").string()}}),
               0)
         << r.errors();
@@ -662,7 +691,8 @@ TEST(EditorLauncher, TheWrappersEditorEndsWithTheProgramThatStartedIt) {
     return !(stat >> pid >> name >> state) || state == "Z";
   };
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (!gone() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!gone() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(gone()) << "the editor " << editor << " outlives the program that started it";
   if (!gone()) ::kill(editor, SIGKILL);
 }

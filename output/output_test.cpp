@@ -84,7 +84,7 @@ TEST(Picture, HeaderOfEachScreen) {
 TEST(Picture, PixelColoursAndRowOrder) {
   for (int colour = 0; colour < 16; ++colour) {
     const auto bgr = output::bmp_pixel(colour);
-    const std::array<std::uint8_t, 3> want = colour == 0                    ? std::array<std::uint8_t, 3>{0xFE, 0xFE, 0xFE}
+    const std::array<std::uint8_t, 3> want = colour == 0 ? std::array<std::uint8_t, 3>{0xFE, 0xFE, 0xFE}
                                              : colour == 7 || colour == 15 ? std::array<std::uint8_t, 3>{0, 0, 0}
                                                                            : std::array<std::uint8_t, 3>{0, 0, 0xFF};
     EXPECT_EQ(bgr, want) << "colour " << colour;
@@ -92,7 +92,8 @@ TEST(Picture, PixelColoursAndRowOrder) {
   // 5 x 2 pixels: the bottom row first, 15 pixel bytes and 1 padding byte a row.
   TempDir dir;
   const std::string file = dir.write("p.bmp", "old contents that must go");
-  ASSERT_EQ(output::write_bmp(file, 5, 2, [](int x, int y) { return y == 0 ? (x == 1 ? 7 : 0) : (x == 4 ? 3 : 15); }), 0);
+  ASSERT_EQ(output::write_bmp(file, 5, 2, [](int x, int y) { return y == 0 ? (x == 1 ? 7 : 0) : (x == 4 ? 3 : 15); }),
+            0);
   std::ifstream in(file, std::ios::binary);
   std::stringstream content;
   content << in.rdbuf();
@@ -112,8 +113,10 @@ TEST(Picture, PrintColoursStandInAndGoBack) {
   std::copy(kDefaultColours.begin(), kDefaultColours.end(), b.colours);
   {
     const output::PrintColours print(b);
-    for (int i = 0; i < output::kPrintColourCount; ++i) EXPECT_EQ(b.colours[i], output::kPrintColours[static_cast<std::size_t>(i)]);
-    for (int i = output::kPrintColourCount; i < kColourCount; ++i) EXPECT_EQ(b.colours[i], kDefaultColours[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < output::kPrintColourCount; ++i)
+      EXPECT_EQ(b.colours[i], output::kPrintColours[static_cast<std::size_t>(i)]);
+    for (int i = output::kPrintColourCount; i < kColourCount; ++i)
+      EXPECT_EQ(b.colours[i], kDefaultColours[static_cast<std::size_t>(i)]);
     EXPECT_EQ(b.colours[clr_scheme_line], 7);
     EXPECT_EQ(b.colours[clr_scheme_background], 0);
     EXPECT_EQ(b.colours[clr_scheme_border], 0);
@@ -143,7 +146,9 @@ TEST(TextLines, PiecesAsATextStreamGivesThem) {
   };
   const Case cases[] = {
       {"CR LF becomes LF", "ab\r\ncd\n", {"ab\n", "cd\n"}},
-      {"a long line in pieces of 79", long_line + "\r\nz\r\n", {std::string(79, 'a'), std::string(21, 'a') + "\n", "z\n"}},
+      {"a long line in pieces of 79",
+       long_line + "\r\nz\r\n",
+       {std::string(79, 'a'), std::string(21, 'a') + "\n", "z\n"}},
       {"exactly 79 characters", std::string(79, 'b') + "\r\n", {std::string(79, 'b'), "\n"}},
       {"a lone CR stays", "x\ry\r", {"x\ry\r"}},
       {"no line end at the end", "end", {"end"}},
@@ -215,9 +220,12 @@ TEST(ModuleBase, TheFileNameCutAtItsFirstDotOrBlank) {
     bool at_blank;
     const char* base;
   };
-  const Case cases[] = {{"C:\\X\\netshort.008", true, "netshort"}, {"C:\\X.Y\\netshort.010", false, "netshort"},
-                        {"C:\\netshort.010", false, "netshort"},    {"netshort", false, "netshort"},
-                        {"net short.008", true, "net"},             {"net short.008", false, "net short"}};
+  const Case cases[] = {{"C:\\X\\netshort.008", true, "netshort"},
+                        {"C:\\X.Y\\netshort.010", false, "netshort"},
+                        {"C:\\netshort.010", false, "netshort"},
+                        {"netshort", false, "netshort"},
+                        {"net short.008", true, "net"},
+                        {"net short.008", false, "net short"}};
   for (const Case& c : cases) {
     chain::set_module_path(b, c.path);
     EXPECT_EQ(output::module_base(b, c.at_blank), c.base) << c.path;

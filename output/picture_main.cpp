@@ -39,9 +39,7 @@ dbase::Table* open_table(dbase::Library& db, const char* name) {
   return t;
 }
 
-std::string task_name(const ChainBlock& b) {
-  return std::string(b.taskName, strnlen(b.taskName, sizeof b.taskName));
-}
+std::string task_name(const ChainBlock& b) { return std::string(b.taskName, strnlen(b.taskName, sizeof b.taskName)); }
 
 // Draws the scheme and writes the picture; false when the font file is missing.
 bool draw_and_write(ChainBlock& b) {
@@ -64,7 +62,8 @@ bool draw_and_write(ChainBlock& b) {
 
   const std::string name = "TASKS\\" + task_name(b) + ".bmp";
   // A name that would lead out of TASKS is never a file name.
-  if (!task_name_valid(task_name(b)) || output::write_bmp(name, w, h, [](int x, int y) { return gr_get_pixel(x, y); }) != 0) {
+  if (!task_name_valid(task_name(b)) ||
+      output::write_bmp(name, w, h, [](int x, int y) { return gr_get_pixel(x, y); }) != 0) {
     const std::string problem = archive_directory_problem("TASKS");
     tell(problem.empty() ? std::string(" Не удалось записать файл "_cp.view()) + name + "!" : " " + problem);
     return true;

@@ -76,10 +76,8 @@ bool ElementCatalogue::matches(const CatalogueRow& row, int form_width, double t
       if (a == 0) return b == 0;
       return std::fabs(1 - std::fabs(b / a)) <= tau;
     }
-    case dbase::Type::character:
-      return f.raw().find(first_word(u)) != std::string_view::npos;
-    default:
-      return false;
+    case dbase::Type::character: return f.raw().find(first_word(u)) != std::string_view::npos;
+    default: return false;
   }
 }
 

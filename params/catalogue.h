@@ -17,11 +17,11 @@ namespace params {
 
 // One row of the section that names a catalogue field, in file order.
 struct CatalogueRow {
-  int row = 0;           // parameter row r: the field PRM0 + r
-  std::string caption;   // its caption line (the pick list's title takes the first word)
-  std::string field;     // the catalogue field's name
-  bool query = false;    // shown in the form: its value is part of the query
-  std::string text;      // query rows: the form row's text as the user left it
+  int row = 0;          // parameter row r: the field PRM0 + r
+  std::string caption;  // its caption line (the pick list's title takes the first word)
+  std::string field;    // the catalogue field's name
+  bool query = false;   // shown in the form: its value is part of the query
+  std::string text;     // query rows: the form row's text as the user left it
 };
 
 // One record that matched: its record number, its pick-list line (every catalogue row's field

@@ -30,8 +30,8 @@ class CatalogueTest : public ::testing::Test {
 
   void write(const std::vector<Record>& records) {
     dbase::Library db;
-    dbase::Table* t = db.create((dir_ / "KL.dbf").string(), {{"MARK", dbase::Type::character, 10, 0},
-                                                             {"F", dbase::Type::numeric, 7, 1}});
+    dbase::Table* t = db.create((dir_ / "KL.dbf").string(),
+                                {{"MARK", dbase::Type::character, 10, 0}, {"F", dbase::Type::numeric, 7, 1}});
     for (const Record& r : records) {
       t->blank();
       t->field("MARK").assign(r.mark);
@@ -119,7 +119,9 @@ TEST_F(CatalogueTest, MissingOrDamagedCatalogueIsNoLookup) {
 
 TEST(CatalogueRows, EveryRowNamingAFieldQueryWhenShown) {
   ParameterSection s;
-  s.rows = {{"Имя", "%9s", "", "", ""}, {"Марка", "%8s", "0", "0", "MARK"}, {"F", "%8.1f", "1", "9", "F"},
+  s.rows = {{"Имя", "%9s", "", "", ""},
+            {"Марка", "%8s", "0", "0", "MARK"},
+            {"F", "%8.1f", "1", "9", "F"},
             {"r1", "%8.4f", "0", "9", "R1"}};
   const std::vector<CatalogueRow> rows = catalogue_rows(s, 0b0111);
   ASSERT_EQ(rows.size(), 3u);

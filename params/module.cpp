@@ -29,8 +29,7 @@ constexpr std::uint16_t kQuestion = MessageFlags::kFontText | MessageFlags::kWai
 
 class ParameterEntryModule {
  public:
-  ParameterEntryModule(ChainBlock& block, EntryTables& tables)
-      : b_(block), tables_(tables), form_(block, tables) {
+  ParameterEntryModule(ChainBlock& block, EntryTables& tables) : b_(block), tables_(tables), form_(block, tables) {
     const GrVideoConfig vc = gr_video_config();
     width_ = vc.width_px;
     height_ = vc.height_px;
@@ -140,8 +139,7 @@ bool ParameterEntryModule::panel_click(int row, bool left, bool right) {
         sch_redraw(grid_);
       }
       return true;
-    default:
-      return true;
+    default: return true;
   }
 }
 

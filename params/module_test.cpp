@@ -47,18 +47,15 @@ Element element(double x, double y, int kc, long ind = 0, std::string name = "")
 TEST(ParameterEntry, EntersACableAndATransformerByHand) {
   ParamsRun run;
   run.write_elements({element(100, 100, 0x0A00), element(160, 100, 0x0300, 0x8001, "OLD")});
-  const std::string script =
-      kDismissName +
-      click(at(110, 110)) +                                            // the cable's form
-      in_form("text K1\nkey Enter\nkey Down\ntext ASB\n" + kAccept) +  // a Latin mark is refused
-      "shot refused.png\n" + in_form(kAccept) +                        // the message
-      // F beyond its limit and the other numbers blank, accepted unchecked by the right press:
-      // the message names the values not taken.
-      in_form("key Down\ntext АСБ3x95\nkey Down\ntext 5000\nshot form.png\n" + kAccept) +
-      "shot cable.png\n" + in_form(kAccept) +
-      click(at(170, 110)) +                                            // the transformer's form
-      in_form("click 450 360 left\ntext y0/d\n" + kAccept) +            // its scheme row
-      "shot transformer.png\n" + in_form(kAccept) + kEnd;
+  const std::string script = kDismissName + click(at(110, 110)) +                             // the cable's form
+                             in_form("text K1\nkey Enter\nkey Down\ntext ASB\n" + kAccept) +  // a Latin mark is refused
+                             "shot refused.png\n" + in_form(kAccept) +                        // the message
+                             // F beyond its limit and the other numbers blank, accepted unchecked by the right press:
+                             // the message names the values not taken.
+                             in_form("key Down\ntext АСБ3x95\nkey Down\ntext 5000\nshot form.png\n" + kAccept) +
+                             "shot cable.png\n" + in_form(kAccept) + click(at(170, 110)) +  // the transformer's form
+                             in_form("click 450 360 left\ntext y0/d\n" + kAccept) +         // its scheme row
+                             "shot transformer.png\n" + in_form(kAccept) + kEnd;
   ASSERT_EQ(run.run(script), 0) << run.errors();
   const std::vector<Element> el = run.elements();
   ASSERT_EQ(el.size(), 2u);
@@ -91,7 +88,7 @@ TEST(ParameterEntry, WindingSchemeGivesTheCodeOrIsNotTaken) {
   };
   const Case cases[] = {
       {"y/y0", 0x030E, 26591, ""},
-      {"Ун/Д", 0x0307, 26591, ""},  // the Russian notation, as a Russian keyboard gives it
+      {"Ун/Д", 0x0307, 26591, ""},     // the Russian notation, as a Russian keyboard gives it
       {"abc", 0x0305, 26591 & ~0x100,  // the stored D/D stays, its bit cleared
        "message 0x1b (-1,-1):  Не приняты значения: Схема \n"},
   };
@@ -130,8 +127,11 @@ TEST(ParameterEntry, BatchPassEndsAtEscOrGoesOnToTheCalculation) {
       // The second form left with Esc: the first keeps its values, the third is not visited.
       // Each form is accepted blank: the numbers are not taken (the message says so).
       {"esc", kDismissName + in_form(kAccept) + in_form(kAccept) + in_form("key Esc\n"), "netshort.002", {3, 0, 0, 31}},
-      {"complete", kDismissName + in_form(kAccept) + in_form(kAccept) + in_form(kAccept) + in_form(kAccept) +
-       in_form(kAccept) + in_form(kAccept), "netshort.004", {3, 1, 3, 31}},
+      {"complete",
+       kDismissName + in_form(kAccept) + in_form(kAccept) + in_form(kAccept) + in_form(kAccept) + in_form(kAccept) +
+           in_form(kAccept),
+       "netshort.004",
+       {3, 1, 3, 31}},
   };
   for (const Case& c : cases) {
     ParamsRun run;
@@ -167,8 +167,7 @@ TEST(ParameterEntry, FormOutsideTheSchemeAreaMovesTheView) {
        "moved.png"},
       // The batch pass brings an element left of or above the window into view first.
       {"left", element(-100, 40, 0x0800), true, in_form("shot left.png\n" + kAccept) + dismiss, -120, 0, "left.png"},
-      {"above", element(40, -100, 0x0800), true, in_form("shot above.png\n" + kAccept) + dismiss, 0, -120,
-       "above.png"},
+      {"above", element(40, -100, 0x0800), true, in_form("shot above.png\n" + kAccept) + dismiss, 0, -120, "above.png"},
   };
   for (const Case& c : cases) {
     ParamsRun run;
@@ -190,8 +189,8 @@ TEST(ParameterEntry, ClickRoundsToTheGridPointOfAnElement) {
   run.write_elements({element(100, 100, 0x0800), element(160, 100, 0x0800), element(40, 40, 0x0F00)});
   // 4 units right of the first one's centre still opens its form; 6 right of the second's does
   // not; a kind without a section in the parameter file has no form.
-  ASSERT_EQ(run.run(kDismissName + click(at(114, 110)) + in_form(kAccept) + in_form(kAccept) +
-                    click(at(176, 110)) + click(at(50, 50)) + kEnd),
+  ASSERT_EQ(run.run(kDismissName + click(at(114, 110)) + in_form(kAccept) + in_form(kAccept) + click(at(176, 110)) +
+                    click(at(50, 50)) + kEnd),
             0)
       << run.errors();
   const std::vector<Element> el = run.elements();
@@ -220,8 +219,8 @@ TEST(ParameterEntry, SidePanelAndPaletteHandOver) {
       {"row 1 right at zoom 8", click(panel(1), "right") + kEnd, "netshort.003", 0},
       {"row 4 left", click(panel(4)) + kEnd, "netshort.003", 0},
       {"row 10 right, no", click(panel(10), "right") + "move 1 1\nkey n\n" + kEnd, "netshort.003", 0},
-      {"row 10 right, yes", click(panel(10), "right") + "move 1 1\nkey y\nshot emptied.png\n" + kEnd,
-       "netshort.003", 0},
+      {"row 10 right, yes", click(panel(10), "right") + "move 1 1\nkey y\nshot emptied.png\n" + kEnd, "netshort.003",
+       0},
   };
   for (const Case& c : cases) {
     ParamsRun run;
@@ -306,11 +305,10 @@ void write_catalogue(const ParamsRun& run, const std::string& name, const std::v
 // The query reads the last w columns of a row for a field of width w: the fields are as wide as
 // the values typed into the form.
 void write_cable_catalogue(const ParamsRun& run) {
-  write_catalogue(run, "KL",
-                  {{"MARK", dbase::Type::character, 8, 0}, {"F", dbase::Type::numeric, 8, 1},
-                   {"R1", dbase::Type::numeric, 8, 4}},
-                  {{{"АСБ", "95", "0.32"}}, {{"ААБ", "120", "0.253"}}, {{"АСБ", "130", "0.24"}},
-                   {{"АСБ", "100", "0.3"}, true}});
+  write_catalogue(
+      run, "KL",
+      {{"MARK", dbase::Type::character, 8, 0}, {"F", dbase::Type::numeric, 8, 1}, {"R1", dbase::Type::numeric, 8, 4}},
+      {{{"АСБ", "95", "0.32"}}, {{"ААБ", "120", "0.253"}}, {{"АСБ", "130", "0.24"}}, {{"АСБ", "100", "0.3"}, true}});
 }
 
 TEST(ParameterEntry, CatalogueLookupFillsTheChosenRecordsValues) {
@@ -325,11 +323,11 @@ TEST(ParameterEntry, CatalogueLookupFillsTheChosenRecordsValues) {
   const std::string script =
       kDismissName + click(at(110, 110)) +
       in_form("text K1\nkey Enter\nkey Down\ntext ПВХ\nkey Enter\nkey Down\ntext 100\nkey Enter\n" + kAccept) +
-      "shot notfound.png\n" + in_form(kAccept) +        // nothing within 1.6: the form again
-      in_form("key Down\ntext АСБ\n" + kAccept) +        // 95 lies within 0.2 of 100, 130 does not
-      in_form("shot pick.png\nkey Enter\n") +            // the one hit taken
-      click(at(170, 50)) + in_form(kAccept) +            // the second cable's stored query
-      in_form("key Esc\n") +                             // the pick list left: nothing changes
+      "shot notfound.png\n" + in_form(kAccept) +   // nothing within 1.6: the form again
+      in_form("key Down\ntext АСБ\n" + kAccept) +  // 95 lies within 0.2 of 100, 130 does not
+      in_form("shot pick.png\nkey Enter\n") +      // the one hit taken
+      click(at(170, 50)) + in_form(kAccept) +      // the second cable's stored query
+      in_form("key Esc\n") +                       // the pick list left: nothing changes
       kEnd;
   ASSERT_EQ(run.run(script), 0) << run.errors();
   const std::vector<Element> el = run.elements();
@@ -353,15 +351,16 @@ TEST(ParameterEntry, CatalogueFieldsGoWholeIntoTheirRowsWithinTheirLimits) {
   ParamsRun run;
   // The shipped reactor section: MARK, I, X and P fill rows 1 to 4.
   write_catalogue(run, "REAKT",
-                  {{"MARK", dbase::Type::character, 10, 0}, {"I", dbase::Type::numeric, 8, 0},
-                   {"X", dbase::Type::numeric, 8, 3}, {"P", dbase::Type::numeric, 8, 3}},
+                  {{"MARK", dbase::Type::character, 10, 0},
+                   {"I", dbase::Type::numeric, 8, 0},
+                   {"X", dbase::Type::numeric, 8, 3},
+                   {"P", dbase::Type::numeric, 8, 3}},
                   {{{"РБГ 10", "1600", "0.35", "5.2"}}, {{"РБА 6", "1000", "150", "3"}}});
   run.write_elements({element(100, 100, 0x0800), element(160, 100, 0x0800)});
   run.block().flag = chain_flag::kHandOver | chain_flag::kCatalogueLookup;
   auto query = [](const char* mark, const char* i, const char* x, const char* p) {
     return in_form(std::string("text R\nkey Enter\nkey Down\ntext ") + mark + "\nkey Enter\nkey Down\ntext " + i +
-                   "\nkey Enter\nkey Down\ntext " + x + "\nkey Enter\nkey Down\ntext " + p + "\nkey Enter\n" +
-                   kAccept);
+                   "\nkey Enter\nkey Down\ntext " + x + "\nkey Enter\nkey Down\ntext " + p + "\nkey Enter\n" + kAccept);
   };
   const std::string script = kDismissName + click(at(110, 110)) + query("РБГ", "1600", "0.35", "5") +
                              in_form("shot pick_reactor.png\nkey Enter\n") +
@@ -395,8 +394,8 @@ TEST(ParameterEntry, PickListTooWideForItsPlaceIsMovedOrTheUserIsTold) {
     const char* messages;
     const char* shot;
   };
-  std::vector<dbase::FieldSpec> seven = {{"MARK", dbase::Type::character, 10, 0}, {"F", dbase::Type::numeric, 8, 1},
-                                         {"L", dbase::Type::numeric, 8, 3}};
+  std::vector<dbase::FieldSpec> seven = {
+      {"MARK", dbase::Type::character, 10, 0}, {"F", dbase::Type::numeric, 8, 1}, {"L", dbase::Type::numeric, 8, 3}};
   for (const char* f : {"R1", "X1", "R0", "X0"}) seven.push_back({f, dbase::Type::numeric, 8, 4});
   // Sections of a kind without a cable mark check.
   const Case cases[] = {

@@ -31,9 +31,7 @@ constexpr std::int32_t kPrintedBit = 0x8000;
 constexpr int kFormWidthMax = sizeof(ParameterEntry::text) - 1;
 
 // The number after '%' and an optional '-'; 0 for a caption row.
-int field_width(std::string_view format) {
-  return format.empty() || format[0] != '%' ? 0 : sch_field_width(format);
-}
+int field_width(std::string_view format) { return format.empty() || format[0] != '%' ? 0 : sch_field_width(format); }
 
 void copy_word(char (&to)[9], std::string_view from) {
   std::memset(to, 0, sizeof to);
@@ -41,8 +39,8 @@ void copy_word(char (&to)[9], std::string_view from) {
 }
 
 std::int16_t to16(int v) {
-  return static_cast<std::int16_t>(std::clamp(v, int{std::numeric_limits<std::int16_t>::min()},
-                                              int{std::numeric_limits<std::int16_t>::max()}));
+  return static_cast<std::int16_t>(
+      std::clamp(v, int{std::numeric_limits<std::int16_t>::min()}, int{std::numeric_limits<std::int16_t>::max()}));
 }
 
 // The form of one element: its kept rows in file order, row k standing for file row file_row[k].
@@ -82,7 +80,9 @@ ElementForm build_form(const ParameterSection& section, std::uint16_t mask, cons
     if ((e.ind >> r & 1) != 0) {
       const std::string& stored = e.prm[r];
       for (int c = form.start(k), j = 0; c < form.width; ++c, ++j)
-        line[static_cast<std::size_t>(c)] = static_cast<std::size_t>(j) < stored.size() ? stored[static_cast<std::size_t>(j)] : ' ';
+        line[static_cast<std::size_t>(c)] = static_cast<std::size_t>(j) < stored.size()
+                                                ? stored[static_cast<std::size_t>(j)]
+                                                : ' ';
     }
     std::memcpy(text, line.data(), line.size());
     text[line.size()] = '\0';
@@ -259,7 +259,8 @@ std::int16_t ParameterForm::edit_element_parameters(NodeGrid& grid, double x, do
         for (CatalogueRow& row : catalogue_rows_of_kind)
           for (std::size_t k = 0; k < form.rows.size(); ++k)
             if (form.file_row[k] == row.row) row.text = form.rows[k].text;
-        const ElementCatalogue::Outcome outcome = catalogue.lookup(catalogue_rows_of_kind, form.width, catalogue_values);
+        const ElementCatalogue::Outcome outcome = catalogue.lookup(catalogue_rows_of_kind, form.width,
+                                                                   catalogue_values);
         if (outcome == ElementCatalogue::Outcome::again) continue;
         if (outcome == ElementCatalogue::Outcome::cancel) {
           session.draw(ex, ey, e, session.normal_colour(e));
@@ -272,7 +273,8 @@ std::int16_t ParameterForm::edit_element_parameters(NodeGrid& grid, double x, do
     // The form's values, then the chosen catalogue line's fields over them, each whole into its
     // row; a row counts as entered only when its value passes the row's limits.
     std::array<std::optional<std::string>, kEntryRowsMax> entered;
-    for (std::size_t k = 0; k < form.rows.size(); ++k) entered[static_cast<std::size_t>(form.file_row[k])] = form.value(k);
+    for (std::size_t k = 0; k < form.rows.size(); ++k)
+      entered[static_cast<std::size_t>(form.file_row[k])] = form.value(k);
     for (std::size_t i = 0; i < catalogue_values.size() && i < catalogue_rows_of_kind.size(); ++i)
       if (catalogue_values[i]) entered[static_cast<std::size_t>(catalogue_rows_of_kind[i].row)] = catalogue_values[i];
     const bool transformer = kind == kind_number(ElementKind::TwoWindingTransformer);

@@ -16,10 +16,19 @@ TEST(WindingCode, EverySubstringFoundAddsItsBits) {
     int code;
   };
   const Case cases[] = {
-      {"Y0/D", 3 | 4}, {"y/y0", 2 | 8 | 12}, {"D/Y0", 1 | 8 | 12}, {"Y/D", 2 | 4},
-      {"D/D", 1 | 4},  {"", 0},              {"  Y0/D   ", 3 | 4}, {"abc", 0},
+      {"Y0/D", 3 | 4},
+      {"y/y0", 2 | 8 | 12},
+      {"D/Y0", 1 | 8 | 12},
+      {"Y/D", 2 | 4},
+      {"D/D", 1 | 4},
+      {"", 0},
+      {"  Y0/D   ", 3 | 4},
+      {"abc", 0},
       // The Russian notation: У star, Д delta, н the star's neutral.
-      {"Д/У", 1 | 8},  {"Ун/Д", 3 | 4},      {"у/ун", 2 | 8 | 12}, {"УН/Д", 3 | 4},
+      {"Д/У", 1 | 8},
+      {"Ун/Д", 3 | 4},
+      {"у/ун", 2 | 8 | 12},
+      {"УН/Д", 3 | 4},
   };
   for (const Case& c : cases) EXPECT_EQ(winding_code_of(cp866::from_utf8(c.scheme)), c.code) << c.scheme;
 }

@@ -11,8 +11,8 @@ namespace results {
 
 namespace {
 
-constexpr double kOmegaTa = 314.15926;      // in Ta of a row
-constexpr double kOmegaMotor = 314.1593;    // in the network time constant with motors
+constexpr double kOmegaTa = 314.15926;    // in Ta of a row
+constexpr double kOmegaMotor = 314.1593;  // in the network time constant with motors
 constexpr double kPi = 3.1415926;
 constexpr double kStep30 = 0.5235987666666667;
 constexpr double kWindingThreshold = 1.001;
@@ -100,7 +100,8 @@ CheckResult element_checks(const CheckInputs& in) {
     ta = (tn * i_network + m.x_over_r) / current;
     bk = i_network * i_network * t;
     if (m.tm > 0.0)
-      bk += 2.0 * i_network * i_motors * decay_integral(m.tm, t) + 0.5 * i_motors * i_motors * decay_integral(m.tm, 2.0 * t);
+      bk += 2.0 * i_network * i_motors * decay_integral(m.tm, t) +
+            0.5 * i_motors * i_motors * decay_integral(m.tm, 2.0 * t);
     bk += current * current * decay_integral(ta, 2.0 * t);
     initial = current;
   }
@@ -156,7 +157,11 @@ CheckResult element_checks(const CheckInputs& in) {
       // A cable heated far beyond any melting point still shows its line, with a bounded value.
       if (std::isinf(ex) || end > kTemperatureShownMax) end = kTemperatureShownMax;
       // "Tk,°C =%4.0f(%.0f)" with the degree sign of code page 866.
-      if (std::isfinite(end) && std::isfinite(start) && format_row(text, "Tk,\xF8" "C =%4.0f(%.0f)", end, start))
+      if (std::isfinite(end) && std::isfinite(start) &&
+          format_row(text,
+                     "Tk,\xF8"
+                     "C =%4.0f(%.0f)",
+                     end, start))
         r.lines.push_back({text, false});
     }
   }

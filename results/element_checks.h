@@ -13,36 +13,36 @@ namespace results {
 
 // The fault marker's branch record as the fault calculation leaves it.
 struct FaultMarkerValues {
-  Complex upre{0, 0};      // ER, EI: pre-fault voltage at the fault node
-  Complex z1{0, 0};        // R1, X1
-  Complex decayed{0, 0};   // VAL3, VAL4: sum of the decayed motor currents
-  Complex motors{0, 0};    // VAL10, VAL11: sum of the initial motor currents
-  double x_over_r = 0;     // VAL8
-  double tm = 0;           // VAL9: motor time constant
+  Complex upre{0, 0};     // ER, EI: pre-fault voltage at the fault node
+  Complex z1{0, 0};       // R1, X1
+  Complex decayed{0, 0};  // VAL3, VAL4: sum of the decayed motor currents
+  Complex motors{0, 0};   // VAL10, VAL11: sum of the initial motor currents
+  double x_over_r = 0;    // VAL8
+  double tm = 0;          // VAL9: motor time constant
 };
 
 // The cable's parameter texts.
 struct CableValues {
-  std::string mark;     // PRM1 (CP866)
-  double section = 0;   // PRM2
+  std::string mark;    // PRM1 (CP866)
+  double section = 0;  // PRM2
   double prm3 = 0, prm4 = 0, prm5 = 0;
 };
 
 struct CheckInputs {
-  int fault_kind = 3;      // 3, 2, 1, 11
-  int kind = 0;            // element kind
-  double current = 0;      // I: magnitude of current slot 0 of the row shown
-  Complex upre{0, 0};      // pre-fault voltage of the row
-  Complex i1{0, 0};        // positive-sequence current at the row's begin side
-  Complex i0{0, 0};        // current slot 0 of the row
-  double t = 0;            // fault duration, s
+  int fault_kind = 3;  // 3, 2, 1, 11
+  int kind = 0;        // element kind
+  double current = 0;  // I: magnitude of current slot 0 of the row shown
+  Complex upre{0, 0};  // pre-fault voltage of the row
+  Complex i1{0, 0};    // positive-sequence current at the row's begin side
+  Complex i0{0, 0};    // current slot 0 of the row
+  double t = 0;        // fault duration, s
   // Fault kind (3): |I| with the decayed motors' share brought back to their initial
   // contribution (the current at the fault's start); none: the same as current.
   std::optional<double> initial;
-  int fault_node = 0;      // F
-  int nb1 = 0, ne1 = 0;    // nodes of the last branch read
+  int fault_node = 0;    // F
+  int nb1 = 0, ne1 = 0;  // nodes of the last branch read
   FaultMarkerValues marker;
-  CableValues cable;       // kind 10 only
+  CableValues cable;  // kind 10 only
 };
 
 // One line of the popup and whether the keep rule governs it.

@@ -88,13 +88,13 @@ TEST(ElementChecks, DecayedMotorsInitialContributionDrivesPeakAperiodicTermAndIm
   in.initial = 12.5;  // 10 kA at t, 12.5 kA when the fault starts
   // iy = √2·12.5·(e^-0.2 + 1) = 32.15, ia = √2·12.5·e^-2 = 2.39, ik = √2·10 + ia = 16.53,
   // Beta = 100·ia/(√2·10) = 17, Bk = 12.5²·(0.1 + 0.05·(1 - e^-4)) = 23.3.
-  EXPECT_EQ(texts(element_checks(in)), (std::vector<std::string>{"iy = 32.15       ", "ia =  2.39       ",
-                                                                 "ik = 16.53       ", "----------------",
-                                                                 "Beta =    17%   ", "Bk =  23.3 kA2*c "}));
+  EXPECT_EQ(texts(element_checks(in)),
+            (std::vector<std::string>{"iy = 32.15       ", "ia =  2.39       ", "ik = 16.53       ", "----------------",
+                                      "Beta =    17%   ", "Bk =  23.3 kA2*c "}));
   in.fault_kind = 1;
-  EXPECT_EQ(texts(element_checks(in)), (std::vector<std::string>{"iy = 25.72       ", "ia =  1.91       ",
-                                                                 "ik = 16.06       ", "----------------",
-                                                                 "Beta =    14%   ", "Bk =  14.9 kA2*c "}));
+  EXPECT_EQ(texts(element_checks(in)),
+            (std::vector<std::string>{"iy = 25.72       ", "ia =  1.91       ", "ik = 16.06       ", "----------------",
+                                      "Beta =    14%   ", "Bk =  14.9 kA2*c "}));
 }
 
 // A branch that carries nothing at t and only the motors' share at the start (a load on the
@@ -112,9 +112,9 @@ TEST(ElementChecks, ZeroAngleGivesTheShortTimeConstant) {
   CheckInputs in = three_phase_line();
   in.i1 = {10, 0};
   in.t = 0.001;
-  EXPECT_EQ(texts(element_checks(in)), (std::vector<std::string>{"iy = 14.14       ", "ia =  0.00       ",
-                                                                 "ik = 14.14       ", "----------------",
-                                                                 "Beta =     0%   ", "Bk =   0.1 kA2*c "}));
+  EXPECT_EQ(texts(element_checks(in)),
+            (std::vector<std::string>{"iy = 14.14       ", "ia =  0.00       ", "ik = 14.14       ", "----------------",
+                                      "Beta =     0%   ", "Bk =   0.1 kA2*c "}));
 }
 
 TEST(ElementChecks, WindingMessageForAVoltageFortyFiveDegreesAhead) {
@@ -159,9 +159,9 @@ TEST(ElementChecks, ZeroDenominatorsLeaveLinesOutInsteadOfShowingNonsense) {
 
   // A network without resistance: the aperiodic current does not decay.
   in.marker.z1 = {0, 1};
-  EXPECT_EQ(texts(element_checks(in)), (std::vector<std::string>{"iy = 28.28       ", "ia = 14.14       ",
-                                                                 "ik = 28.28       ", "----------------",
-                                                                 "Beta =   100%   ", "Bk =  60.0 kA2*c "}));
+  EXPECT_EQ(texts(element_checks(in)),
+            (std::vector<std::string>{"iy = 28.28       ", "ia = 14.14       ", "ik = 28.28       ", "----------------",
+                                      "Beta =   100%   ", "Bk =  60.0 kA2*c "}));
 }
 
 TEST(CableTemperature, EndTemperatureByConductorMaterial) {
@@ -171,12 +171,9 @@ TEST(CableTemperature, EndTemperatureByConductorMaterial) {
     bool message;
   };
   const Case cases[] = {
-      {"ААБ", "Tk,°C = 382(36)", false},
-      {" АСБ", "Tk,°C = 382(36)", false},
-      {"СБ", "Tk,°C = 150(36)", false},
-      {"ВВГ", "Tk,°C = 150(36)", false},
-      {"ПвП", "Tk,°C = 150(36)", false},
-      {"ASB", "Tk,°C =  41(36)", true},  // Latin A
+      {"ААБ", "Tk,°C = 382(36)", false}, {" АСБ", "Tk,°C = 382(36)", false},
+      {"СБ", "Tk,°C = 150(36)", false},  {"ВВГ", "Tk,°C = 150(36)", false},
+      {"ПвП", "Tk,°C = 150(36)", false}, {"ASB", "Tk,°C =  41(36)", true},  // Latin A
       {"", "Tk,°C =  41(36)", true},
   };
   for (const Case& c : cases) {

@@ -19,8 +19,8 @@ constexpr int kSplitReactor = 9;
 constexpr int kMotor = 11;
 constexpr int kFaultMarker = 63;
 
-constexpr double kPiSequence = 3.141593;   // sequence and voltage lines
-constexpr double kPiFault = 3.1415926;     // the fault current line
+constexpr double kPiSequence = 3.141593;  // sequence and voltage lines
+constexpr double kPiFault = 3.1415926;    // the fault current line
 constexpr double kPhaseTurn = 2.0943953333;
 
 bool three_rows(int kind) { return (kind >= kTwoWinding && kind <= kAutotransformer) || kind == kSplitReactor; }
@@ -213,7 +213,8 @@ ElementResults compute_element_results(ResultTables& tables, std::int32_t record
       for (std::size_t j = result_slot::kBegin; j < result_slot::kEnd; ++j) {
         (r.row[0].*slots)[j] = plus((before[0].*slots)[j], (before[2].*slots)[j]);
         (r.row[1].*slots)[j] = minus((before[1].*slots)[j], (before[0].*slots)[result_slot::kEnd + j]);
-        (r.row[2].*slots)[j] = plus((before[1].*slots)[result_slot::kEnd + j], (before[2].*slots)[result_slot::kEnd + j]);
+        (r.row[2].*slots)[j] = plus((before[1].*slots)[result_slot::kEnd + j],
+                                    (before[2].*slots)[result_slot::kEnd + j]);
       }
     }
   }
@@ -223,9 +224,12 @@ ElementResults compute_element_results(ResultTables& tables, std::int32_t record
 int winding_row(std::string_view label) {
   if (label.empty()) return -1;
   switch (static_cast<unsigned char>(label[0])) {
-    case 0x82: case 'B': return 0;   // В
-    case 0x91: case 'C': return 1;   // С
-    case 0x8D: case 'H': return 2;   // Н
+    case 0x82:
+    case 'B': return 0;  // В
+    case 0x91:
+    case 'C': return 1;  // С
+    case 0x8D:
+    case 'H': return 2;  // Н
     default: return -1;
   }
 }
@@ -335,10 +339,8 @@ std::string protocol_lines(const Popup& popup, int result_mode, bool append, std
                         element.c_str(), named.c_str(), first_text));
     for (int r = 2; r < popup.count; ++r) {
       const char* t = popup.lines[static_cast<std::size_t>(r)].c_str();
-      if (currents)
-        put(std::snprintf(line.data(), line.size(), "\t\t\t     %s\r\n", t));
-      else
-        put(std::snprintf(line.data(), line.size(), "\t\t\t\t\t\t %s\r\n", t));
+      if (currents) put(std::snprintf(line.data(), line.size(), "\t\t\t     %s\r\n", t));
+      else put(std::snprintf(line.data(), line.size(), "\t\t\t\t\t\t %s\r\n", t));
     }
   }
   out += "\r\n";

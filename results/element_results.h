@@ -23,11 +23,11 @@ struct BranchRow {
   std::int16_t dc = 0;
   double xc = 0, yc = 0;
   int nb1 = 0, ne1 = 0, nb0 = 0, ne0 = 0;
-  Complex e{0, 0};         // ER, EI
+  Complex e{0, 0};  // ER, EI
   Complex z1{0, 0}, z2{0, 0}, z0{0, 0};
-  Complex kt{1, 0};        // KTR, KTI
-  Complex motor_e{0, 0};   // VAL3, VAL4
-  Complex restore{0, 0};   // VAL5, VAL6: what the decay of the motors took from the current
+  Complex kt{1, 0};       // KTR, KTI
+  Complex motor_e{0, 0};  // VAL3, VAL4
+  Complex restore{0, 0};  // VAL5, VAL6: what the decay of the motors took from the current
   double val8 = 0, val9 = 0;
   Complex val10_11{0, 0};  // VAL10, VAL11
   int kind() const { return kc >> 8; }
@@ -81,12 +81,12 @@ struct ResultRow {
 };
 
 struct ElementResults {
-  BranchRow element;       // the element's first branch record
-  BranchRow last;          // the last branch read
+  BranchRow element;          // the element's first branch record
+  BranchRow last;             // the last branch read
   std::int32_t standing = 0;  // the branch record the table was left on
-  int rows = 1;            // rows computed: 1, or 3 for the transformers and the split reactor
+  int rows = 1;               // rows computed: 1, or 3 for the transformers and the split reactor
   std::array<ResultRow, 3> row{};
-  int error = 0;           // non-zero: the zero-sequence results are missing (positioning code)
+  int error = 0;  // non-zero: the zero-sequence results are missing (positioning code)
 };
 
 inline constexpr int kNoZeroSequenceRecord = 3;
@@ -106,10 +106,10 @@ inline constexpr int kPopupRowsMax = 16;
 struct PopupRequest {
   int fault_kind = 3;
   int result_mode = kCurrents;
-  int k = 0;                     // the row shown
-  std::string winding;           // two characters (kinds 3 to 6)
-  int fault_node = 0;            // F
-  double t = 0;                  // fault duration
+  int k = 0;            // the row shown
+  std::string winding;  // two characters (kinds 3 to 6)
+  int fault_node = 0;   // F
+  double t = 0;         // fault duration
   FaultMarkerValues marker;
   CableValues cable;
 };
@@ -122,7 +122,7 @@ struct Popup {
   std::array<ParameterEntry, kPopupRowsMax> rows{};
   std::array<std::string, kPopupRowsMax> lines{};  // each row's whole text, as the protocol gets it
   int count = 0;
-  std::string winding;  // the transformers: the winding whose values the rows show (CP866)
+  std::string winding;                // the transformers: the winding whose values the rows show (CP866)
   std::vector<std::string> messages;  // CP866, shown before the popup
   std::vector<int> message_flags;
 };

@@ -106,8 +106,8 @@ TEST(ElementResults, ThreePhaseCurrentOfALine) {
   t.set(0, {{10, 0}, {10, 0}});
   t.set(1, {{10, 0}, {8, 0}});  // (10 - 8)/(1 + j1) = 1 - j1
   const Popup p = popup(t, 1, 3, kCurrents, 0, 2);
-  EXPECT_EQ(first(rows(p), 4), (std::vector<std::string>{"  Ток   кА/град. ", "Ia1=  1.41/  -45 ",
-                                                         "Iк =  1.41/  -45 ", "iy =  2.09       "}));
+  EXPECT_EQ(first(rows(p), 4), (std::vector<std::string>{"  Ток   кА/град. ", "Ia1=  1.41/  -45 ", "Iк =  1.41/  -45 ",
+                                                         "iy =  2.09       "}));
   EXPECT_EQ(p.count, 9);
   EXPECT_EQ(p.rows[0].format[0], '\0');
 }
@@ -119,8 +119,8 @@ TEST(ElementResults, PhaseBUnderTwoPhaseFaultFromTheSequenceCurrents) {
   t.set(3, {{3, 0}, {2, 0}});   // I1 = 1
   const Popup p = popup(t, 1, 2, kCurrents, 0, 2);
   // IB = a²·1 + a·(-1) = -j√3
-  EXPECT_EQ(first(rows(p), 4), (std::vector<std::string>{"  Ток   кА/град. ", "Ia1=  1.00/    0 ",
-                                                         "Ia2=  1.00/  180 ", "Iк =  1.73/  -90 "}));
+  EXPECT_EQ(first(rows(p), 4), (std::vector<std::string>{"  Ток   кА/град. ", "Ia1=  1.00/    0 ", "Ia2=  1.00/  180 ",
+                                                         "Iк =  1.73/  -90 "}));
 }
 
 TEST(ElementResults, TwoWindingTransformerWindingsUnderSinglePhaseFault) {
@@ -137,20 +137,30 @@ TEST(ElementResults, TwoWindingTransformerWindingsUnderSinglePhaseFault) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"ВН", 0, kCurrents,
+      {"ВН",
+       0,
+       kCurrents,
        {"Обмотка:      ВН", "  Ток   кА/град. ", "Ia1=  2.00/    0 ", "Ia2=  0.50/    0 ", "Ia0=  1.00/    0 ",
         "Iк =  3.50/    0 "}},
-      {"СН", 1, kCurrents,
+      {"СН",
+       1,
+       kCurrents,
        {"Обмотка:      СН", "  Ток   кА/град. ", "Ia1=  2.00/    0 ", "Ia2=  0.50/    0 ", "Ia0=  1.00/    0 ",
         "Iк =  3.50/    0 "}},
-      {"НН", 2, kCurrents,
+      {"НН",
+       2,
+       kCurrents,
        {"Обмотка:      НН", "  Ток   кА/град. ", "Ia1=  4.00/    0 ", "Ia2=  1.00/    0 ", "Ia0=  2.00/    0 ",
         "Iк =  7.00/    0 "}},
-      {"ВН", 0, kVoltages,
+      {"ВН",
+       0,
+       kVoltages,
        {"Обмотка:      ВН", "Напр-е кВ/град. ", "Ua1=  4.0/    0 ", "Ua2=  0.5/    0 ", "Ua0=  3.0/    0 ",
         "Ua =  7.5/    0 "}},
       // The low-voltage side: the zero-sequence end voltage times |KT|.
-      {"НН", 2, kVoltages,
+      {"НН",
+       2,
+       kVoltages,
        {"Обмотка:      НН", "Напр-е кВ/град. ", "Ua1=  1.0/    0 ", "Ua2=  0.0/    0 ", "Ua0=  2.0/    0 ",
         "Ua =  3.0/    0 "}},
   };
@@ -175,8 +185,8 @@ TEST(ElementResults, ElementAwayFromTheFaultKeepsOnlySequenceSeparatorAndShare) 
   t.add(2, 2, 3, {1, 1});
   t.set(3, {{0, 0}, {2, 0}, {1, 0}});
   EXPECT_EQ(rows(popup(t, 1, 2, kCurrents, 0, 1)),
-            (std::vector<std::string>{"  Ток   кА/град. ", "Ia1=  0.71/  -45 ", "Ia2=  0.00/    0 ",
-                                      "----------------", "Beta =     0%   "}));
+            (std::vector<std::string>{"  Ток   кА/град. ", "Ia1=  0.71/  -45 ", "Ia2=  0.00/    0 ", "----------------",
+                                      "Beta =     0%   "}));
 }
 
 TEST(ElementResults, ThreeBranchElementsFormTerminalCurrents) {
@@ -238,7 +248,7 @@ TEST(ElementResults, LineWiderThanThePopupIsMarkedThereAndWholeInTheProtocol) {
   for (const std::string& r : rows(c)) EXPECT_LE(cp866::from_utf8(r).find_last_not_of(' '), 15u) << r;
   EXPECT_EQ(rows(c)[8], "Bk =************");
   const std::string protocol = protocol_lines(c, kCurrents, true, "K1", 3, "W1");
-  EXPECT_NE(protocol.find("\t\t\t     Bk =" ), std::string::npos);
+  EXPECT_NE(protocol.find("\t\t\t     Bk ="), std::string::npos);
   EXPECT_EQ(protocol.find("*****"), std::string::npos) << protocol;
 }
 

@@ -69,9 +69,11 @@ void archive_protocol(const ChainBlock& b) {
   // A name that would lead out of the archive is never a file name. The archived protocol is
   // replaced whole or stays as it was.
   const FileCopy copy{"netshort.prt", dos::dos_join(b.archiveDir, name + ".~pr"), target};
-  const int result = task_name_valid(name) ? copy_file_set(std::span(&copy, 1), [](const std::string& from, const std::string& to) {
-                                               return ui::sys_copy_file(from.c_str(), to.c_str(), 1);
-                                             }).error
+  const int result = task_name_valid(name) ? copy_file_set(std::span(&copy, 1),
+                                                           [](const std::string& from, const std::string& to) {
+                                                             return ui::sys_copy_file(from.c_str(), to.c_str(), 1);
+                                                           })
+                                                 .error
                                            : dos::kPathNotFound;
   if (result == 0) {
     delete_protocol();
@@ -83,11 +85,11 @@ void archive_protocol(const ChainBlock& b) {
     return;
   }
   // The protocol stays where it is; the user learns that it is not in the archive, and why.
-  const std::string problem =
-      archive_directory_problem(std::string_view(b.archiveDir, strnlen(b.archiveDir, sizeof b.archiveDir)));
+  const std::string problem = archive_directory_problem(
+      std::string_view(b.archiveDir, strnlen(b.archiveDir, sizeof b.archiveDir)));
   const std::string_view text = result == ui::copy_result::kDiskFull ? "Недостаточно места на диске!"_cp.view()
-                                : !problem.empty()                    ? std::string_view(problem)
-                                                                      : "Ошибка DOS!"_cp.view();
+                                : !problem.empty()                   ? std::string_view(problem)
+                                                                     : "Ошибка DOS!"_cp.view();
   sch_module_message(kDataMessageFlags, -1, -1, text);
   ui::KeyEvent key{};
   ui::sys_read_key(key);

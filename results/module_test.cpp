@@ -19,8 +19,8 @@
 namespace {
 
 const std::map<int, std::string> kSource = {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
-const std::map<int, std::string> kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"},
-                                          {6, "10"}, {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
+const std::map<int, std::string> kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"},  {3, "70"},   {4, "25"},   {5, "0.5"},
+                                          {6, "10"}, {9, "0.12"},   {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
 const std::map<int, std::string> kMarker = {{0, "К1"}, {2, "0.2"}};
 
 // A source, two lines down to the fault marker at (110, 160); the window is centred on it, so
@@ -40,8 +40,19 @@ MemoryBuilderTables transformer_scheme() {
   MemoryBuilderTables t;
   t.add(1, 100, 100, 1, kSource);
   t.add(2, 100, 120, 1, kLine);
-  t.add(3, 100, 140, 1, {{0, "T1"}, {1, "ТДН"}, {2, "10"}, {3, "115"}, {4, "11"}, {6, "10.5"}, {7, "60"},
-                         {8, "Y0/D"}, {9, "0"}, {10, "0"}, {13, "0"}, {14, "0"}});
+  t.add(3, 100, 140, 1,
+        {{0, "T1"},
+         {1, "ТДН"},
+         {2, "10"},
+         {3, "115"},
+         {4, "11"},
+         {6, "10.5"},
+         {7, "60"},
+         {8, "Y0/D"},
+         {9, "0"},
+         {10, "0"},
+         {13, "0"},
+         {14, "0"}});
   t.add(63, 100, 150, 0, kMarker);
   return t;
 }
@@ -101,13 +112,13 @@ const std::string kExit = click(620, 420);
 // pixel (298, 200), the cable (110, 130) at (298, 160), the bus motors (100, 140) at (277, 180)
 // and (120, 140) at (320, 180), the motor at the fault point (100, 160) at (277, 220).
 const std::map<int, std::string> kSource10 = {{0, "С1"}, {2, "10.5"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
-const std::map<int, std::string> kCable10 = {{0, "KL1"}, {1, "ААБ"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"},
-                                             {6, "1"}, {9, "0.2"}, {10, "0.08"}, {11, "0.6"}, {12, "0.3"}, {13, "1"}};
-const std::map<int, std::string> kLine10 = {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"},
-                                            {6, "2"}, {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "1"}};
+const std::map<int, std::string> kCable10 = {{0, "KL1"}, {1, "ААБ"}, {2, "120"},   {3, "70"},   {4, "25"},   {5, "0.5"},
+                                             {6, "1"},   {9, "0.2"}, {10, "0.08"}, {11, "0.6"}, {12, "0.3"}, {13, "1"}};
+const std::map<int, std::string> kLine10 = {{0, "W1"}, {1, "АС-120"}, {2, "120"},  {3, "70"},   {4, "25"},   {5, "0.5"},
+                                            {6, "2"},  {9, "0.12"},   {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "1"}};
 std::map<int, std::string> motor_2000(const char* name) {
-  return {{0, name}, {1, "А"}, {2, "2000"}, {3, "10.5"}, {4, "2"}, {5, "95"}, {6, "0.9"}, {7, "5.5"}, {8, "1.2"},
-          {9, "0"}, {10, "0.05"}};
+  return {{0, name},  {1, "А"},   {2, "2000"}, {3, "10.5"}, {4, "2"},    {5, "95"},
+          {6, "0.9"}, {7, "5.5"}, {8, "1.2"},  {9, "0"},    {10, "0.05"}};
 }
 
 enum class MotorPlace { bus, bus_two, fault };
@@ -192,8 +203,8 @@ void expect_finite_lines(const std::string& appended) {
 // gives Ta = 0.0202 s, iy = √2·6.174·(e^(-0.01/Ta) + 1) = 14.06 kA, Bk = I²·(t + Ta) = 8.4.
 TEST(ResultsViewer, FaultPointAtStartAndALineClickedAppendTheirLines) {
   ViewerRun run(radial_scheme());
-  ASSERT_EQ(run.view("move 300 300\n" + shot("results_start.png") + key("Enter") + click(298, 160) +
-                     "move 300 300\n" + shot("results_line.png") + key("Enter") + kExit),
+  ASSERT_EQ(run.view("move 300 300\n" + shot("results_start.png") + key("Enter") + click(298, 160) + "move 300 300\n" +
+                     shot("results_line.png") + key("Enter") + kExit),
             0)
       << run.in.errors();
   EXPECT_EQ(run.in.block().flag, chain_flag::kBackToEditor);
@@ -268,9 +279,8 @@ TEST(ResultsViewer, CableShowsItsEndTemperature) {
   t.add(63, 100, 150, 0, kMarker);
   ViewerRun run(t);
   // The cable's centre (110, 150) lies at pixel (298, 200).
-  ASSERT_EQ(run.view(key("Enter") + click(298, 200) + "move 300 300\n" + shot("results_cable.png") + key("Enter") +
-                     kExit),
-            0)
+  ASSERT_EQ(
+      run.view(key("Enter") + click(298, 200) + "move 300 300\n" + shot("results_cable.png") + key("Enter") + kExit), 0)
       << run.in.errors();
   const std::string appended = run.appended();
   const std::size_t at = appended.find("KL1");
@@ -287,9 +297,9 @@ TEST(ResultsViewer, ProtocolArchivedAndDeleted) {
   std::strcpy(run.in.block().archiveDir, "ARCH");
   std::strcpy(run.in.block().taskName, "TASK1");
   const std::string before = run.protocol_before;
-  ASSERT_EQ(run.view(key("Enter") + click(620, 380) + key("y") + key("Enter") + click(620, 380, "right") + key("n") +
-                     kExit),
-            0)
+  ASSERT_EQ(
+      run.view(key("Enter") + click(620, 380) + key("y") + key("Enter") + click(620, 380, "right") + key("n") + kExit),
+      0)
       << run.in.errors();
   // The user is told that the protocol was archived, and where: its host path.
   EXPECT_NE(run.in.messages().find("Протокол записан: "), std::string::npos) << run.in.messages();
@@ -332,13 +342,13 @@ TEST(ResultsViewer, ProtocolArchivedOnANearlyFullDiskKeepsTheArchivedOne) {
 TEST(ResultsViewer, AProtocolWriteThatFailsIsTold) {
   if (!ns_test::strace_available()) GTEST_SKIP() << "strace cannot trace here";
   // A spare key after each popup for the message that may follow it.
-  const std::string script = key("Enter") + key("Space") + click(298, 160) + key("Enter") + key("Space") + click(298, 220) +
-                             key("Enter") + key("Space") + kExit;
+  const std::string script = key("Enter") + key("Space") + click(298, 160) + key("Enter") + key("Space") +
+                             click(298, 220) + key("Enter") + key("Space") + kExit;
   int writes = 0;
   {
     ViewerRun count(radial_scheme());
-    count.in.strace = {"-o", count.in.file("writes.txt").string(), "-P", count.in.file("netshort.prt").string(), "-e",
-                       "trace=write"};
+    count.in.strace = {
+        "-o", count.in.file("writes.txt").string(), "-P", count.in.file("netshort.prt").string(), "-e", "trace=write"};
     ASSERT_EQ(count.view(script), 0) << count.in.errors();
     std::ifstream log(count.in.file("writes.txt"));
     for (std::string line; std::getline(log, line);) writes += line.find(" = ") != std::string::npos;
@@ -347,7 +357,8 @@ TEST(ResultsViewer, AProtocolWriteThatFailsIsTold) {
   for (int k = 1; k <= writes; ++k) {
     SCOPED_TRACE("ENOSPC at protocol write " + std::to_string(k));
     ViewerRun run(radial_scheme());
-    run.in.strace = {"-P", run.in.file("netshort.prt").string(), "-e", "inject=write:error=ENOSPC:when=" + std::to_string(k)};
+    run.in.strace = {"-P", run.in.file("netshort.prt").string(), "-e",
+                     "inject=write:error=ENOSPC:when=" + std::to_string(k)};
     ASSERT_EQ(run.view(script), 0) << run.in.errors();
     const std::string& said = run.in.messages();
     const std::size_t told = said.find("Не удалось записать протокол netshort.prt!");
@@ -362,7 +373,7 @@ TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
     const char* task;
     const char* told;
   } cases[] = {{"NOARCH", "TASK1", "Нет директории архива NOARCH!"},  // the directory named
-               {"ARCH", "..\\x", "Ошибка DOS!"}};  // a name that leads out of the archive
+               {"ARCH", "..\\x", "Ошибка DOS!"}};                     // a name that leads out of the archive
   for (const auto& c : cases) {
     SCOPED_TRACE(c.task);
     ViewerRun run(radial_scheme());
@@ -379,8 +390,8 @@ TEST(ResultsViewer, ProtocolThatCannotBeArchivedStaysAndTheUserIsTold) {
 
 TEST(ResultsViewer, MissingTablesSendTheRunBackToTheEditor) {
   // A damaged table or index is taken as a missing one.
-  for (const auto& [name, damaged] : {std::pair{"netshort.db3", false}, std::pair{"netshort.db2", true},
-                                      std::pair{"netshort.in2", true}}) {
+  for (const auto& [name, damaged] :
+       {std::pair{"netshort.db3", false}, std::pair{"netshort.db2", true}, std::pair{"netshort.in2", true}}) {
     SCOPED_TRACE(name);
     ViewerRun run(radial_scheme());
     if (damaged) std::filesystem::resize_file(run.in.file(name), 100);
@@ -397,7 +408,7 @@ TEST(ResultsViewer, ZoomStaysWithinItsLevelsAroundTheWindowCentreAndPanMovesByTh
   ViewerRun run(radial_scheme());
   std::string script = key("Enter");
   for (int i = 0; i < 8; ++i) script += click(620, 60, "right");  // zoom out past level 8
-  script += click(620, 100) + click(620, 140, "right");            // pan: x + 160, y - 160
+  script += click(620, 100) + click(620, 140, "right");           // pan: x + 160, y - 160
   ASSERT_EQ(run.view(script + "move 300 300\n" + shot("results_zoom8.png") + kExit), 0) << run.in.errors();
   const ChainBlock& b = run.in.block();
   EXPECT_EQ(b.zoom, 8);
@@ -496,8 +507,10 @@ TEST(ResultsViewer, MotorsWithoutDecayKeepTheirValues) {
            " \r\n" + checks +
            "\t\t\t     ----------------\r\n\t\t\t     Beta =   100%   \r\n\t\t\t     Bk =   0.0 kA2*c \r\n\r\n";
   };
-  const char* network = "\t\t\t     iy =  8.03       \r\n\t\t\t     ia =  5.89       \r\n\t\t\t     ik = 11.78       \r\n";
-  const char* motor = "\t\t\t     iy =  0.59       \r\n\t\t\t     ia =  0.43       \r\n\t\t\t     ik =  0.85       \r\n";
+  const char* network =
+      "\t\t\t     iy =  8.03       \r\n\t\t\t     ia =  5.89       \r\n\t\t\t     ik = 11.78       \r\n";
+  const char* motor =
+      "\t\t\t     iy =  0.59       \r\n\t\t\t     ia =  0.43       \r\n\t\t\t     ik =  0.85       \r\n";
   EXPECT_EQ(run.appended(), popup("      К1", "  4.16/  -72", network) + popup("      W1", "  4.16/  -72", network) +
                                 popup("      M1", "  0.30/  -73", motor) + popup("      M2", "  0.30/  -73", motor));
 }
@@ -550,7 +563,8 @@ struct Shot {
     }
   }
   std::array<unsigned char, 3> at(int x, int y) const {
-    const std::size_t i = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
+    const std::size_t i = 3 *
+                          (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
   }
 };
@@ -613,8 +627,9 @@ TEST(ResultsViewer, AnglesThatRoundToZeroShowNoSign) {
     int tab_x;
     const char* line;
   };
-  for (const Case c : {Case{400, "       К1   1М        W1\t\t\t Ua1= 53.7/    0 \r\n"},
-                       Case{560, "       К1  11М        К1\t\t\t Ua1= 27.1/    0 \r\n\t\t\t\t\t\t Ua2= 27.1/    0 \r\n"}}) {
+  for (const Case c :
+       {Case{400, "       К1   1М        W1\t\t\t Ua1= 53.7/    0 \r\n"},
+        Case{560, "       К1  11М        К1\t\t\t Ua1= 27.1/    0 \r\n\t\t\t\t\t\t Ua2= 27.1/    0 \r\n"}}) {
     ViewerRun run(radial_scheme());
     ASSERT_EQ(run.view(key("Enter") + click(620, 220, "right") + click(c.tab_x, 460) + click(298, 200) + key("Enter") +
                        click(298, 220) + key("Enter") + kExit),

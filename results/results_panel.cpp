@@ -94,7 +94,9 @@ void draw_row(int row, int state, const PanelColours& colours) {
     case 4: split_cell(y0, {"n3", "См"_cp.view(), 2, 1, "Зап"_cp.view(), 6.5, 13}, state, colours); break;
     case 5: split_cell(y0, {"n1", "I", 2.5, 2.5, "U", 11, 9.5}, state, colours); break;
     case 8: split_cell(y0, {"n3", "Чит"_cp.view(), 1, 1, "Ред"_cp.view(), 6.5, 12}, state, colours); break;
-    case 9: split_cell(y0, {"n3", "Сохр"_cp.view(), 1, 0.5, "Сте"_cp.view(), 6.5, 13}, state, colours); break;  // off the frame
+    case 9:
+      split_cell(y0, {"n3", "Сохр"_cp.view(), 1, 0.5, "Сте"_cp.view(), 6.5, 13}, state, colours);
+      break;  // off the frame
     case 10: exit_cell(y0); break;
     default: break;
   }
@@ -113,7 +115,8 @@ void draw_results_side_panel(std::int16_t* states) {
     if (state <= 0) continue;
     const int drawn = state;
     const bool split = r == 4 || r == 5 || r == 8 || r == 9;
-    const PanelColours colours = split ? sch_split_panel_colours(state == 1 ? 1 : 2) : sch_panel_colours(state == 1 ? 1 : 2);
+    const PanelColours colours = split ? sch_split_panel_colours(state == 1 ? 1 : 2)
+                                       : sch_panel_colours(state == 1 ? 1 : 2);
     if (state == 1) state = 0;
     const double y0 = 20.0 * r;
     gr_set_colour(colours.cut);
@@ -128,8 +131,8 @@ void draw_results_side_panel(std::int16_t* states) {
 void draw_fault_tab(int tab, double x0) {
   static constexpr std::string_view kLabels[kTabs] = {"(3)", "(2)", "(1)", "(1,1)"};
   static constexpr std::string_view kLetters[kTabs] = {"ABC", "BC", "AN", "BCN"};
-  static constexpr bool kPhases[kTabs][3] = {{true, true, true}, {false, true, true}, {true, false, false},
-                                             {false, true, true}};
+  static constexpr bool kPhases[kTabs][3] = {
+      {true, true, true}, {false, true, true}, {true, false, false}, {false, true, true}};
   static constexpr bool kEarth[kTabs] = {false, false, true, true};
   if (tab < 0 || tab >= kTabs) return;
   for (int p = 0; p < 3; ++p) gr_wline(x0 + 20 + 5 * p, 2, x0 + 20 + 5 * p, 18);
@@ -149,7 +152,9 @@ void draw_fault_tab(int tab, double x0) {
   // The texts from 6 down, or centred where the bar is too low for that.
   const GrPoint a = gr_world_to_view(0, 0), z = gr_world_to_view(0, 20);
   const int h = gr_font_metrics().height;
-  const double y = gr_world_to_view(0, 6).y + h <= z.y ? 6 : gr_view_to_world(a.x, a.y + std::max(0, (z.y - a.y - h) / 2)).y;
+  const double y = gr_world_to_view(0, 6).y + h <= z.y
+                       ? 6
+                       : gr_view_to_world(a.x, a.y + std::max(0, (z.y - a.y - h) / 2)).y;
   gr_wout_text(x0 + 2, y, kLetters[tab]);
   // The label half a unit from the tab's edge; every tab's in "n3" when the widest, "(1,1)",
   // would not keep two pixels clear of the bolt (which reaches 56).

@@ -67,7 +67,8 @@ TEST_P(ResultsPanel, TabLabelsKeepClearOfTheBoltAndTheEdge) {
     gr_fill_rect(gr_world_to_view(x0 + 1, 0).x, 1, edge - 1, bottom - block_.viewHeight);
     const int shape = fill ^ 1;
     gr_set_colour(shape);
-    const GrWorldPoint bolt[] = {{x0 + 52, 2}, {x0 + 56, 2}, {x0 + 53, 8.5}, {x0 + 55.5, 8.5}, {x0 + 48, 18}, {x0 + 50.5, 11}, {x0 + 47, 11}};
+    const GrWorldPoint bolt[] = {{x0 + 52, 2},  {x0 + 56, 2},    {x0 + 53, 8.5}, {x0 + 55.5, 8.5},
+                                 {x0 + 48, 18}, {x0 + 50.5, 11}, {x0 + 47, 11}};
     gr_wfill_polygon(bolt);
     gr_wline(x0 + 44, 18, x0 + 52, 18);
     gr_wline(x0 + 45.5, 19, x0 + 50.5, 19);

@@ -50,10 +50,22 @@ void popup_offset(int dc, int kind, int k, double& dx, double& dy) {
   const bool side = kind == 1 || k == 2;
   if ((kind == 4 || kind == 9) && k != 0) {
     switch (dc) {
-      case 1: dx = k == 1 ? 8 : -8; dy = 8; break;
-      case 2: dx = -8; dy = k == 1 ? 8 : -8; break;
-      case 3: dx = k == 1 ? -8 : 8; dy = -8; break;
-      case 4: dx = 8; dy = k == 1 ? -8 : 8; break;
+      case 1:
+        dx = k == 1 ? 8 : -8;
+        dy = 8;
+        break;
+      case 2:
+        dx = -8;
+        dy = k == 1 ? 8 : -8;
+        break;
+      case 3:
+        dx = k == 1 ? -8 : 8;
+        dy = -8;
+        break;
+      case 4:
+        dx = 8;
+        dy = k == 1 ? -8 : 8;
+        break;
       default: break;
     }
   } else if (k == 1) {
@@ -151,9 +163,13 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     // then only drawn by it and closed here, so that Esc leaves every popup out of the protocol.
     const bool fields = rows[0].format[0] != '\0';
     // The winding typed is shown at its Enter: the dialog returns at once.
-    DialogHeader header{fields ? kDialogEnterTakes : kDialogDrawOnly, static_cast<std::int16_t>(x0),
-                        static_cast<std::int16_t>(y0), kPopupColumns, static_cast<std::int16_t>(popup.count),
-                        static_cast<std::int16_t>(popup.count), nullptr};
+    DialogHeader header{fields ? kDialogEnterTakes : kDialogDrawOnly,
+                        static_cast<std::int16_t>(x0),
+                        static_cast<std::int16_t>(y0),
+                        kPopupColumns,
+                        static_cast<std::int16_t>(popup.count),
+                        static_cast<std::int16_t>(popup.count),
+                        nullptr};
     const std::int16_t result = sch_form_dialog(header, rows.data());
     if (result == kPopupEscape || (!fields && result == 0 && closed_with_escape())) return kPopupEscape;
     gr_set_viewport(0, 0, b.viewWidth, b.viewHeight);
@@ -164,8 +180,8 @@ std::int16_t show_element_results(ResultsSession& session, int faultTab, int res
     {
       // The winding row, the only one the user edits, is never written.
       const std::string name = tables.element_text(element.rec0, 0);
-      const std::string lines =
-          protocol_lines(popup, resultMode, session.protocolAppend == 1, marker_name, fault_kind, name);
+      const std::string lines = protocol_lines(popup, resultMode, session.protocolAppend == 1, marker_name, fault_kind,
+                                               name);
       const bool written = protocol && std::fwrite(lines.data(), 1, lines.size(), protocol.get()) == lines.size() &&
                            std::fflush(protocol.get()) == 0;
       if (!written && !session.protocolFailureTold) {

@@ -12,7 +12,7 @@ namespace results {
 struct ResultsSession {
   ResultTables& tables;
   ChainBlock& block;
-  int protocolAppend = 1;  // 1: popups append their lines to netshort.prt
+  int protocolAppend = 1;            // 1: popups append their lines to netshort.prt
   bool protocolFailureTold = false;  // a protocol that cannot be written is said once
 };
 

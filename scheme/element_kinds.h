@@ -36,9 +36,7 @@ inline constexpr std::int16_t kWireEndCode = 0x3D00;
 inline constexpr std::int16_t kFaultPointCode = 0x3F00;
 
 // The kind is KC shifted right by 8 (arithmetic: a negative KC gives a negative kind).
-constexpr ElementKind element_kind(std::int16_t kc) {
-  return static_cast<ElementKind>(kc >> 8);
-}
+constexpr ElementKind element_kind(std::int16_t kc) { return static_cast<ElementKind>(kc >> 8); }
 constexpr int kind_number(ElementKind kind) { return static_cast<int>(kind); }
 
 constexpr std::uint8_t winding_code(std::int16_t kc) { return static_cast<std::uint8_t>(kc & 0xFF); }
@@ -56,6 +54,5 @@ constexpr Winding winding_at(std::uint8_t code, int terminal) {
 }
 
 constexpr std::uint8_t make_winding_code(Winding terminal1, Winding terminal2) {
-  return static_cast<std::uint8_t>(static_cast<unsigned>(terminal1) |
-                                   static_cast<unsigned>(terminal2) << 2);
+  return static_cast<std::uint8_t>(static_cast<unsigned>(terminal1) | static_cast<unsigned>(terminal2) << 2);
 }

@@ -51,9 +51,7 @@ bool is_numeric(const ParameterEntry& r) {
 
 std::string_view text_of(const char* text, std::size_t size) { return {text, strnlen(text, size)}; }
 
-bool numeric_key(int c) {
-  return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e';
-}
+bool numeric_key(int c) { return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e'; }
 
 // A limit as the message names it: its text without blanks; an empty limit reads 0.
 std::string limit_text(std::string_view limit) {
@@ -205,7 +203,8 @@ void Dialog::drop_answer_key() {
 void Dialog::refuse(ParameterEntry& r) {
   std::memcpy(r.text, copy_, kTextSize);
   cut_ = false;
-  sch_module_message(MessageFlags::kNoticeRestore, -1, -1, sch_refused_value_message(text_of(r.min, sizeof r.min), text_of(r.max, sizeof r.max)));
+  sch_module_message(MessageFlags::kNoticeRestore, -1, -1,
+                     sch_refused_value_message(text_of(r.min, sizeof r.min), text_of(r.max, sizeof r.max)));
   drop_answer_key();
   cursor_ = field_start(r);
   draw_row(1, current_);
@@ -507,6 +506,4 @@ std::optional<ui::KeyEvent> sch_wait_key_or_right_press() {
   }
 }
 
-std::int16_t sch_form_dialog(DialogHeader& header, ParameterEntry* rows) {
-  return Dialog(header, rows).run();
-}
+std::int16_t sch_form_dialog(DialogHeader& header, ParameterEntry* rows) { return Dialog(header, rows).run(); }

@@ -10,13 +10,13 @@
 #include "uilib/keys.h"
 
 struct DialogHeader {
-  std::int16_t flags;    // bit 0: save the background and put it back; bit 1: draw only;
-                         // bit 2: Enter takes the form wherever the cursor stands
-  std::int16_t x;        // pixel column of the first line's upper-left corner (result -2: overflow)
-  std::int16_t y;        // pixel row of it (result -2: overflow)
-  std::int16_t width;    // characters a line
-  std::int16_t visible;  // lines shown; lowered to count
-  std::int16_t count;    // rows
+  std::int16_t flags;         // bit 0: save the background and put it back; bit 1: draw only;
+                              // bit 2: Enter takes the form wherever the cursor stands
+  std::int16_t x;             // pixel column of the first line's upper-left corner (result -2: overflow)
+  std::int16_t y;             // pixel row of it (result -2: overflow)
+  std::int16_t width;         // characters a line
+  std::int16_t visible;       // lines shown; lowered to count
+  std::int16_t count;         // rows
   const std::uint8_t* saved;  // the saved background while the dialog runs; stale afterwards
 };
 

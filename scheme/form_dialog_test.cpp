@@ -80,7 +80,7 @@ class FormDialog : public Screen {
     return n;
   }
   DialogHeader header(int count, int visible, int flags = 0) {
-    return {static_cast<std::int16_t>(flags), 100, 100, 20, static_cast<std::int16_t>(visible),
+    return {static_cast<std::int16_t>(flags), 100,    100, 20, static_cast<std::int16_t>(visible),
             static_cast<std::int16_t>(count), nullptr};
   }
   // Screen pixels of colour c on dialog line k of a header at (100, 100).
@@ -116,7 +116,7 @@ TEST_F(FormDialog, TheFrameStaysInsideTheSchemeArea) {
   constexpr int kUntouched = 3;
   std::vector<ParameterEntry> rows(5, number("a", "1"));
   const struct {
-    int x, y;         // the lines' corner: the last line ends at y + 80, the field at x + 180
+    int x, y;  // the lines' corner: the last line ends at y + 80, the field at x + 180
     std::int16_t result;
   } cases[] = {{100, 360, -2}, {100, 359, -2}, {100, 358, 0}, {417, 100, -2}, {416, 100, -2}, {415, 100, 0}};
   for (const auto& c : cases) {
@@ -178,7 +178,8 @@ TEST_F(FormDialog, CaptionsOnlyWaitAndReturnTheCount) {
 
 TEST_F(FormDialog, TenRowsScrollWithMarkers) {
   std::vector<ParameterEntry> rows;
-  for (int i = 0; i < 10; ++i) rows.push_back(number(cp866::from_utf8("Параметр ") + std::to_string(i), std::to_string(i + 1)));
+  for (int i = 0; i < 10; ++i)
+    rows.push_back(number(cp866::from_utf8("Параметр ") + std::to_string(i), std::to_string(i + 1)));
   DialogHeader h = header(10, 5, kDialogDrawOnly);
   EXPECT_EQ(sch_form_dialog(h, rows.data()), 0);
   EXPECT_EQ(on_line(kFrame, 0), 0);  // rows 0 to 3, the marker last
@@ -274,18 +275,29 @@ TEST_F(FormDialog, OnlyAFiniteNumberWithinTheLimitsPasses) {
       {"trailing garbage", "1,5", "1", "10", {key(kEnter), chr(' '), key(kEsc)}, -27, "1,5     ", 1},
       {"infinity", "inf", "0", "inf", {key(kEnter), chr(' '), key(kEsc)}, -27, "inf     ", 1},
       // After a refused value the cursor is back on the field start.
-      {"typing after a full field", "", "0.1", "1150",
-       {chr('9'), chr('9'), chr('9'), chr('9'), chr('9'), chr('9'), chr('9'), chr('9'), ext(kDown), chr(' '),
-        chr('1'), chr('1'), chr('0'), key(kEnter), key(kEnter)},
-       1, "110     ", 1},
-      {"typing after a short value", "", "0.1", "1150",
-       {chr('5'), chr('0'), chr('0'), chr('0'), ext(kDown), chr(' '), chr('7'), key(kEnter), key(kEnter)}, 1,
-       "7       ", 1},
+      {"typing after a full field",
+       "",
+       "0.1",
+       "1150",
+       {chr('9'), chr('9'), chr('9'), chr('9'), chr('9'), chr('9'), chr('9'), chr('9'), ext(kDown), chr(' '), chr('1'),
+        chr('1'), chr('0'), key(kEnter), key(kEnter)},
+       1,
+       "110     ",
+       1},
+      {"typing after a short value",
+       "",
+       "0.1",
+       "1150",
+       {chr('5'), chr('0'), chr('0'), chr('0'), ext(kDown), chr(' '), chr('7'), key(kEnter), key(kEnter)},
+       1,
+       "7       ",
+       1},
       // The Enter that dismisses the message is not read again as the row's Enter.
       {"enter dismisses", "", "1", "10", {key(kEnter), key(kEnter), key(kEsc)}, -27, "        ", 1},
   };
   for (const Case& c : cases) {
-    std::vector<ParameterEntry> rows = {row("", "", "", "Caption"), number(cp866::from_utf8("Uср,кВ"), c.before, c.min, c.max)};
+    std::vector<ParameterEntry> rows = {row("", "", "", "Caption"),
+                                        number(cp866::from_utf8("Uср,кВ"), c.before, c.min, c.max)};
     DialogHeader h = header(2, 2);
     mouse_.script.assign(c.script.begin(), c.script.end());
     mouse_.empty_polls = 0;
@@ -344,7 +356,8 @@ TEST_F(FormDialog, FullFieldKeepsTheCursorInsideTheFrame) {
   gr_fill_rect(0, 0, 596, 439);
   const std::vector<std::uint8_t> before(gr_target().pixels, gr_target().pixels + 640 * 480);
   DialogHeader h = header(1, 1, kDialogRestore);
-  mouse_.play({chr('T'), chr('D'), chr('N'), chr('2'), chr('5'), chr('0'), chr('0'), chr('0'), key(kEnter), key(kEnter)});
+  mouse_.play(
+      {chr('T'), chr('D'), chr('N'), chr('2'), chr('5'), chr('0'), chr('0'), chr('0'), key(kEnter), key(kEnter)});
   EXPECT_EQ(sch_form_dialog(h, rows.data()), 0);
   EXPECT_STREQ(rows[0].text, "Type        TDN25000");
   EXPECT_EQ(std::vector<std::uint8_t>(gr_target().pixels, gr_target().pixels + 640 * 480), before);
@@ -377,8 +390,7 @@ TEST_F(FormDialog, TextCutAtItsFieldIsToldOf) {
       // A right press is told of too; the next one takes the form.
       {"right press", join(typed("ТДН-25000/110"), {right(5, 5), chr(' '), right(5, 5)}), 0, "ТДН-2500", told},
       // Down is held back once; the row can be typed again before it is left.
-      {"down, then a correction", join(typed("ТДН-25000/110"), {ext(kDown), chr(' '), ext(kEnd)}),
-       -1, "", told},
+      {"down, then a correction", join(typed("ТДН-25000/110"), {ext(kDown), chr(' '), ext(kEnd)}), -1, "", told},
       {"exactly full", join(typed("ТДН25000"), {key(kEnter), key(kEnter)}), 0, "ТДН25000", ""},
   };
   for (const Case& c : cases) {
@@ -399,10 +411,11 @@ TEST_F(FormDialog, TextCutAtItsFieldIsToldOf) {
 
 // The refusal of a number names the limits it must lie within, as the parameter file gives them.
 TEST_F(FormDialog, RefusedNumberNamesItsLimits) {
-  std::vector<ParameterEntry> rows = {number(cp866::from_utf8("U1,кВ"), "115", "0.1", "1150"), number("n", "", "", "20")};
+  std::vector<ParameterEntry> rows = {number(cp866::from_utf8("U1,кВ"), "115", "0.1", "1150"),
+                                      number("n", "", "", "20")};
   DialogHeader h = header(2, 2);
-  mouse_.play({chr('2'), chr('0'), chr('0'), chr('0'), key(kEnter), chr(' '), ext(kDown), chr('-'), chr('1'), key(kEnter),
-               chr(' '), key(kEsc), key(kEsc)});
+  mouse_.play({chr('2'), chr('0'), chr('0'), chr('0'), key(kEnter), chr(' '), ext(kDown), chr('-'), chr('1'),
+               key(kEnter), chr(' '), key(kEsc), key(kEsc)});
   EXPECT_EQ(sch_form_dialog(h, rows.data()), -27);
   EXPECT_EQ(message_texts(),
             "message 0x1b (-1,-1):  Не разрешенное значение! Пределы: 0.1 - 1150 \n"

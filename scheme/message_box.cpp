@@ -94,8 +94,9 @@ void sch_module_message(int flags, int row, int col, std::string_view text) {
 }
 
 void sch_tell_protocol_not_written() {
-  sch_module_message(MessageFlags::kRestore | MessageFlags::kWaitKey | MessageFlags::kWaitRight | MessageFlags::kFontText,
-                     -1, -1, " Не удалось записать протокол netshort.prt!"_cp.view());
+  sch_module_message(
+      MessageFlags::kRestore | MessageFlags::kWaitKey | MessageFlags::kWaitRight | MessageFlags::kFontText, -1, -1,
+      " Не удалось записать протокол netshort.prt!"_cp.view());
   if (ui::hw_key_waiting() != 0) {
     ui::KeyEvent key{};
     ui::sys_read_key(key);

@@ -143,7 +143,8 @@ TEST_P(Modes, DialogRowsShowTheirTextAndTheMessageItsBox) {
   gr_select_font("n2");
   const DialogCell cell = sch_dialog_cell();
   for (int k = 0; k < 3; ++k)
-    EXPECT_GE(ink(h.x, h.y + k * cell.height + 1, h.x + 20 * cell.width - 1, h.y + (k + 1) * cell.height - 1), 20) << "row " << k;
+    EXPECT_GE(ink(h.x, h.y + k * cell.height + 1, h.x + 20 * cell.width - 1, h.y + (k + 1) * cell.height - 1), 20)
+        << "row " << k;
   // The current row, also as it shows while its value is being typed.
   for (int fill : {int{block_.colours[clr_dialog_current_fill]}, 14}) {
     block_.colours[clr_dialog_current_fill] = static_cast<std::int16_t>(fill);

@@ -30,9 +30,7 @@ void diagonal(double y0) { line(y0, 2, 18, 18, 2); }
 
 void text(double y0, double x, double y, std::string_view s) { gr_wout_text(x, y0 + y, s); }
 
-void disc(double y0, double x1, double y1, double x2, double y2) {
-  gr_wfill_ellipse(x1, y0 + y1, x2, y0 + y2);
-}
+void disc(double y0, double x1, double y1, double x2, double y2) { gr_wfill_ellipse(x1, y0 + y1, x2, y0 + y2); }
 
 void box(double y0, double x1, double y1, double x2, double y2) { gr_wfill_rect(x1, y0 + y1, x2, y0 + y2); }
 
@@ -49,7 +47,7 @@ void masks_cell(double y0, const Colours& c) {
   gr_set_colour(c.cut);
   line(y0, 2.5, 4, 4.5, 5);  // brows slanting up towards the middle
   line(y0, 7.5, 4, 5.5, 5);
-  box(y0, 3, 6, 4, 7);       // eyes
+  box(y0, 3, 6, 4, 7);  // eyes
   box(y0, 6, 6, 7, 7);
   gr_warc(3, y0 + 10, 7, y0 + 14, 7, y0 + 12, 3, y0 + 12);  // mouth turned down
   line(y0, 12.5, 9.5, 14.5, 9);
@@ -142,8 +140,18 @@ void print_cell(double y0, const Colours& c) {
 void end_cell(double y0) {
   disc(y0, 2, 2, 9, 9);
   diagonal(y0);
-  fill_polygon(y0, {{11, 11}, {13, 11}, {15, 14}, {18, 11}, {20, 11}, {16, 15}, {20, 19}, {18, 19}, {15, 16},
-                    {13, 19}, {11, 19}, {14, 15}});
+  fill_polygon(y0, {{11, 11},
+                    {13, 11},
+                    {15, 14},
+                    {18, 11},
+                    {20, 11},
+                    {16, 15},
+                    {20, 19},
+                    {18, 19},
+                    {15, 16},
+                    {13, 19},
+                    {11, 19},
+                    {14, 15}});
 }
 
 void draw_pictogram(int cell, int state, const Colours& c) {

@@ -10,8 +10,7 @@ namespace {
 
 // Default colours of the panel and the palette.
 constexpr int kPictogram = 7, kCellFill = 8, kSeparator = 15, kActive = 14;
-constexpr int kPaletteSymbol = 7, kPaletteCell = 8, kPaletteBorder = 15, kSelectedSymbol = 14,
-              kSelectedCell = 0;
+constexpr int kPaletteSymbol = 7, kPaletteCell = 8, kPaletteBorder = 15, kSelectedSymbol = 14, kSelectedCell = 0;
 constexpr int kUntouched = 3;
 
 class Panel : public Screen {

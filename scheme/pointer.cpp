@@ -30,6 +30,7 @@ constexpr CursorMasks from_picture(const std::array<std::string_view, 16>& rows)
   return m;
 }
 
+// clang-format off
 constexpr std::array<CursorShape, 8> kCursors = {{
     {-1, -1, {0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F,
               0x003F, 0x001F, 0x01FF, 0x10FF, 0x30FF, 0xF87F, 0xF87F, 0xFC3F,
@@ -64,6 +65,7 @@ constexpr std::array<CursorShape, 8> kCursors = {{
                          ".....oXXo.......", "....oX..Xo......", "...oX....Xo.....", "..oX..XX..Xo....",
                          ".oX.XXXXXX.Xo...", "oXXXXXXXXXXXXo..", "oooooooooooooo..", "................"})},
 }};
+// clang-format on
 
 struct DriverWords {
   std::uint16_t bx = 0, cx = 0, dx = 0;
@@ -276,8 +278,7 @@ const std::array<CursorShape, 8>& sch_cursor_table() { return kCursors; }
 void ms_define_graphics_cursor(std::int16_t hot_x, std::int16_t hot_y, const CursorMasks& masks) {
   machine::Machine& m = machine::the();
   const std::uint32_t at = machine::linear(kCursorMaskSegment, kCursorMaskOffset);
-  for (std::size_t i = 0; i < masks.size(); ++i)
-    m.poke16(at + static_cast<std::uint32_t>(2 * i), masks[i]);
+  for (std::size_t i = 0; i < masks.size(); ++i) m.poke16(at + static_cast<std::uint32_t>(2 * i), masks[i]);
   driver(9, hot_x, hot_y, kCursorMaskOffset, kCursorMaskSegment);
 }
 
@@ -286,13 +287,9 @@ void ms_set_graphics_cursor(int n) {
   ms_define_graphics_cursor(s.hot_x, s.hot_y, s.masks);
 }
 
-void ms_set_x_range(std::int16_t min, std::int16_t max) {
-  driver(7, 0, min, max);
-}
+void ms_set_x_range(std::int16_t min, std::int16_t max) { driver(7, 0, min, max); }
 
-void ms_set_y_range(std::int16_t min, std::int16_t max) {
-  driver(8, 0, min, max);
-}
+void ms_set_y_range(std::int16_t min, std::int16_t max) { driver(8, 0, min, max); }
 
 void ms_motion(std::int16_t& dx, std::int16_t& dy) {
   const DriverWords r = driver(11);

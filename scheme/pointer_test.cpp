@@ -13,8 +13,8 @@ using namespace scheme_test;
 namespace {
 
 constexpr int kEnter = 0x1C0D, kEsc = 0x011B;
-constexpr int kHome = 71, kEnd = 79, kPgUp = 73, kPgDn = 81, kUp = 72, kDown = 80, kLeft = 75,
-              kRight = 77, kIns = 82, kDel = 83;
+constexpr int kHome = 71, kEnd = 79, kPgUp = 73, kPgDn = 81, kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kIns = 82,
+              kDel = 83;
 
 class Pointer : public Screen {
  protected:
@@ -26,8 +26,8 @@ class Pointer : public Screen {
 TEST(GridRounding, NearestMultipleAndRemainder) {
   const struct {
     std::int16_t value, step, nearest;
-  } cases[] = {{25, 10, 30}, {24, 10, 20}, {15, 10, 20}, {14, 10, 10}, {-15, 10, -10}, {-16, 10, -10},
-               {0, 10, 0},   {7, 5, 5},    {8, 5, 10},   {32760, 10, 32760}};
+  } cases[] = {{25, 10, 30},   {24, 10, 20}, {15, 10, 20}, {14, 10, 10}, {-15, 10, -10},
+               {-16, 10, -10}, {0, 10, 0},   {7, 5, 5},    {8, 5, 10},   {32760, 10, 32760}};
   for (const auto& c : cases) EXPECT_EQ(sch_nearest_multiple(c.value, c.step), c.nearest) << c.value;
   EXPECT_EQ(sch_remainder(-7, 10), -7);
   EXPECT_EQ(sch_remainder(27, 10), 7);
@@ -43,7 +43,11 @@ TEST_F(Pointer, KeysMoveThePointerAndStandInForTheButtons) {
       {{ext(kEnd), ext(kPgDn), ext(kIns)}, 618, 460, 1, 0},
       {{ext(kHome), ext(kPgUp), ext(kRight), ext(kDown), key(kEsc)}, 23, 22, 0, 1},
       {{ext(kHome), ext(kPgUp), ext(157), ext(160), ext(kDel)}, 41, 40, 0, 1},
-      {{ext(kEnd), ext(kPgDn), ext(155), ext(152), ext(kLeft), ext(kUp), chr('x'), ext(59), key(kEnter)}, 596, 438, 1, 0},
+      {{ext(kEnd), ext(kPgDn), ext(155), ext(152), ext(kLeft), ext(kUp), chr('x'), ext(59), key(kEnter)},
+       596,
+       438,
+       1,
+       0},
   };
   for (const auto& c : cases) {
     mouse_.script.assign(c.keys.begin(), c.keys.end());
@@ -103,7 +107,8 @@ TEST_F(Pointer, CursorShapesRangesAndMotion) {
   EXPECT_EQ(mouse_.hot_y, 7);
   // Every shape keeps its pointer pixels inside its screen-mask holes.
   for (const CursorShape& s : sch_cursor_table())
-    for (int r = 0; r < 16; ++r) EXPECT_EQ(s.masks[static_cast<std::size_t>(r)] & s.masks[static_cast<std::size_t>(r + 16)], 0);
+    for (int r = 0; r < 16; ++r)
+      EXPECT_EQ(s.masks[static_cast<std::size_t>(r)] & s.masks[static_cast<std::size_t>(r + 16)], 0);
 
   ms_set_x_range(10, 500);
   ms_set_y_range(20, 400);

@@ -112,7 +112,6 @@ void sch_draw_junctions(const NodeGrid& grid) {
     gr_put_pixel(p.x, p.y, line);
     // Left, up, right, down: each from the pixel two away in the same direction.
     static constexpr int kSides[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
-    for (const auto& s : kSides)
-      gr_put_pixel(p.x + s[0], p.y + s[1], gr_get_pixel(p.x + 2 * s[0], p.y + 2 * s[1]));
+    for (const auto& s : kSides) gr_put_pixel(p.x + s[0], p.y + s[1], gr_get_pixel(p.x + 2 * s[0], p.y + 2 * s[1]));
   }
 }

@@ -13,11 +13,11 @@
 
 // One live element record as the redraw reads it.
 struct SchemeElement {
-  double x;                // XUL
-  double y;                // YUL
-  std::int16_t kc;         // KC
-  std::int16_t dc;         // DC
-  std::string_view name;   // PRM0; valid until the next call on the tables
+  double x;               // XUL
+  double y;               // YUL
+  std::int16_t kc;        // KC
+  std::int16_t dc;        // DC
+  std::string_view name;  // PRM0; valid until the next call on the tables
 };
 
 // One live wire record.

@@ -141,9 +141,9 @@ TEST_F(Redraw, NoMarksAtTheAreasLeftAndTopEdge) {
   sch_redraw(grid_);
   gr_set_colour(5);
   gr_fill_rect(1, 1, 595, 438);
-  grid_.counters[0 * 23 + 10] = 2;   // (0, 100): pixel x 0
-  grid_.counters[10 * 23 + 0] = 3;   // (100, 0): pixel y 0
-  grid_.counters[1 * 23 + 10] = 2;   // (10, 100): pixel x 21
+  grid_.counters[0 * 23 + 10] = 2;  // (0, 100): pixel x 0
+  grid_.counters[10 * 23 + 0] = 3;  // (100, 0): pixel y 0
+  grid_.counters[1 * 23 + 10] = 2;  // (10, 100): pixel x 21
   sch_draw_junctions(grid_);
   const GrPoint edge = at(0, 100), top = at(100, 0), inner = at(10, 100);
   EXPECT_EQ(count(5, 1, edge.y - 1, 1, edge.y + 1), 3);
@@ -156,11 +156,12 @@ TEST_F(Redraw, ScreenshotOfASmallScheme) {
   block_.originX = 0;
   block_.originY = 0;
   tables_.elements = {
-      {40, 20, kPowerSystem, 1, cp866::from_utf8("Система")},  {40, 60, 0x0300 | 0x07, 1, cp866::from_utf8("Т1")}, {40, 100, 0x0200, 1, cp866::from_utf8("Л1")},
-      {120, 100, kReactor, 2, cp866::from_utf8("Р1")},          {200, 60, 0x0700, 1, cp866::from_utf8("G1")},       {200, 140, 0x0B00, 3, cp866::from_utf8("М1")},
-      {40, 160, 0x0A00, 1, cp866::from_utf8("КЛ1")},            {40, 140, kFaultPointCode, 0, "0"},
+      {40, 20, kPowerSystem, 1, cp866::from_utf8("Система")}, {40, 60, 0x0300 | 0x07, 1, cp866::from_utf8("Т1")},
+      {40, 100, 0x0200, 1, cp866::from_utf8("Л1")},           {120, 100, kReactor, 2, cp866::from_utf8("Р1")},
+      {200, 60, 0x0700, 1, cp866::from_utf8("G1")},           {200, 140, 0x0B00, 3, cp866::from_utf8("М1")},
+      {40, 160, 0x0A00, 1, cp866::from_utf8("КЛ1")},          {40, 140, kFaultPointCode, 0, "0"},
   };
-  tables_.wires = {{50, 40, 50, 60},   {50, 80, 50, 100}, {50, 120, 50, 160}, {50, 110, 120, 110},
+  tables_.wires = {{50, 40, 50, 60},     {50, 80, 50, 100},   {50, 120, 50, 160},  {50, 110, 120, 110},
                    {140, 110, 210, 110}, {210, 80, 210, 110}, {210, 110, 210, 140}};
   sch_redraw(grid_);
   EXPECT_TRUE(gr_write_png(artefact("redraw_scheme.png"), 0, 0, 597, 441));

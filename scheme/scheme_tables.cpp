@@ -4,10 +4,7 @@
 #include "tools/mktables/system_tables.h"
 
 ElementFields::ElementFields(dbase::Table& elements)
-    : xul(elements.field("XUL")),
-      yul(elements.field("YUL")),
-      kc(elements.field("KC")),
-      dc(elements.field("DC")),
+    : xul(elements.field("XUL")), yul(elements.field("YUL")), kc(elements.field("KC")), dc(elements.field("DC")),
       ind(elements.field("IND")) {
   const int first = elements.field("PRM0").number();
   for (int i = 0; i < kParameterFields; ++i) prm[static_cast<std::size_t>(i)] = elements.field(first + i);

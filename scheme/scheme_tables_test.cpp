@@ -26,8 +26,10 @@ TEST_F(Screen, RedrawReadsTheElementAndWireTables) {
     std::int16_t kc, dc;
     const char* name;
     bool deleted;
-  } elements[] = {{100, 100, 0x0300, 1, "T1", false}, {200, 100, 0x0100, 1, "0", true},
-                  {-20, 30, 0x0100, 1, "0", false}, {140, 140, kFaultPointCode, 0, "0", false}};
+  } elements[] = {{100, 100, 0x0300, 1, "T1", false},
+                  {200, 100, 0x0100, 1, "0", true},
+                  {-20, 30, 0x0100, 1, "0", false},
+                  {140, 140, kFaultPointCode, 0, "0", false}};
   for (const auto& e : elements) {
     el->blank();
     el->field("XUL").assign_double(e.x);

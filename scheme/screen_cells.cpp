@@ -17,9 +17,7 @@ int sch_marked_fill(int own, int normal_fill) {
   return (normal_fill & 1) ^ 1;
 }
 
-int sch_scheme_colour(int colour) {
-  return sch_visible_or_fill(colour, sch_block().colours[clr_scheme_background]);
-}
+int sch_scheme_colour(int colour) { return sch_visible_or_fill(colour, sch_block().colours[clr_scheme_background]); }
 
 DialogCell sch_dialog_cell() {
   const GrFontMetrics m = gr_font_metrics();

@@ -45,12 +45,10 @@ TEST(Scripted, FormDialogEditsAndChecks) {
   // Row 0: "50" is refused; the Esc that ends the message then reaches the dialog, which puts
   // the cursor back on the field start; "7"; row 1: a new name; Enter on the field start accepts.
   const ProbeRun r = run("dialog",
-                    "move 1 1\ntext 50\nkey Enter\nmove 2 2\nkey Esc\ntext 7\nkey Enter\nkey Down\n"
-                    "text G2\nkey Enter\nshot dialog.png\nkey Enter\n");
+                         "move 1 1\ntext 50\nkey Enter\nmove 2 2\nkey Esc\ntext 7\nkey Enter\nkey Down\n"
+                         "text G2\nkey Enter\nshot dialog.png\nkey Enter\n");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "1|U, kV       7       |Name        G2      \n");
 }
 
-TEST(Scripted, QuestionLeavesItsKey) {
-  EXPECT_EQ(run("message", "move 1 1\nmove 2 2\ntext y\n").out, "121\n");
-}
+TEST(Scripted, QuestionLeavesItsKey) { EXPECT_EQ(run("message", "move 1 1\nmove 2 2\ntext y\n").out, "121\n"); }

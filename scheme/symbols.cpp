@@ -201,9 +201,7 @@ void draw_symbol(double x, double y, std::int16_t kc, std::int16_t dc, int colou
       s.line({{9, 10}, {10, 15}, {11, 10}});
       s.line({{5, 5}, {15, 5}});
       break;
-    case ElementKind::WireTool:
-      s.line({{3, 10}, {17, 10}});
-      break;
+    case ElementKind::WireTool: s.line({{3, 10}, {17, 10}}); break;
     case ElementKind::NodeTool:
       s.line({{3, 10}, {17, 10}});
       s.line({{10, 3}, {10, 17}});
@@ -214,8 +212,7 @@ void draw_symbol(double x, double y, std::int16_t kc, std::int16_t dc, int colou
       s.line({{12, 14}, {9, 18}});
       s.centre_square();
       break;
-    default:
-      break;  // no symbol
+    default: break;  // no symbol
   }
 }
 

@@ -12,8 +12,7 @@
 // non-blank character, unless that character is '0': from (x + 13, y + 0.5), but a pixel clear
 // right of x + 15 and above y + 5 (the name may rise above the box on low screens). Selects font "n2" at zoom 1, else "n3" (the name is written in "n3"); the drawing colour
 // is the caller's again on return. The zoom is the one of the module's block.
-void sch_draw_element(double x, double y, std::int16_t kc, std::int16_t dc, int colour,
-                      std::string_view name);
+void sch_draw_element(double x, double y, std::int16_t kc, std::int16_t dc, int colour, std::string_view name);
 
 // Winding glyphs, upright, centred at (cx, cy) world units, in the current colour.
 void sch_draw_delta_glyph(double cx, double cy);

@@ -64,11 +64,11 @@ std::string artefact(const std::string& name) { return std::string(NETSHORT_ARTE
 TEST_F(Symbols, WindingGlyphsFollowTheWindingCode) {
   sch_draw_element(0, 0, 0x030D, 1, kLine, " ");
   // 0x0D: delta at terminal 1 (centre (10, 5)), grounded star at terminal 2 (centre (10, 15)).
-  EXPECT_TRUE(lit(10, 6.5));    // base of the triangle
-  EXPECT_FALSE(lit(10, 5));     // inside the triangle
-  EXPECT_TRUE(lit(10, 15));     // the star's centre
-  EXPECT_TRUE(lit(11.2, 15));   // the fourth stroke
-  EXPECT_TRUE(lit(10, 16.2));   // the downward stroke
+  EXPECT_TRUE(lit(10, 6.5));   // base of the triangle
+  EXPECT_FALSE(lit(10, 5));    // inside the triangle
+  EXPECT_TRUE(lit(10, 15));    // the star's centre
+  EXPECT_TRUE(lit(11.2, 15));  // the fourth stroke
+  EXPECT_TRUE(lit(10, 16.2));  // the downward stroke
   gr_write_png(artefact("transformer_0x0D.png"), 0, 0, 401, 401);
 
   gr_clear_screen();
@@ -196,7 +196,9 @@ TEST_F(Symbols, LettersKeepClearOfTheCircleOnTheScheme) {
   const GrPoint a = gr_world_to_view(100, 100), z = gr_world_to_view(120, 120);
   auto pieces = [&] {
     std::vector<int> seen(static_cast<std::size_t>((z.x - a.x + 1) * (z.y - a.y + 1)), 0);
-    auto at = [&](int x, int y) -> int& { return seen[static_cast<std::size_t>((y - a.y) * (z.x - a.x + 1) + (x - a.x))]; };
+    auto at = [&](int x, int y) -> int& {
+      return seen[static_cast<std::size_t>((y - a.y) * (z.x - a.x + 1) + (x - a.x))];
+    };
     int n = 0;
     for (int y = a.y; y <= z.y; ++y)
       for (int x = a.x; x <= z.x; ++x) {
@@ -264,7 +266,8 @@ TEST_F(Symbols, WithoutAnOrientationOnlyTheUnturnedParts) {
     std::int16_t kc;
     std::function<void()> expected;
   } cases[] = {
-      {0x0100, [] {
+      {0x0100,
+       [] {
          gr_set_fill_mask(kGrMaskCross);
          gr_wfill_rect(5, 5, 15, 15);
          gr_set_fill_mask(kGrMaskSolid);
@@ -272,7 +275,8 @@ TEST_F(Symbols, WithoutAnOrientationOnlyTheUnturnedParts) {
        }},
       {0x0700, [] { gr_wellipse(5, 5, 15, 15); }},
       {0x0600, [] { gr_wellipse(5, 5, 15, 15); }},
-      {0x0C00, [] {
+      {0x0C00,
+       [] {
          gr_wellipse(7, 7, 13, 13);
          gr_wellipse(5, 5, 15, 15);
        }},
@@ -316,7 +320,8 @@ TEST_F(Symbols, ScreenshotsOfEverySymbol) {
         sch_draw_element(10 + 60.0 * (dc - 1), y, kc, dc, kLine, "N" + std::to_string(kinds[i]));
       }
     }
-    EXPECT_TRUE(zoom == 1 ? gr_write_png(artefact(file), 0, 0, 598, 441, 2) : gr_write_png(artefact(file), 0, 0, 160, 300, 3));
+    EXPECT_TRUE(zoom == 1 ? gr_write_png(artefact(file), 0, 0, 598, 441, 2)
+                          : gr_write_png(artefact(file), 0, 0, 160, 300, 3));
   };
   sheet(1, 0, 9, "symbols_zoom1_a.png");
   sheet(1, 9, 18, "symbols_zoom1_b.png");
@@ -339,9 +344,7 @@ TEST_F(Symbols, ScreenshotsOfEverySymbol) {
 // every kind and orientation (but the split-winding transformer turned half or three quarters
 // round, whose lead runs out into that corner of its box).
 TEST_F(Symbols, NamesKeepClearOfTheSymbolsOnEveryScreen) {
-  const struct {
-    int mode, height;
-  } screens[] = {{kGrModeVga, 480}, {kGrModeEga, 350}, {kGrModeCga, 200}};
+  const struct { int mode, height; } screens[] = {{kGrModeVga, 480}, {kGrModeEga, 350}, {kGrModeCga, 200}};
   const std::int16_t kinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
   for (const auto& s : screens) {
     ASSERT_EQ(gr_set_mode(s.mode), 0);
@@ -352,7 +355,8 @@ TEST_F(Symbols, NamesKeepClearOfTheSymbolsOnEveryScreen) {
     auto lit_pixels = [&] {
       std::vector<bool> on(static_cast<std::size_t>((z.x - a.x + 1) * (z.y - a.y + 1)));
       for (int y = a.y; y <= z.y; ++y)
-        for (int x = a.x; x <= z.x; ++x) on[static_cast<std::size_t>((y - a.y) * (z.x - a.x + 1) + x - a.x)] = gr_get_pixel(x, y) != 0;
+        for (int x = a.x; x <= z.x; ++x)
+          on[static_cast<std::size_t>((y - a.y) * (z.x - a.x + 1) + x - a.x)] = gr_get_pixel(x, y) != 0;
       return on;
     };
     for (const std::int16_t kind : kinds)

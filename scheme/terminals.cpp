@@ -20,21 +20,26 @@ constexpr Layout kNoLayout{0, {}};
 
 constexpr Layout base_layout(int kind) {
   switch (kind) {
-    case 1:
-      return {1, {{{10, 20}}}};
-    case 7: case 11: case 12: case 13: case 14:
-      return {1, {{{10, 0}}}};
-    case 2: case 3: case 8: case 10:
-    case 15: case 16: case 17: case 18: case 19:
-      return {2, {{{10, 0}, {10, 20}}}};
-    case 4:
-      return {3, {{{10, 0}, {20, 20}, {0, 20}}}};
-    case 5: case 6:
-      return {3, {{{10, 0}, {20, 10}, {10, 20}}}};
-    case 9:
-      return {3, {{{10, 0}, {20, 10}, {0, 10}}}};
-    default:
-      return kNoLayout;
+    case 1: return {1, {{{10, 20}}}};
+    case 7:
+    case 11:
+    case 12:
+    case 13:
+    case 14: return {1, {{{10, 0}}}};
+    case 2:
+    case 3:
+    case 8:
+    case 10:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19: return {2, {{{10, 0}, {10, 20}}}};
+    case 4: return {3, {{{10, 0}, {20, 20}, {0, 20}}}};
+    case 5:
+    case 6: return {3, {{{10, 0}, {20, 10}, {10, 20}}}};
+    case 9: return {3, {{{10, 0}, {20, 10}, {0, 10}}}};
+    default: return kNoLayout;
   }
 }
 
@@ -80,8 +85,8 @@ std::int16_t cut_to_int16(double v) {
 }  // namespace
 
 int sch_element_terminals(std::int16_t x, std::int16_t y, std::int16_t kc, std::int16_t dc,
-                          std::int16_t rows_per_column, std::int16_t grid_origin_x,
-                          std::int16_t grid_origin_y, TerminalSet& out) {
+                          std::int16_t rows_per_column, std::int16_t grid_origin_x, std::int16_t grid_origin_y,
+                          TerminalSet& out) {
   out = {};
   const Placement p = place(kc, dc);
   for (int k = 0; k < p.placed; ++k) {
@@ -94,13 +99,12 @@ int sch_element_terminals(std::int16_t x, std::int16_t y, std::int16_t kc, std::
   return p.result;
 }
 
-std::int32_t sch_grid_index(std::int16_t px, std::int16_t py, std::int16_t rows_per_column,
-                            std::int16_t grid_origin_x, std::int16_t grid_origin_y) {
+std::int32_t sch_grid_index(std::int16_t px, std::int16_t py, std::int16_t rows_per_column, std::int16_t grid_origin_x,
+                            std::int16_t grid_origin_y) {
   return cell(px, py, {0, 0}, rows_per_column, grid_origin_x, grid_origin_y);
 }
 
-void sch_count_terminals(double x, double y, std::int16_t kc, std::int16_t dc, NodeGrid& grid,
-                         int delta) {
+void sch_count_terminals(double x, double y, std::int16_t kc, std::int16_t dc, NodeGrid& grid, int delta) {
   if (std::isnan(x) || std::isnan(y)) return;
   const std::int16_t bx = cut_to_int16(x);
   const std::int16_t by = cut_to_int16(y);

@@ -34,13 +34,13 @@ inline constexpr int kNotAnElement = 9;
 // none of 1 to 19, 61 and 63. For kinds 1 to 19 with dc outside 1 to 4 the result is the
 // kind's terminal count and out stays all zero. kc 0x3D00 is one wire end at (x, y) itself.
 int sch_element_terminals(std::int16_t x, std::int16_t y, std::int16_t kc, std::int16_t dc,
-                          std::int16_t rows_per_column, std::int16_t grid_origin_x,
-                          std::int16_t grid_origin_y, TerminalSet& out);
+                          std::int16_t rows_per_column, std::int16_t grid_origin_x, std::int16_t grid_origin_y,
+                          TerminalSet& out);
 
 // Index of the grid point (px, py) on the same grid: what sch_element_terminals gives a wire
 // end there. The circuit builder numbers wire ends with it.
-std::int32_t sch_grid_index(std::int16_t px, std::int16_t py, std::int16_t rows_per_column,
-                            std::int16_t grid_origin_x, std::int16_t grid_origin_y);
+std::int32_t sch_grid_index(std::int16_t px, std::int16_t py, std::int16_t rows_per_column, std::int16_t grid_origin_x,
+                            std::int16_t grid_origin_y);
 
 // The zoom-1 window: 29 columns (x = 0 .. 280) by 23 rows (y = 0 .. 220) of window-relative
 // world units, R = 23, origin (0, 0).
@@ -75,5 +75,4 @@ constexpr JunctionMark junction_mark(std::int16_t count) {
 // box at window-relative (x, y), or of one wire end at (x, y) with kc 0x3D00 and dc 0. The
 // position is cut towards zero to 16 bits. A terminal whose index lies outside 1 .. 667 ends
 // the count for its element; a terminal below or above the window's rows is not counted.
-void sch_count_terminals(double x, double y, std::int16_t kc, std::int16_t dc, NodeGrid& grid,
-                         int delta);
+void sch_count_terminals(double x, double y, std::int16_t kc, std::int16_t dc, NodeGrid& grid, int delta);

@@ -26,36 +26,48 @@ std::string show(const TerminalSet& s) {
 }
 
 const TerminalCase kTerminalCases[] = {
-    {"two-winding transformer, orientation 2", 100, 200, 0x0300, 2, 23, 0, 0, 2,
+    {"two-winding transformer, orientation 2",
+     100,
+     200,
+     0x0300,
+     2,
+     23,
+     0,
+     0,
+     2,
      {{298, 252, 0}, {118, 102, 0}, {210, 210, 0}}},
-    {"winding code does not move terminals", 100, 200, 0x0307, 2, 23, 0, 0, 2,
+    {"winding code does not move terminals",
+     100,
+     200,
+     0x0307,
+     2,
+     23,
+     0,
+     0,
+     2,
      {{298, 252, 0}, {118, 102, 0}, {210, 210, 0}}},
-    {"power system, orientation 1", 100, 200, 0x0100, 1, 23, 0, 0, 1,
-     {{276, 0, 0}, {110, 0, 0}, {218, 0, 0}}},
-    {"power system, orientation 2", 0, 0, 0x0100, 2, 23, 0, 0, 1,
-     {{2, 0, 0}, {2, 0, 0}, {10, 0, 0}}},
-    {"power system, orientation 3", 0, 0, 0x0100, 3, 23, 0, 0, 1,
-     {{24, 0, 0}, {10, 0, 0}, {2, 0, 0}}},
-    {"power system, orientation 4", 0, 0, 0x0100, 4, 23, 0, 0, 1,
-     {{48, 0, 0}, {18, 0, 0}, {10, 0, 0}}},
-    {"motor, top terminal", 0, 0, 0x0B00, 1, 23, 0, 0, 1,
-     {{24, 0, 0}, {10, 0, 0}, {2, 0, 0}}},
-    {"split-winding transformer, orientation 1", 0, 0, 0x0400, 1, 23, 0, 0, 3,
-     {{24, 49, 3}, {10, 18, 2}, {2, 18, 18}}},
-    {"split-winding transformer, orientation 2", 0, 0, 0x0400, 2, 23, 0, 0, 3,
-     {{48, 3, 1}, {18, 2, 2}, {10, 18, 2}}},
-    {"three-winding transformer", 0, 0, 0x0500, 1, 23, 0, 0, 3,
-     {{24, 48, 26}, {10, 18, 10}, {2, 10, 18}}},
-    {"autotransformer, orientation 3", 0, 0, 0x0600, 3, 23, 0, 0, 3,
-     {{26, 2, 24}, {10, 2, 10}, {18, 10, 2}}},
-    {"split reactor on the builder's grid", 350, 70, 0x0900, 1, 31, 120, 40, 3,
+    {"power system, orientation 1", 100, 200, 0x0100, 1, 23, 0, 0, 1, {{276, 0, 0}, {110, 0, 0}, {218, 0, 0}}},
+    {"power system, orientation 2", 0, 0, 0x0100, 2, 23, 0, 0, 1, {{2, 0, 0}, {2, 0, 0}, {10, 0, 0}}},
+    {"power system, orientation 3", 0, 0, 0x0100, 3, 23, 0, 0, 1, {{24, 0, 0}, {10, 0, 0}, {2, 0, 0}}},
+    {"power system, orientation 4", 0, 0, 0x0100, 4, 23, 0, 0, 1, {{48, 0, 0}, {18, 0, 0}, {10, 0, 0}}},
+    {"motor, top terminal", 0, 0, 0x0B00, 1, 23, 0, 0, 1, {{24, 0, 0}, {10, 0, 0}, {2, 0, 0}}},
+    {"split-winding transformer, orientation 1", 0, 0, 0x0400, 1, 23, 0, 0, 3, {{24, 49, 3}, {10, 18, 2}, {2, 18, 18}}},
+    {"split-winding transformer, orientation 2", 0, 0, 0x0400, 2, 23, 0, 0, 3, {{48, 3, 1}, {18, 2, 2}, {10, 18, 2}}},
+    {"three-winding transformer", 0, 0, 0x0500, 1, 23, 0, 0, 3, {{24, 48, 26}, {10, 18, 10}, {2, 10, 18}}},
+    {"autotransformer, orientation 3", 0, 0, 0x0600, 3, 23, 0, 0, 3, {{26, 2, 24}, {10, 2, 10}, {18, 10, 2}}},
+    {"split reactor on the builder's grid",
+     350,
+     70,
+     0x0900,
+     1,
+     31,
+     120,
+     40,
+     3,
      {{748, 780, 718}, {360, 368, 352}, {72, 80, 80}}},
-    {"code 19 has two terminals", 0, 0, 0x1300, 1, 23, 0, 0, 2,
-     {{24, 26, 0}, {10, 10, 0}, {2, 18, 0}}},
-    {"fault marker at the box centre", 100, 200, 0x3F00, 0, 23, 0, 0, 1,
-     {{275, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
-    {"fault marker ignores the orientation", 100, 200, 0x3F00, 3, 23, 0, 0, 1,
-     {{275, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+    {"code 19 has two terminals", 0, 0, 0x1300, 1, 23, 0, 0, 2, {{24, 26, 0}, {10, 10, 0}, {2, 18, 0}}},
+    {"fault marker at the box centre", 100, 200, 0x3F00, 0, 23, 0, 0, 1, {{275, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+    {"fault marker ignores the orientation", 100, 200, 0x3F00, 3, 23, 0, 0, 1, {{275, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
     {"wire end", 100, 200, 0x3D00, 0, 23, 0, 0, 1, {{251, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
     {"node tool is not an element", 100, 200, 0x3E00, 1, 23, 0, 0, kNotAnElement, {}},
     {"kind 0 is not an element", 100, 200, 0x0000, 1, 23, 0, 0, kNotAnElement, {}},
@@ -64,8 +76,7 @@ const TerminalCase kTerminalCases[] = {
     {"negative KC is not an element", 100, 200, -0x0100, 1, 23, 0, 0, kNotAnElement, {}},
     {"reactor without orientation", 100, 200, 0x0800, 0, 23, 0, 0, 2, {}},
     {"reactor with orientation 5", 100, 200, 0x0800, 5, 23, 0, 0, 2, {}},
-    {"negative box position", -30, -20, 0x0200, 1, 10, -40, -30, 2,
-     {{22, 24, 0}, {-20, -20, 0}, {-18, -2, 0}}},
+    {"negative box position", -30, -20, 0x0200, 1, 10, -40, -30, 2, {{22, 24, 0}, {-20, -20, 0}, {-18, -2, 0}}},
 };
 
 TEST(ElementTerminals, KindsOrientationsAndGrids) {
@@ -74,8 +85,7 @@ TEST(ElementTerminals, KindsOrientationsAndGrids) {
     out.index = {7, 7, 7};
     out.x = {7, 7, 7};
     out.y = {7, 7, 7};
-    EXPECT_EQ(sch_element_terminals(c.x, c.y, c.kc, c.dc, c.rows, c.ox, c.oy, out), c.result)
-        << c.what;
+    EXPECT_EQ(sch_element_terminals(c.x, c.y, c.kc, c.dc, c.rows, c.ox, c.oy, out), c.result) << c.what;
     EXPECT_EQ(out, c.expected) << c.what << ": got " << show(out);
   }
 }
@@ -105,10 +115,8 @@ TEST(GridIndex, WireEndsMatchElementTerminals) {
 int total(const NodeGrid& g) { return std::accumulate(g.counters.begin(), g.counters.end(), 0); }
 
 int at(const NodeGrid& g, int px, int py) {
-  return g.counters[static_cast<std::size_t>(sch_grid_index(static_cast<std::int16_t>(px),
-                                                            static_cast<std::int16_t>(py), 23,
-                                                            0, 0) -
-                                             1)];
+  return g.counters[static_cast<std::size_t>(
+      sch_grid_index(static_cast<std::int16_t>(px), static_cast<std::int16_t>(py), 23, 0, 0) - 1)];
 }
 
 TEST(CountTerminals, AddsAndRemovesAnElement) {
@@ -125,8 +133,7 @@ TEST(CountTerminals, NothingForNonElementsAndBadOrientations) {
   struct Case {
     std::int16_t kc, dc;
   };
-  for (const Case c : {Case{0x3E00, 1}, Case{0x0000, 1}, Case{0x1400, 1}, Case{0x0800, 0},
-                       Case{0x0800, 7}}) {
+  for (const Case c : {Case{0x3E00, 1}, Case{0x0000, 1}, Case{0x1400, 1}, Case{0x0800, 0}, Case{0x0800, 7}}) {
     NodeGrid g;
     sch_count_terminals(100, 100, c.kc, c.dc, g, +1);
     EXPECT_EQ(total(g), 0) << std::hex << c.kc << ' ' << c.dc;

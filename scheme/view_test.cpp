@@ -14,8 +14,8 @@ TEST(SchemeView, ClickPlacesOnA640By350Screen) {
     int index;
   };
   const Case cases[] = {
-      {10, 10, ClickArea::scheme, 0}, {596, 319, ClickArea::scheme, 0}, {600, 100, ClickArea::panel, 3},
-      {639, 319, ClickArea::panel, 10}, {597, 100, ClickArea::none, 0}, {100, 320, ClickArea::none, 0},
+      {10, 10, ClickArea::scheme, 0},   {596, 319, ClickArea::scheme, 0}, {600, 100, ClickArea::panel, 3},
+      {639, 319, ClickArea::panel, 10}, {597, 100, ClickArea::none, 0},   {100, 320, ClickArea::none, 0},
       {300, 330, ClickArea::bar, 7},    {639, 349, ClickArea::bar, 14},
   };
   for (const Case& c : cases) {
@@ -70,7 +70,7 @@ struct PickCase {
   int button;
   std::int16_t value;  // the button's value before
   bool cycle;
-  std::int16_t code;   // the chosen code
+  std::int16_t code;  // the chosen code
 };
 
 TEST(SchemeView, PickToolCyclesAndSelects) {

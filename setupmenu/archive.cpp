@@ -219,7 +219,8 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
   const char* extensions[3] = {".tsk", ".db0", ".db1"};
   const bool same_name = p.name.size() == new_name.size() &&
                          std::equal(p.name.begin(), p.name.end(), new_name.begin(), [](char a, char c) {
-                           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(c));
+                           return std::toupper(static_cast<unsigned char>(a)) ==
+                                  std::toupper(static_cast<unsigned char>(c));
                          });
   for (const char* ext : extensions)
     if (!same_name && dos::dos_exists(p.directory + std::string(new_name) + ext)) return ui::copy_result::kTargetExists;
@@ -242,7 +243,8 @@ int task_rename_files(const std::string& tsk_path, std::string_view new_name) {
   if (const int e = write_file_whole(tsk_path, rewritten)) return e;
   // A rename that fails takes the ones done back, and the task file its first line.
   for (std::size_t i = 0; i < std::size(extensions); ++i) {
-    if (const int e = dos::dos_rename(p.directory + p.name + extensions[i], p.directory + std::string(new_name) + extensions[i])) {
+    if (const int e = dos::dos_rename(p.directory + p.name + extensions[i],
+                                      p.directory + std::string(new_name) + extensions[i])) {
       for (std::size_t j = i; j-- > 0;)
         dos::dos_rename(p.directory + std::string(new_name) + extensions[j], p.directory + p.name + extensions[j]);
       write_file_whole(tsk_path, bytes);
@@ -265,7 +267,8 @@ int task_copy_files(const std::string& tsk_path, const std::string& directory, b
   if (dos::dos_same_file(tsk_path, target_tsk)) return ui::copy_result::kSameFile;
   if (!overwrite && dos::dos_exists(target_tsk)) return ui::copy_result::kTargetExists;
   // A copy without its tables is no copy of the task; an old copy is replaced whole or stays.
-  const std::array<CopyStep, 3> steps = task_steps(p.directory + p.name, target, {tsk_path, target + ".~ts", target_tsk});
+  const std::array<CopyStep, 3> steps = task_steps(p.directory + p.name, target,
+                                                   {tsk_path, target + ".~ts", target_tsk});
   return copy_whole(steps, failure);
 }
 
@@ -279,7 +282,8 @@ bool system_file(const fs::path& name) {
   std::string extension = name.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension.size() >= 2 && extension[1] == '~') return true;
-  for (const char* e : {".tsk", ".db0", ".db1", ".db2", ".db3", ".in2", ".prt", ".bmp", ".rem", ".blk", ".tmp", ".bak", ".$$$"})
+  for (const char* e :
+       {".tsk", ".db0", ".db1", ".db2", ".db3", ".in2", ".prt", ".bmp", ".rem", ".blk", ".tmp", ".bak", ".$$$"})
     if (extension == e) return true;
   return false;
 }
@@ -407,7 +411,8 @@ void task_read(SetupMenu& menu) {
 void task_rename(SetupMenu& menu) {
   on_chosen_task(menu, [&menu](const std::string& path) {
     const int result = task_rename_files(path, edit_task_name(" Новое имя задачи: "_cp.c_str(), split_path(path).name));
-    if (result == ui::copy_result::kTargetExists) menu_message(menu.block, "Задача с таким именем уже есть в архиве: не переименована!"_cp.c_str());
+    if (result == ui::copy_result::kTargetExists)
+      menu_message(menu.block, "Задача с таким именем уже есть в архиве: не переименована!"_cp.c_str());
     else if (const char* text = file_failure_text(result)) menu_message(menu.block, text);
   });
 }

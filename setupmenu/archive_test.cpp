@@ -58,8 +58,7 @@ class ArchiveTest : public ::testing::Test {
 };
 
 TEST_F(ArchiveTest, TaskNamesStayInTheArchive) {
-  for (const char* good : {"sample", "A1", "12345678", "\xAF\xE0\xAE\xA1"})
-    EXPECT_TRUE(task_name_valid(good)) << good;
+  for (const char* good : {"sample", "A1", "12345678", "\xAF\xE0\xAE\xA1"}) EXPECT_TRUE(task_name_valid(good)) << good;
   for (const char* bad : {"", "123456789", "..", "a.b", "a\\b", "a/b", "c:x", "a b", "*", "a?", "\x01"})
     EXPECT_FALSE(task_name_valid(bad)) << bad;
 }
@@ -167,8 +166,9 @@ TEST_F(ArchiveTest, RenamingRewritesTheFirstLineAndRenamesTheFiles) {
   put("TASKS/old.prt", "p");
   EXPECT_EQ(task_rename_files("TASKS\\old.tsk", "new"), 0);
   EXPECT_FALSE(fs::exists("TASKS/old.tsk"));
-  EXPECT_EQ(text("TASKS/new.tsk"), "   12      new                                     the annotation\r\n"
-                                   "TASKS\r\nBASE\r\nTMP\r\n1 2 3 \r\n4 5 \r\n");
+  EXPECT_EQ(text("TASKS/new.tsk"),
+            "   12      new                                     the annotation\r\n"
+            "TASKS\r\nBASE\r\nTMP\r\n1 2 3 \r\n4 5 \r\n");
   EXPECT_EQ(text("TASKS/new.db0"), "e");
   EXPECT_EQ(text("TASKS/new.db1"), "w");
   EXPECT_TRUE(fs::exists("TASKS/old.prt")) << "other files keep the old name";
@@ -208,7 +208,8 @@ TEST_F(ArchiveTest, CopyingRefusesTheSameFilesUnderAnotherSpelling) {
   EXPECT_NE(task_copy_files("TASKS\\task.tsk", "NOWHERE", false), 0);
 
   // The prompt's "[директорий\]": a trailing separator names the same directory.
-  for (const char* dir : {"OUT\\", "OUT/", ".\\OUT\\"}) EXPECT_EQ(task_copy_files("TASKS\\task.tsk", dir, true), 0) << dir;
+  for (const char* dir : {"OUT\\", "OUT/", ".\\OUT\\"})
+    EXPECT_EQ(task_copy_files("TASKS\\task.tsk", dir, true), 0) << dir;
 
   // A table that cannot be written makes the copy fail, not succeed without it.
   fs::create_directories("HALF/task.db1");
@@ -288,11 +289,11 @@ TEST_F(ArchiveTest, ErasingTouchesOnlyTheSystemsFilesOnItsDrives) {
     std::string aux;
     bool refused;
   } cases[] = {
-      {"OWN", true},          // a file that is not the system's
-      {"BASE", true},         // the catalogues
-      {"LINK", true},         // on no drive once its link is followed
-      {outside_dos, false},   // names D:\tmp\..., which does not exist: nothing to erase
-      {"TMP", false},         // its link to a directory is not followed
+      {"OWN", true},         // a file that is not the system's
+      {"BASE", true},        // the catalogues
+      {"LINK", true},        // on no drive once its link is followed
+      {outside_dos, false},  // names D:\tmp\..., which does not exist: nothing to erase
+      {"TMP", false},        // its link to a directory is not followed
   };
   for (const auto& c : cases) {
     archived("gone", "g");

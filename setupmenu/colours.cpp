@@ -116,7 +116,8 @@ int colours_read_form(std::string_view bytes, FormRecord& form, int field_lines,
     h = static_cast<int>(n.value);
     at += n.end;
   }
-  int line_number = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  int line_number = 1 +
+                    static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
   form.saveBackground = static_cast<std::int16_t>(header[0]);
   form.leftColumn = static_cast<std::int16_t>(header[1]);
   form.lineWidth = static_cast<std::int16_t>(std::clamp(header[2], 1, kFormLineSize - 1));

@@ -164,13 +164,22 @@ TEST(ColourForms, AFormatThatIsNotTheFieldsOwnIsRefusedWithItsLine) {
 // The forms and the message-box file are DOS text files: CR LF ends a line, Ctrl-Z the text.
 TEST(ColourForms, ReadAsDosTextFiles) {
   FormRecord f{};
-  EXPECT_EQ(colours_read_form("1 20 39 4 3\r\n36 %3d 0 15 first\r\n\x1A" "36 %3d 0 15 after the end\r\n", f, 12), 1);
+  EXPECT_EQ(colours_read_form("1 20 39 4 3\r\n36 %3d 0 15 first\r\n\x1A"
+                              "36 %3d 0 15 after the end\r\n",
+                              f, 12),
+            1);
   EXPECT_STREQ(f.fieldLines[0], "first");
   DialogEntry e;
-  ASSERT_TRUE(dialog_find_entry("box 7 2 5 20 -1 15 4 0 7\r\nfirst\r\nlast\r\n\x1A" "after the end\r\n", 7, e));
+  ASSERT_TRUE(
+      dialog_find_entry("box 7 2 5 20 -1 15 4 0 7\r\nfirst\r\nlast\r\n\x1A"
+                        "after the end\r\n",
+                        7, e));
   EXPECT_EQ(e.lines, (std::vector<std::string>{"first", "last"}));
   EXPECT_FALSE(dialog_find_entry("box 7 2 5 20 -1 15 4 0 7\r\n", 8, e));
-  EXPECT_FALSE(dialog_find_entry("\x1A" "box 8 2 5 20 -1 15 4 0 7\r\n", 8, e));
+  EXPECT_FALSE(
+      dialog_find_entry("\x1A"
+                        "box 8 2 5 20 -1 15 4 0 7\r\n",
+                        8, e));
 }
 
 // 2^32 + 2 is no field count of 2, 2^32 + 36 no value column 36: a number beyond an int is

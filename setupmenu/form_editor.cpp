@@ -132,11 +132,11 @@ FormRecord form_layout(int left_column, int line_width, int top_row, int field_c
   return form;
 }
 
-void form_set_field(FormRecord& form, int field, const char* prompt, const char* format, float minimum,
-                    float maximum, int value_column) {
+void form_set_field(FormRecord& form, int field, const char* prompt, const char* format, float minimum, float maximum,
+                    int value_column) {
   std::snprintf(form.fieldLines[field], kFormLineSize, "%s", prompt);
-  form.valueColumn[field] =
-      static_cast<std::int8_t>(value_column >= 0 ? value_column : static_cast<int>(std::strlen(form.fieldLines[field])));
+  form.valueColumn[field] = static_cast<std::int8_t>(
+      value_column >= 0 ? value_column : static_cast<int>(std::strlen(form.fieldLines[field])));
   std::snprintf(form.fieldFormat[field], kFormFormatSize, "%s", format);
   form.limits[field][0] = minimum;
   form.limits[field][1] = maximum;
@@ -156,8 +156,7 @@ const char* form_value(const FormRecord& form, int field) {
   return std::strlen(line) >= at ? line + at : "";
 }
 
-int form_field(char* text, int mode, FormRecord& form, const ChainBlock& block, int& cursor, int& current,
-               int& step) {
+int form_field(char* text, int mode, FormRecord& form, const ChainBlock& block, int& cursor, int& current, int& step) {
   const int n = form.fieldCount;
   if (mode == 1) {
     if (step != 0) {
@@ -194,7 +193,8 @@ int form_field(char* text, int mode, FormRecord& form, const ChainBlock& block, 
       form_set_value(form, current, stored);
       break;
     case 'd': {
-      const IntegerText typed = read_integer_text(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      const IntegerText typed = read_integer_text(value, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max());
       const int number = static_cast<int>(typed.value);
       if (!typed.fits || minimum > static_cast<float>(number) || maximum < static_cast<float>(number)) {
         ok = false;
@@ -204,7 +204,11 @@ int form_field(char* text, int mode, FormRecord& form, const ChainBlock& block, 
       form_set_value(form, current, stored);
       break;
     }
-    case 'e': case 'f': case 'g': case 'E': case 'G': {
+    case 'e':
+    case 'f':
+    case 'g':
+    case 'E':
+    case 'G': {
       const NumberText typed = read_number_text(value);
       const double number = typed.value;
       if (!typed.number || minimum > number || maximum < number) {
@@ -215,8 +219,7 @@ int form_field(char* text, int mode, FormRecord& form, const ChainBlock& block, 
       form_set_value(form, current, stored);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   if (!ok) {
     ui::ui_beep();
@@ -232,8 +235,9 @@ int form_edit(FormRecord& form, const ChainBlock& block) {
   SavedArea area;
   int x0 = 0, y0 = 0;
   if (text_mode) {
-    area = {true, form.topRow - 1, form.leftColumn - 2, form.topRow + form.fieldCount,
-            form.leftColumn + form.lineWidth - 1, {}};
+    area = {
+        true, form.topRow - 1, form.leftColumn - 2, form.topRow + form.fieldCount, form.leftColumn + form.lineWidth - 1,
+        {}};
   } else {
     const int cw = vc.width_px / vc.text_columns;
     const int ch = vc.height_px / vc.text_rows;

@@ -15,15 +15,15 @@ inline constexpr int kFormFormatSize = 41;
 inline constexpr int kFormEscaped = -27;
 
 struct FormRecord {
-  std::int16_t saveBackground;  // non-zero: save the screen under the form and put it back
-  std::int16_t leftColumn;      // text column, from 1, of every line's first character
-  std::int16_t lineWidth;       // characters per line, prompt and value
-  std::int16_t topRow;          // text row, from 0, of the first line
-  std::int16_t fieldCount;      // 1 to 15
-  char fieldLines[kFormFieldsMax][kFormLineSize];      // prompt then value, NUL-terminated
-  std::int8_t valueColumn[kFormFieldsMax];             // where the value begins in the line
-  char fieldFormat[kFormFieldsMax][kFormFormatSize];   // printf-style format of the value
-  float limits[kFormFieldsMax][2];                     // minimum, maximum
+  std::int16_t saveBackground;                        // non-zero: save the screen under the form and put it back
+  std::int16_t leftColumn;                            // text column, from 1, of every line's first character
+  std::int16_t lineWidth;                             // characters per line, prompt and value
+  std::int16_t topRow;                                // text row, from 0, of the first line
+  std::int16_t fieldCount;                            // 1 to 15
+  char fieldLines[kFormFieldsMax][kFormLineSize];     // prompt then value, NUL-terminated
+  std::int8_t valueColumn[kFormFieldsMax];            // where the value begins in the line
+  char fieldFormat[kFormFieldsMax][kFormFormatSize];  // printf-style format of the value
+  float limits[kFormFieldsMax][2];                    // minimum, maximum
 };
 static_assert(offsetof(FormRecord, fieldLines) == 10);
 static_assert(offsetof(FormRecord, valueColumn) == 10 + kFormFieldsMax * kFormLineSize);
@@ -58,5 +58,4 @@ int form_edit(FormRecord& form, const ChainBlock& block);
 // One step of the editor on the edit buffer text (82 bytes). Mode 1 moves by *step to the next
 // editable field and draws the buffer as the current field (−1: no field is editable); mode 0
 // checks the value in the buffer and stores it in the current field's line (−1: refused).
-int form_field(char* text, int mode, FormRecord& form, const ChainBlock& block, int& cursor, int& current,
-               int& step);
+int form_field(char* text, int mode, FormRecord& form, const ChainBlock& block, int& cursor, int& current, int& step);

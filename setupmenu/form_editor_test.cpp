@@ -179,9 +179,9 @@ TEST_F(FormTest, EscUndoesTypingThenLeaves) {
 
 TEST_F(FormTest, RealFieldsKeepTheTypedTextWithinTheLimits) {
   FormRecord f = sample_form();
-  EXPECT_EQ(run(f, {kPgDnKey, char_key('2'), kEnterKey, char_key('.'), char_key('2'), char_key('5'), kEnterKey,
-                    kEnterKey}),
-            0);
+  EXPECT_EQ(
+      run(f, {kPgDnKey, char_key('2'), kEnterKey, char_key('.'), char_key('2'), char_key('5'), kEnterKey, kEnterKey}),
+      0);
   EXPECT_EQ(beeped_[2], true) << "2 is over the maximum 1";
   EXPECT_EQ(std::string(form_value(f, 4)).substr(0, 3), ".25");
 }
@@ -194,11 +194,20 @@ TEST_F(FormTest, FormatsOutsideTheFieldsOwnConversionKeepOnlyTheirWidth) {
     const char* value;
     const char* stored;
   } cases[] = {
-      {"%-3d", "7", "7  "},           {"%+04d", "7", "+007"},        {"%.2d", "7", "07"},
-      {"%8s", "sample", "  sample"},  {"%-8.3s", "sample", "sam     "},
-      {"%nd", "7", "7"},              {"%5nd", "7", "    7"},       {"%3d%s", "7", "  7"},
-      {"%d%n", "7", "7"},             {"%ld", "7", "7"},            {"%*d", "7", "7"},
-      {"%#8s", "sample", "  sample"}, {"%s%s%s%s", "sample", "sample"}, {"%8s%n", "sample", "  sample"},
+      {"%-3d", "7", "7  "},
+      {"%+04d", "7", "+007"},
+      {"%.2d", "7", "07"},
+      {"%8s", "sample", "  sample"},
+      {"%-8.3s", "sample", "sam     "},
+      {"%nd", "7", "7"},
+      {"%5nd", "7", "    7"},
+      {"%3d%s", "7", "  7"},
+      {"%d%n", "7", "7"},
+      {"%ld", "7", "7"},
+      {"%*d", "7", "7"},
+      {"%#8s", "sample", "  sample"},
+      {"%s%s%s%s", "sample", "sample"},
+      {"%8s%n", "sample", "  sample"},
       {"%-4s%d", "sample", "sample"},
   };
   for (const Case& c : cases) {
@@ -215,9 +224,9 @@ TEST_F(FormTest, BackspaceHomeAndEnd) {
   FormRecord f = sample_form();
   // 1, 2, Backspace, Enter: "1" stored; End then Enter checks the untouched value and moves on;
   // Home puts the cursor at the value's start, where Enter leaves.
-  EXPECT_EQ(run(f, {char_key('1'), char_key('2'), kBackspaceKey, kEnterKey, kUpKey, kEndKey, kEnterKey, kHomeKey,
-                    kEnterKey}),
-            2);
+  EXPECT_EQ(
+      run(f, {char_key('1'), char_key('2'), kBackspaceKey, kEnterKey, kUpKey, kEndKey, kEnterKey, kHomeKey, kEnterKey}),
+      2);
   EXPECT_STREQ(form_value(f, 0), "  1");
   EXPECT_FALSE(any_beep());
 }

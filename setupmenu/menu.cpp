@@ -23,7 +23,6 @@ SetupMenu* g_menu = nullptr;
 // Thrown by the ways out to leave the bar menu and the module's run.
 struct MenuLeave {};
 
-
 void on_task() { menu_task_description(*g_menu); }
 void on_directories() { menu_directories(*g_menu); }
 void on_archive() { task_archive(*g_menu); }
@@ -38,8 +37,14 @@ void on_colours_messages() { colours_messages(*g_menu); }
 std::vector<SetupBarItem> bar_items() {
   return {
       {" Задача"_cp.c_str(), {}, {on_task}, {}, {}, 0, " Описание текущей задачи "_cp.c_str(), 28},
-      {" Директории"_cp.c_str(), {}, {on_directories}, {}, {}, 0,
-       " Назначение директориев для размещения файлов "_cp.c_str(), 18},
+      {" Директории"_cp.c_str(),
+       {},
+       {on_directories},
+       {},
+       {},
+       0,
+       " Назначение директориев для размещения файлов "_cp.c_str(),
+       18},
       {" Файлы"_cp.c_str(),
        {" архивировать"_cp.c_str(), " прочитать"_cp.c_str(), " переименовать"_cp.c_str(), " копировать"_cp.c_str(),
         " стереть"_cp.c_str()},
@@ -52,8 +57,14 @@ std::vector<SetupBarItem> bar_items() {
        -1,
        " Манипуляции с архивными файлами задачи "_cp.c_str(),
        21},
-      {" Параметры"_cp.c_str(), {}, {menu_chain_to_limits}, {}, {}, -1,
-       " Ограничения на параметры элементов схемы "_cp.c_str(), 19},
+      {" Параметры"_cp.c_str(),
+       {},
+       {menu_chain_to_limits},
+       {},
+       {},
+       -1,
+       " Ограничения на параметры элементов схемы "_cp.c_str(),
+       19},
       {" Цвета"_cp.c_str(),
        {" схемы"_cp.c_str(), " окон ввода"_cp.c_str(), " сообщений"_cp.c_str()},
        {on_colours_scheme, on_colours_dialogs, on_colours_messages},

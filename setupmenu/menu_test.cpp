@@ -19,7 +19,12 @@ TEST(SetupMenuLoop, EndsOnExitOrWhenTheMenuCannotBeShown) {
   };
   const Case cases[] = {
       {"exit item", {5}, {true}, {false}, 5, 1},
-      {"Esc before any key, ended on other items, then the exit", {-1, 2, 5}, {true, true, true}, {false, false, false}, 5, 3},
+      {"Esc before any key, ended on other items, then the exit",
+       {-1, 2, 5},
+       {true, true, true},
+       {false, false, false},
+       5,
+       3},
       {"labels wider than the screen", {-2, -2}, {false, false}, {false, false}, -2, 1},
       {"no memory: at once, nothing read", {-1, -1}, {false, false}, {false, false}, -1, 1},
       {"an Esc typed ahead", {-1, 5}, {false, false}, {true, false}, 5, 2},
@@ -34,7 +39,8 @@ TEST(SetupMenuLoop, EndsOnExitOrWhenTheMenuCannotBeShown) {
       if (c.input[i]) ++inputs;
       return c.results[i];
     };
-    const int end = menu_bar_loop(show, [&] { return inputs; }, [&] { return call < c.waiting.size() && c.waiting[call]; });
+    const int end = menu_bar_loop(
+        show, [&] { return inputs; }, [&] { return call < c.waiting.size() && c.waiting[call]; });
     EXPECT_EQ(end, c.end);
     EXPECT_EQ(call, c.calls);
   }

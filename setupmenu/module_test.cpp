@@ -135,13 +135,13 @@ TEST(SetupModule, WaysOutNameTheSuccessor) {
   };
   const Case cases[] = {
       {"to the scheme", bar_item(5) + kSettle + "key Enter\n", 2, chain_flag::kHandOver, ".002"},
-      {"Esc on the exit item", std::string(kSettle) + "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Esc\n",
-       2, chain_flag::kHandOver, ".002"},
+      {"Esc on the exit item",
+       std::string(kSettle) + "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Esc\n", 2,
+       chain_flag::kHandOver, ".002"},
       {"Esc elsewhere shows the bar again",
        std::string(kSettle) + "key Right\nkey Esc\n" + kSettle +
            "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Esc\n",
-       2,
-       chain_flag::kHandOver, ".002"},
+       2, chain_flag::kHandOver, ".002"},
       {"parameter file", bar_item(3), 2, chain_flag::kParameterFile, ".010"},
       {"out of the program", bar_item(5) + kSettle + "key Down\nkey Enter\n", 1, 0, ""},
   };
@@ -186,8 +186,8 @@ TEST(SetupModule, StartUpPassWritesAMissingTaskFileAndAsksForAMissingName) {
 
 TEST(SetupModule, TaskFormKeepsTheOldNameForBlanksAndTheAnnotationAsStored) {
   Installation in;
-  ASSERT_EQ(in.run_menu(bar_item(0) + kSettle + "key Space\nkey Enter\ntext note\nkey Enter\n" +
-                        kSettle + "key Esc\n" + kLeave),
+  ASSERT_EQ(in.run_menu(bar_item(0) + kSettle + "key Space\nkey Enter\ntext note\nkey Enter\n" + kSettle + "key Esc\n" +
+                        kLeave),
             0);
   const std::vector<std::string> lines = lines_of(in.text("netshort.rem"));
   ASSERT_EQ(lines.size(), 6u);
@@ -199,7 +199,8 @@ TEST(SetupModule, ATaskFileThatCannotBeWrittenStaysAndTheUserIsTold) {
   ASSERT_EQ(in.run_menu(kLeave), 0);
   const std::string before = in.text("netshort.rem");
   fs::permissions(in.file("netshort.rem"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const std::string keys = bar_item(0) + kSettle + "text zz\nkey Enter\nkey Enter\n" + kSettle + "dump told.txt\nkey Enter\n";
+  const std::string keys = bar_item(0) + kSettle + "text zz\nkey Enter\nkey Enter\n" + kSettle +
+                           "dump told.txt\nkey Enter\n";
   ASSERT_EQ(in.run_menu(keys + kLeave), 0);
   EXPECT_NE(in.text("told.txt").find("Ошибка DOS!"), std::string::npos) << in.text("told.txt");
   EXPECT_EQ(in.text("netshort.rem"), before);
@@ -207,14 +208,16 @@ TEST(SetupModule, ATaskFileThatCannotBeWrittenStaysAndTheUserIsTold) {
 
 TEST(SetupModule, TheRightButtonActsAsEnterInAForm) {
   Installation in;
-  ASSERT_EQ(in.run_menu(bar_item(0) + kSettle + "text zz\nclick 300 100 right\nmove 9 9\nclick 300 100 right\n" + kLeave), 0);
+  ASSERT_EQ(
+      in.run_menu(bar_item(0) + kSettle + "text zz\nclick 300 100 right\nmove 9 9\nclick 300 100 right\n" + kLeave), 0);
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 9), "    0 zz ");
 }
 
 TEST(SetupModule, DirectoriesFormTakesDefaultsAndCreatesTheArchive) {
   Installation in;
   fs::remove(in.file("TASKS"));
-  ASSERT_EQ(in.run_menu(bar_item(1) + kSettle + "dump dirs.txt\ntext NEWARC\nkey Enter\nkey Up\nkey Enter\n" + kLeave), 0);
+  ASSERT_EQ(in.run_menu(bar_item(1) + kSettle + "dump dirs.txt\ntext NEWARC\nkey Enter\nkey Up\nkey Enter\n" + kLeave),
+            0);
   EXPECT_TRUE(fs::is_directory(in.file("NEWARC")));
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[1], "TASKS") << "the task file is not written by the form";
 }
@@ -250,9 +253,10 @@ TEST(SetupModule, TwoMessagesInARowEachStandAlone) {
   for (const std::string& l : lines) rem += l + "\r\n";
   in.put("netshort.rem", rem);
   fs::permissions(in.file("netshort.rem"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  ASSERT_EQ(in.run_menu(std::string(kSettle) + "dump first.txt\nkey Enter\n" + kSettle + "dump second.txt\nkey Enter\n" +
-                        kSettle + "key Enter\nkey Enter\n" + kSettle + "key Enter\n" + kLeave),
-            0);
+  ASSERT_EQ(
+      in.run_menu(std::string(kSettle) + "dump first.txt\nkey Enter\n" + kSettle + "dump second.txt\nkey Enter\n" +
+                  kSettle + "key Enter\nkey Enter\n" + kSettle + "key Enter\n" + kLeave),
+      0);
   const auto row_with = [&](const char* file, const std::string& text) {
     std::istringstream dump(in.text(file));
     for (std::string l; std::getline(dump, l);)
@@ -279,8 +283,8 @@ TEST(SetupModule, ADirectoryLongerThanItsFieldStaysWholeUnlessRetyped) {
   for (const std::string& l : lines) rem += l + "\r\n";
   in.put("netshort.rem", rem);
   // Enter leaves the directories form; then the task form writes the task file.
-  ASSERT_EQ(in.run_menu(bar_item(1) + kSettle + "key Enter\n" + bar_item(0) + kSettle + "text zz\nkey Enter\nkey Esc\n" +
-                        kLeave),
+  ASSERT_EQ(in.run_menu(bar_item(1) + kSettle + "key Enter\n" + bar_item(0) + kSettle +
+                        "text zz\nkey Enter\nkey Esc\n" + kLeave),
             0);
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[0].substr(0, 9), "    0 zz ");
   EXPECT_EQ(lines_of(in.text("netshort.rem"))[1], deep);
@@ -313,7 +317,8 @@ TEST(SetupModule, ArchivingAsksBeforeItOverwrites) {
   const std::string three = elements(in, 3);
   ASSERT_EQ(in.run_menu(menu_entry(2, 0) + kSettle + "key Y\n" + kSettle +
                         "key End\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\n"
-                        "key Backspace\ntext second\nkey Enter\n" + kLeave),
+                        "key Backspace\ntext second\nkey Enter\n" +
+                        kLeave),
             0);
   EXPECT_EQ(in.text("TASKS/sample.db0"), two);
   EXPECT_EQ(in.text("TASKS/second.db0"), three);
@@ -336,8 +341,7 @@ TEST(SetupModule, ArchivingIntoADirectoryThatCannotTakeItNamesItAndWhy) {
 TEST(SetupModule, TheEraseListSaysThatItErasesAtOnce) {
   Installation in;
   ASSERT_EQ(in.run_menu(menu_entry(2, 0) + menu_entry(2, 4) + kSettle + "dump erase.txt\nkey Esc\n" + kLeave), 0);
-  EXPECT_NE(in.text("erase.txt").find("Стереть сразу, без вопроса: C:"), std::string::npos)
-      << in.text("erase.txt");
+  EXPECT_NE(in.text("erase.txt").find("Стереть сразу, без вопроса: C:"), std::string::npos) << in.text("erase.txt");
 }
 
 TEST(SetupModule, AQuestionPlacedOffTheScreenIsShownWhole) {
@@ -389,16 +393,17 @@ TEST(SetupModule, RenamingCopyingAndErasingArchivedTasks) {
     for (int i = 0; i < 14; ++i) s += "key Backspace\n";
     return s;
   }();
-  ASSERT_EQ(in.run_menu(menu_entry(2, 2) + kSettle + "key Enter\n" + kSettle + clear + "text third\nkey Enter\n" + kLeave),
-            0);
+  ASSERT_EQ(
+      in.run_menu(menu_entry(2, 2) + kSettle + "key Enter\n" + kSettle + clear + "text third\nkey Enter\n" + kLeave),
+      0);
   EXPECT_EQ(in.text("TASKS/third.tsk"), "   12    third " + std::string(36, ' ') + "the annotation\r\nTASKS\r\n");
   EXPECT_EQ(in.text("TASKS/third.db0"), "E");
   EXPECT_FALSE(fs::exists(in.file("TASKS/other.tsk")));
 
   // A copy into a new directory (created after YES), then one onto itself.
   in.put("netshort.prt", "protocol");
-  ASSERT_EQ(in.run_menu(menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text OUT\nkey Enter\n" + kSettle +
-                        "key Y\n" + kLeave),
+  ASSERT_EQ(in.run_menu(menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text OUT\nkey Enter\n" +
+                        kSettle + "key Y\n" + kLeave),
             0);
   EXPECT_EQ(in.text("OUT/third.tsk"), in.text("TASKS/third.tsk"));
   EXPECT_EQ(in.text("OUT/third.db1"), "W");
@@ -440,10 +445,8 @@ TEST(SetupModule, ErasingLeavesWhatIsNotTheSystemsAndSaysWhy) {
     const char* message;
   } cases[] = {
       {outside_dos, nullptr},  // C:\tmp\..., which does not exist: nothing to empty
-      {"LINK", "вне дисков"},
-      {"OWN", "не только временные"},
-      {"BASE", "база данных"},
-      {"TMP", nullptr},  // emptied; its link is not followed
+      {"LINK", "вне дисков"},  {"OWN", "не только временные"},
+      {"BASE", "база данных"}, {"TMP", nullptr},  // emptied; its link is not followed
   };
   for (const auto& c : cases) {
     in.put("TASKS/gone.tsk", "    0 gone g\r\nTASKS\r\n");
@@ -613,8 +616,8 @@ TEST(SetupModule, RenamingToAnExistingNameIsRefusedAndSaid) {
     for (int i = 0; i < 14; ++i) s += "key Backspace\n";
     return s;
   }();
-  ASSERT_EQ(in.run_menu(menu_entry(2, 2) + kSettle + "key Enter\n" + kSettle + clear + "text two\nkey Enter\n" + kSettle +
-                        "dump told.txt\nkey Enter\n" + kLeave),
+  ASSERT_EQ(in.run_menu(menu_entry(2, 2) + kSettle + "key Enter\n" + kSettle + clear + "text two\nkey Enter\n" +
+                        kSettle + "dump told.txt\nkey Enter\n" + kLeave),
             0);
   EXPECT_NE(in.text("told.txt").find("Задача с таким именем уже есть в архиве: не переименована!"), std::string::npos)
       << in.text("told.txt").substr(0, 2000);
@@ -662,8 +665,8 @@ TEST(SetupModule, ACopyNeverFollowsALinkOffTheDrives) {
   }();
   ASSERT_EQ(in.run({"netshort.001", "netshort.blk"}, "", real_drives), 0);
   ASSERT_EQ(in.run({"netshort.009", "netshort.blk"},
-                   menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text TMP\\link\nkey Enter\n" + kSettle +
-                       "dump told.txt\nkey Enter\n" + kLeave,
+                   menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text TMP\\link\nkey Enter\n" +
+                       kSettle + "dump told.txt\nkey Enter\n" + kLeave,
                    real_drives),
             0);
   EXPECT_NE(in.text("told.txt").find("Задача не скопирована: адрес вне дисков задачи!"), std::string::npos)
@@ -694,7 +697,8 @@ TEST(SetupModule, ArchiveReadAndCopyReplaceTheirFilesWholeUnderFaultsAtEveryRena
   const std::string told = std::string(kSettle) + "dump told.txt\nkey Enter\n";
   auto other_task = [](const Installation& in) {
     in.put("TASKS/other.tsk", "    0 other the other task\r\nTASKS\r\nBASE\r\nTMP\r\n" +
-                                  lines_of(in.text("netshort.rem"))[4] + "\r\n" + lines_of(in.text("netshort.rem"))[5] + "\r\n");
+                                  lines_of(in.text("netshort.rem"))[4] + "\r\n" + lines_of(in.text("netshort.rem"))[5] +
+                                  "\r\n");
     in.put("TASKS/other.db0", "other elements");
     in.put("TASKS/other.db1", "other wires");
   };
@@ -715,8 +719,8 @@ TEST(SetupModule, ArchiveReadAndCopyReplaceTheirFilesWholeUnderFaultsAtEveryRena
                                      {"netshort.db1", in.text("netshort.db1"), in.text("TASKS/other.db1")}};
        }},
       {"copy over an old copy",
-       menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text OUT\nkey Enter\n" + kSettle + "key Y\n" + told +
-           kLeave,
+       menu_entry(2, 3) + kSettle + "key Enter\n" + kSettle + clear + "text OUT\nkey Enter\n" + kSettle + "key Y\n" +
+           told + kLeave,
        [&](const Installation& in) {
          other_task(in);
          fs::create_directories(in.file("OUT"));
@@ -770,8 +774,8 @@ TEST(SetupModule, ArchiveReadAndCopyReplaceTheirFilesWholeUnderFaultsAtEveryRena
         SCOPED_TRACE(std::string(op.name) + (kill ? ": kill at rename " : ": EIO at rename ") + std::to_string(k));
         set = reset();
         fs::remove(in.file("told.txt"));
-        const std::string inject = "inject=rename,renameat,renameat2:error=EIO" + std::string(kill ? ":signal=KILL" : "") +
-                                   ":when=" + std::to_string(k);
+        const std::string inject = "inject=rename,renameat,renameat2:error=EIO" +
+                                   std::string(kill ? ":signal=KILL" : "") + ":when=" + std::to_string(k);
         ns_test::Command faulty = in.command({"netshort.009", "netshort.blk"}, op.script);
         faulty.strace = {"-e", inject};
         in.spawn(faulty);

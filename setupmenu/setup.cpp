@@ -36,8 +36,10 @@ const char* task_file_unread_text() { return "Файл NETSHORT.REM не отк�
 
 const char* file_failure_text(int result) {
   switch (result) {
-    case 0: case ui::copy_result::kTargetExists: return nullptr;
-    case ui::copy_result::kDiskFull: case dos::kDiskFull: return "Недостаточно места на диске!"_cp.c_str();
+    case 0:
+    case ui::copy_result::kTargetExists: return nullptr;
+    case ui::copy_result::kDiskFull:
+    case dos::kDiskFull: return "Недостаточно места на диске!"_cp.c_str();
     case ui::copy_result::kNoMemory: return "Недостаточно памяти!"_cp.c_str();
     case ui::copy_result::kSameFile: return "Нельзя копировать задачу саму в себя!"_cp.c_str();
     default: return "Ошибка DOS!"_cp.c_str();
@@ -55,9 +57,9 @@ void menu_save_task_file(SetupMenu& menu) {
 
 int menu_read_task_file(SetupMenu& menu, TaskFileInput& in) {
   const int result = task_file_read(in, menu.block, menu.taskAnnotation);
-  if (result & kTaskNameReplaced) menu_message(menu.block, "Недопустимое имя задачи в NETSHORT.REM заменено на sample!"_cp.c_str());
-  if (result & kTaskValuesReplaced)
-    menu_message(menu.block, task_values_replaced_text());
+  if (result & kTaskNameReplaced)
+    menu_message(menu.block, "Недопустимое имя задачи в NETSHORT.REM заменено на sample!"_cp.c_str());
+  if (result & kTaskValuesReplaced) menu_message(menu.block, task_values_replaced_text());
   if (result & kTaskBaseReplaced) menu_message(menu.block, "Директория базы данных не найдена: взята BASE!"_cp.c_str());
   return result;
 }

@@ -10,9 +10,9 @@
 // The module's state while it runs.
 struct SetupMenu {
   ChainBlock& block;
-  std::string taskAnnotation;  // the current task's annotation (the block does not carry it)
-  bool startupPass = false;    // set while the start asks for the task and the directories
-  bool taskFileUnread = false; // netshort.rem is there but could not be opened: never written over
+  std::string taskAnnotation;   // the current task's annotation (the block does not carry it)
+  bool startupPass = false;     // set while the start asks for the task and the directories
+  bool taskFileUnread = false;  // netshort.rem is there but could not be opened: never written over
 };
 
 // Copies page 0 to page 1 with the mouse pointer hidden meanwhile.

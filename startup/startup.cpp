@@ -35,7 +35,8 @@ bool open_first_task_file(TaskFileInput& file) {
 }
 
 bool mkstemp_suffix(std::string_view s) {
-  return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+  return s.size() == 6 &&
+         std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 // An 8.3 name: 1 to 8 characters, a '.', 1 to 3 characters, no other '.'.
@@ -61,7 +62,8 @@ void remove_leftovers_in(std::string_view dos_directory) {
   if (dos::resolve_path(dos_directory, host) != dos::kOk) return;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(host, ec))
-    if (e.is_regular_file(ec) && !e.is_symlink(ec) && leftover(e.path().filename().string())) std::filesystem::remove(e.path(), ec);
+    if (e.is_regular_file(ec) && !e.is_symlink(ec) && leftover(e.path().filename().string()))
+      std::filesystem::remove(e.path(), ec);
 }
 
 }  // namespace
@@ -87,8 +89,8 @@ std::string protocol_header(const dos::DateTime& now, std::string_view task_name
 
 std::string task_file_failure(int values) {
   if (values < 0) return " Нет файла задачи NETSHORT.REM!"_cp.c_str();
-  const char* what = values < 2                ? " В NETSHORT.REM нет номера или имени задачи (строка 1)!"
-                     : values < 5              ? " В NETSHORT.REM нет директорий (строки 2-4)!"
+  const char* what = values < 2 ? " В NETSHORT.REM нет номера или имени задачи (строка 1)!"
+                     : values < 5                ? " В NETSHORT.REM нет директорий (строки 2-4)!"
                      : values < 5 + kColourCount ? " В NETSHORT.REM нет всех 45 цветов (строка 5)!"
                                                  : " В NETSHORT.REM нет всех 15 значений палитры (строка 6)!";
   return cp866::from_utf8(what);
@@ -113,8 +115,7 @@ bool startup_load_task(ChainBlock& block, std::string& annotation_buffer) {
                          " Недопустимое имя задачи в NETSHORT.REM заменено на sample!"_cp.view());
   }
   if (values == kTaskFileValues && task_values_bound(block))
-    sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight,
-                         task_values_replaced_text());
+    sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight, task_values_replaced_text());
   block.orientation = 1;
   block.toolIndex = 0;
   block.panelRow = 0;
@@ -137,9 +138,11 @@ void startup_write_protocol_header(const ChainBlock& block, const dos::DateTime&
     sch_tell_protocol_not_written();
     return;
   }
-  const std::string header = protocol_header(now, std::string_view(block.taskName, strnlen(block.taskName, sizeof block.taskName - 1)));
+  const std::string header = protocol_header(
+      now, std::string_view(block.taskName, strnlen(block.taskName, sizeof block.taskName - 1)));
   std::size_t written = 0;
-  const bool whole = dos::dos_write(handle, header.data(), header.size(), written) == dos::kOk && written == header.size();
+  const bool whole = dos::dos_write(handle, header.data(), header.size(), written) == dos::kOk &&
+                     written == header.size();
   if (dos::dos_close(handle) != dos::kOk || !whole) sch_tell_protocol_not_written();
 }
 
@@ -151,7 +154,8 @@ bool startup_graphics(ChainBlock& block, int (*set_mode)(int)) {
       break;
     }
   if (!set) {
-    sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight, " Не устанавливается графический режим!"_cp.view());
+    sch_message_then_key(MessageFlags::kWaitKey | MessageFlags::kWaitRight,
+                         " Не устанавливается графический режим!"_cp.view());
     block.flag = chain_flag::kStop;
     return false;
   }

@@ -60,7 +60,9 @@ class Installation {
     c.environment.insert(c.environment.begin(), {"NETSHORT_BLOCK_DUMP", (dir_ / "blocks.bin").string()});
     return ns_test::ModuleTree::exit_code(ns_test::spawn_in(dir_, c));
   }
-  int run_block_file(const std::vector<std::string>& env = {}) const { return run({"netshort.001", "netshort.blk"}, env); }
+  int run_block_file(const std::vector<std::string>& env = {}) const {
+    return run({"netshort.001", "netshort.blk"}, env);
+  }
 
   std::vector<std::string> strace;  // strace's options of the later runs (faults injected)
 
@@ -113,7 +115,8 @@ TEST(StartupHeader, TheLineOfOneRun) {
   EXPECT_EQ(protocol_header({2004, 3, 5, 9, 7, 30, 0, 5}, "alpha"), expected);
   EXPECT_EQ(protocol_header({2026, 12, 27, 23, 59, 0, 0, 0}, ""),
             cp866::from_utf8("\r\n\t   ОРТ (R) NETSHORT-1.11   12/27/26   23:59   \r\n\r\n"));
-  EXPECT_NE(protocol_header({1999, 1, 2, 0, 0, 0, 0, 0}, "b").find("-1.11   1/02/99   0:00   b\r\n"), std::string::npos);
+  EXPECT_NE(protocol_header({1999, 1, 2, 0, 0, 0, 0, 0}, "b").find("-1.11   1/02/99   0:00   b\r\n"),
+            std::string::npos);
 }
 
 TEST(StartupModule, BlockFileRunTakesTheBestModeOfTheAdapter) {
@@ -155,8 +158,9 @@ TEST(StartupModule, ProtocolCollectsTheRunsOfOneDay) {
 }
 
 TEST(StartupModule, TaskFileFailuresEndTheRunWithTheGraphicsModeSet) {
-  const std::string colours = "15 0 15 14 7 8 15 14 0 7 8 15 14 1 15 8 15 0 15 7 1 -1 14 1 14 8 15 14 2 12 15 176 -1 15 "
-                              "1 15 1 -1 15 1 14 4 -1 14 1 \r\n";
+  const std::string colours =
+      "15 0 15 14 7 8 15 14 0 7 8 15 14 1 15 8 15 0 15 7 1 -1 14 1 14 8 15 14 2 12 15 176 -1 15 "
+      "1 15 1 -1 15 1 14 4 -1 14 1 \r\n";
   struct Case {
     const char* name;
     const char* task_file;  // nullptr: none
@@ -165,7 +169,8 @@ TEST(StartupModule, TaskFileFailuresEndTheRunWithTheGraphicsModeSet) {
   };
   const Case cases[] = {
       {"no task file", nullptr, "", "Нет файла задачи NETSHORT.REM!"},
-      {"fourteen palette values", "    0 beta b\r\nA\r\nB\r\nC\r\n", "beta", "нет всех 15 значений палитры (строка 6)!"},
+      {"fourteen palette values", "    0 beta b\r\nA\r\nB\r\nC\r\n", "beta",
+       "нет всех 15 значений палитры (строка 6)!"},
       {"first line only", "    0 gamma g\r\n", "gamma", "нет директорий (строки 2-4)!"},
       {"an empty file", "", "", "нет номера или имени задачи (строка 1)!"},
   };
@@ -174,7 +179,9 @@ TEST(StartupModule, TaskFileFailuresEndTheRunWithTheGraphicsModeSet) {
     Installation in;
     fs::remove(in.file("netshort.rem"));
     if (c.task_file != nullptr)
-      in.put("netshort.rem", std::string(c.task_file) + (std::string(c.task_file).size() > 20 ? colours + "1 2 3 4 5 6 7 8 9 10 11 12 13 14 \r\n" : ""));
+      in.put("netshort.rem",
+             std::string(c.task_file) +
+                 (std::string(c.task_file).size() > 20 ? colours + "1 2 3 4 5 6 7 8 9 10 11 12 13 14 \r\n" : ""));
     in.put("script.txt", "move 0 0\ndump screen.txt\nkey Enter\n");
     // Not a success: the status says so, and the screen and the log say what is wrong.
     ASSERT_EQ(in.run_block_file({"NETSHORT_INPUT=" + in.file("script.txt").string()}), kTaskFileFailureStatus);
@@ -311,9 +318,9 @@ TEST(StartupModule, ALaunchersStartRemovesWhatKilledRunsLeft) {
   Installation in;
   fs::create_directories(in.file("TASKS"));
   const std::vector<const char*> left = {".netshort.db0.Ab12Cd", ".NETSHORT.IN2.x9Y8z7", ".netshort-Qw3Er4",
-                                         "netshort.~rm", "netshort.~d0", "TASKS/example.~d0", "TASKS/example.~d1",
-                                         "TASKS/example.~ts"};
-  const std::vector<const char*> kept = {".netshort.db0", ".profile", ".netshort.db0.Ab12", "notes.txt",
+                                         "netshort.~rm",         "netshort.~d0",         "TASKS/example.~d0",
+                                         "TASKS/example.~d1",    "TASKS/example.~ts"};
+  const std::vector<const char*> kept = {".netshort.db0",     ".profile",          ".netshort.db0.Ab12", "notes.txt",
                                          "TASKS/example.db0", "TASKS/example.tsk", "TASKS/notes.~txt"};
   for (const char* name : left) in.put(name, "x");
   for (const char* name : kept) in.put(name, "x");

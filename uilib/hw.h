@@ -63,18 +63,18 @@ void hw_copy_far(int count, FarAddress source, FarAddress target);
 void hw_set_cursor(int row, int col);
 void hw_get_cursor(int& row, int& col);
 void hw_cursor_advance();
-int hw_get_mode(int& mode, int& columns, int& page);  // → AX: mode in the low byte
-int hw_read_cell(int& character, int& fg, int& bg);   // → 0
+int hw_get_mode(int& mode, int& columns, int& page);            // → AX: mode in the low byte
+int hw_read_cell(int& character, int& fg, int& bg);             // → 0
 void hw_write_cells(int count, int character, int fg, int bg);  // cursor unchanged
 void hw_write_chars(int count, int character);                  // attributes unchanged
 void hw_teletype(int character, int colour);
 void hw_write_cell(int character, int fg, int bg);  // cursor unchanged
 void hw_put_char(int character, int fg, int bg);    // cursor one column right
 void hw_write_string(const char* text, int fg, int bg);
-void hw_write_n(const char* text, int fg, int bg, int n);        // exactly n, tab as blank
-int hw_write_max(const char* text, int fg, int bg, int n);       // up to n or the NUL, tab as blank
-void hw_write_n_raw(const char* text, int fg, int bg, int n);    // exactly n as they are
-int hw_write_max_raw(const char* text, int fg, int bg, int n);   // up to n or the NUL
+void hw_write_n(const char* text, int fg, int bg, int n);       // exactly n, tab as blank
+int hw_write_max(const char* text, int fg, int bg, int n);      // up to n or the NUL, tab as blank
+void hw_write_n_raw(const char* text, int fg, int bg, int n);   // exactly n as they are
+int hw_write_max_raw(const char* text, int fg, int bg, int n);  // up to n or the NUL
 // Makes page the output page (BIOS data only; the page on display stays).
 void hw_set_page_vars(int page);
 

@@ -91,8 +91,8 @@ TEST_F(HwTest, AttributeRule) {
     int fg, bg, bright;
     std::uint8_t attribute;
   } cases[] = {
-      {20, 1, 0, 0x94}, {7, 1, 0, 0x17}, {7, 9, 0, 0x17}, {7, 9, 1, 0x97}, {15, 0, 0, 0x0F},
-      {31, 7, 0, 0xFF}, {0, 15, 1, 0xF0}, {20, 9, 1, 0x94},
+      {20, 1, 0, 0x94}, {7, 1, 0, 0x17},  {7, 9, 0, 0x17},  {7, 9, 1, 0x97},
+      {15, 0, 0, 0x0F}, {31, 7, 0, 0xFF}, {0, 15, 1, 0xF0}, {20, 9, 1, 0x94},
   };
   for (const Case& c : cases) {
     ui_bright_background = static_cast<std::int16_t>(c.bright);
@@ -107,8 +107,8 @@ TEST_F(HwTest, FillAttrRefusesBadRectanglesAndChangesNothing) {
   fill_screen_pattern();
   const auto before = page_bytes();
   for (const Case& c : bad) {
-    EXPECT_EQ(hw_fill_attr(c.top, c.left, c.bottom, c.right, 1, 2), -1) << c.top << "," << c.left << "," << c.bottom
-                                                                         << "," << c.right;
+    EXPECT_EQ(hw_fill_attr(c.top, c.left, c.bottom, c.right, 1, 2), -1)
+        << c.top << "," << c.left << "," << c.bottom << "," << c.right;
   }
   EXPECT_EQ(page_bytes(), before);
 }
@@ -136,7 +136,7 @@ TEST_F(HwTest, WritingRoutinesCountTheirCharacters) {
     int written;
     const char* shown;
   } cases[] = {
-      {"abc", 5, true, 3, "abc.."}, {"abcdef", 4, true, 4, "abcd."}, {"abc", 0, true, 0, "....."},
+      {"abc", 5, true, 3, "abc.."},   {"abcdef", 4, true, 4, "abcd."}, {"abc", 0, true, 0, "....."},
       {"a\tb", 5, true, 3, "a\tb.."}, {"a\tb", 5, false, 3, "a b.."},
   };
   for (const Case& c : cases) {

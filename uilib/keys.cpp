@@ -21,12 +21,9 @@ constexpr Hook kFunctionKeyHooks[] = {ui_on_f1, ui_on_f2, ui_on_f3, ui_on_f4, ui
 bool passes(int filter, int c) {
   if (c == key::kBackspace || c == key::kEnter) return true;
   switch (filter) {
-    case kFilterLetters:
-      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ' || (c >= 9 && c <= 13);
-    case kFilterDigits:
-      return (c >= '0' && c <= '9') || c == ' ';
-    default:
-      return true;
+    case kFilterLetters: return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ' || (c >= 9 && c <= 13);
+    case kFilterDigits: return (c >= '0' && c <= '9') || c == ' ';
+    default: return true;
   }
 }
 
@@ -89,8 +86,8 @@ void ui_beep() { hw_sound(500, 2); }
 namespace {
 
 // Exit keys by mask bit, from bit 0 up.
-constexpr KeyCode kExitKeys[] = {key::kEnter, key::kPgDn, key::kPgUp, key::kTab,   key::kShiftTab, key::kHome,
-                                 key::kEnd,   key::kLeft, key::kRight, key::kUp, key::kDown};
+constexpr KeyCode kExitKeys[] = {key::kEnter, key::kPgDn, key::kPgUp,  key::kTab, key::kShiftTab, key::kHome,
+                                 key::kEnd,   key::kLeft, key::kRight, key::kUp,  key::kDown};
 
 bool is_exit_key(int mask, KeyCode k) {
   for (int bit = 0; bit < 11; ++bit)
@@ -155,9 +152,7 @@ class LineEditor {
     draw();
   }
 
-  void end() {
-    move_to(behind_end());
-  }
+  void end() { move_to(behind_end()); }
 
   void left() {
     if (cursor_ == 0) return refuse();
@@ -241,8 +236,8 @@ class LineEditor {
 
 }  // namespace
 
-KeyCode ui_edit_line(int max_length, int start_empty, int exit_mask, int end_character, int beep,
-                     int delete_mode, char* buffer, int keep_when_full, int fg, int bg, int field_width) {
+KeyCode ui_edit_line(int max_length, int start_empty, int exit_mask, int end_character, int beep, int delete_mode,
+                     char* buffer, int keep_when_full, int fg, int bg, int field_width) {
   if (max_length < 1 || max_length > kMaxEditLength) return -1;
   LineEditor editor(max_length, buffer, field_width, fg, bg, beep != 0, sys_is_colour() != 0);
   editor.start(start_empty != 0);
@@ -278,8 +273,7 @@ KeyCode ui_edit_line(int max_length, int start_empty, int exit_mask, int end_cha
       case key::kUp:
       case key::kDown:
       case key::kPgUp:
-      case key::kPgDn:
-        break;
+      case key::kPgDn: break;
       default:
         if (editor.enter(static_cast<char>(k & 0xFF))) {
           if (keep_when_full == 0) {

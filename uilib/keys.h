@@ -52,8 +52,8 @@ int ui_flush_keys();  // → 0
 
 // Hooks: fixed routines of the library, replaced at link time by a module that defines them.
 // ui_get_key ignores their results and returns the event's code after them.
-void ui_idle();                    // while a key is awaited
-int ui_on_key(KeyEvent& event);    // extended keys other than F1-F10
+void ui_idle();                  // while a key is awaited
+int ui_on_key(KeyEvent& event);  // extended keys other than F1-F10
 int ui_on_f1(KeyEvent& event);
 int ui_on_f2(KeyEvent& event);
 int ui_on_f3(KeyEvent& event);
@@ -71,7 +71,7 @@ void ui_beep();        // 500 Hz for 2 ticks: a refused key or a full field
 // Edits the NUL-terminated text in buffer (max_length + 1 bytes) in a field of field_width
 // columns at the cursor. → the exit key's code, the end character, −1 for a max length outside
 // 1-2000, −2 when a character went into the last position and keep_when_full is 0.
-KeyCode ui_edit_line(int max_length, int start_empty, int exit_mask, int end_character, int beep,
-                     int delete_mode, char* buffer, int keep_when_full, int fg, int bg, int field_width);
+KeyCode ui_edit_line(int max_length, int start_empty, int exit_mask, int end_character, int beep, int delete_mode,
+                     char* buffer, int keep_when_full, int fg, int bg, int field_width);
 
 }  // namespace ui

@@ -33,13 +33,13 @@ TEST_F(KeysTest, FiltersPassRejectAndBeep) {
     KeyCode code;
     bool beep;
   } cases[] = {
-      {kFilterLetters, char_key('a'), 97, false},  {kFilterLetters, char_key('Z'), 90, false},
-      {kFilterLetters, char_key('1'), 0, true},    {kFilterLetters, kEnterKey, 13, false},
-      {kFilterLetters, kEscKey, 0, true},          {kFilterLetters, kTabKey, 9, false},
-      {kFilterLetters, char_key(' '), 32, false},  {kFilterLetters, char_key('\xA0'), 0, true},
-      {kFilterLetters, kBackspaceKey, 8, false},   {kFilterDigits, char_key('7'), 55, false},
-      {kFilterDigits, char_key(' '), 32, false},   {kFilterDigits, char_key('x'), 0, true},
-      {kFilterDigits, kBackspaceKey, 8, false},    {kFilterDigits, kTabKey, 0, true},
+      {kFilterLetters, char_key('a'), 97, false},   {kFilterLetters, char_key('Z'), 90, false},
+      {kFilterLetters, char_key('1'), 0, true},     {kFilterLetters, kEnterKey, 13, false},
+      {kFilterLetters, kEscKey, 0, true},           {kFilterLetters, kTabKey, 9, false},
+      {kFilterLetters, char_key(' '), 32, false},   {kFilterLetters, char_key('\xA0'), 0, true},
+      {kFilterLetters, kBackspaceKey, 8, false},    {kFilterDigits, char_key('7'), 55, false},
+      {kFilterDigits, char_key(' '), 32, false},    {kFilterDigits, char_key('x'), 0, true},
+      {kFilterDigits, kBackspaceKey, 8, false},     {kFilterDigits, kTabKey, 0, true},
       {kFilterNone, char_key('\xA0'), 0xA0, false}, {kFilterNone, kEscKey, 27, false},
       {kFilterDigits, kUpKey, key::kUp, false},
   };
@@ -158,8 +158,8 @@ constexpr std::uint16_t x = 'x', y = 'y', z = 'z';
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditLineTest,
     ::testing::Values(
-        EditCase{"sample", "sample", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
-                 K{x, y, z, kEnterKey}, 13, "samplexz", B{false, true, true, false}, "samplexz"},
+        EditCase{"sample", "sample", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1, 0, K{x, y, z, kEnterKey}, 13,
+                 "samplexz", B{false, true, true, false}, "samplexz"},
         EditCase{"keep0", "samplex", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 0, 0, K{y}, -2, "samplexy", B{false},
                  "samplexy"},
         EditCase{"insert_full", "abcdefg", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Xabcdefg"},
         EditCase{"insert_middle", "abc", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
                  K{kInsKey, kLeftKey, 'X', kInsKey, 'Y', kEnterKey}, 13, "abXY", B(6, false), "abXY    "},
-        EditCase{"esc_empties", "something", 10, 10, exit_key::kEnter, 0, kDeleteBoth, 1, 0, K{kEscKey, kEnterKey},
-                 13, "", B{false, false}, "          "},
+        EditCase{"esc_empties", "something", 10, 10, exit_key::kEnter, 0, kDeleteBoth, 1, 0, K{kEscKey, kEnterKey}, 13,
+                 "", B{false, false}, "          "},
         EditCase{"start_empty", "old", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1, 1, K{'n', kEnterKey}, 13, "n",
                  B{false, false}, "n       "},
         EditCase{"delete_none", "abc", 8, 8, exit_key::kEnter, 0, kDeleteNone, 1, 0,
@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"right_stops_behind_the_text", "ab", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
                  K{kHomeKey, kRightKey, kRightKey, kRightKey, 'c', kEnterKey}, 13, "abc",
                  B{false, false, false, true, false, false}, "abc     "},
-        EditCase{"right_stops_on_the_last_column_of_a_full_text", "abcdefgh", 8, 8, exit_key::kEnter, 0,
-                 kDeleteBoth, 1, 0, K{kRightKey, 'X', kEnterKey}, 13, "abcdefgX", B{true, true, false}, "abcdefgX"},
+        EditCase{"right_stops_on_the_last_column_of_a_full_text", "abcdefgh", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1,
+                 0, K{kRightKey, 'X', kEnterKey}, 13, "abcdefgX", B{true, true, false}, "abcdefgX"},
         EditCase{"function_key_enters_its_low_byte", "", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
                  K{kF1Key, kEnterKey}, 13, "\xC5", B(2, false), "\xC5       "},
         EditCase{"view_scrolls", "", 20, 5, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
@@ -201,10 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
                  13, "abcdefg", B(16, false), "bcdef"},
         EditCase{"long_text_shows_its_start", "abcdefghij", 12, 4, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
                  K{'X', kEnterKey}, 13, "abcXefghij", B(2, false), "bcXe"},
-        EditCase{"text_as_wide_as_the_field_is_continued", "abcdefgh", 10, 8, exit_key::kEnter, 0, kDeleteBoth, 1,
-                 0, K{'X', kEnterKey}, 13, "abcdefghX", B(2, false), "cdefghX "},
-        EditCase{"full_text_starts_on_its_last_character", "abcdefgh", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1,
-                 0, K{'X', kEnterKey}, 13, "abcdefgX", B{true, false}, "abcdefgX"}),
+        EditCase{"text_as_wide_as_the_field_is_continued", "abcdefgh", 10, 8, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
+                 K{'X', kEnterKey}, 13, "abcdefghX", B(2, false), "cdefghX "},
+        EditCase{"full_text_starts_on_its_last_character", "abcdefgh", 8, 8, exit_key::kEnter, 0, kDeleteBoth, 1, 0,
+                 K{'X', kEnterKey}, 13, "abcdefgX", B{true, false}, "abcdefgX"}),
     [](const ::testing::TestParamInfo<EditCase>& p) { return std::string(p.param.name); });
 
 TEST_F(KeysTest, EditLineRefusesBadLengths) {

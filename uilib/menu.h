@@ -21,14 +21,14 @@ using MenuRoutine = void (*)();
 
 // One item of a bar menu (static data of the caller).
 struct BarItem {
-  const char* label;                // may begin with blanks
-  const char* const* entries;       // pull-down entry texts; null: no pull-down
-  std::int16_t entry_count;         // 0: no pull-down
-  std::int16_t visible_rows;        // rows the pull-down shows at a time (1 to entry_count)
-  std::int16_t fg, bg;              // colours of the pull-down
-  std::int16_t frame;               // frame style of the pull-down
-  const MenuRoutine* handlers;      // one per entry; without entries the first runs; null: none
-  const HintLine* hints;            // one per entry; null: none
+  const char* label;            // may begin with blanks
+  const char* const* entries;   // pull-down entry texts; null: no pull-down
+  std::int16_t entry_count;     // 0: no pull-down
+  std::int16_t visible_rows;    // rows the pull-down shows at a time (1 to entry_count)
+  std::int16_t fg, bg;          // colours of the pull-down
+  std::int16_t frame;           // frame style of the pull-down
+  const MenuRoutine* handlers;  // one per entry; without entries the first runs; null: none
+  const HintLine* hints;        // one per entry; null: none
 };
 
 // A screen region announced to the hooks: 40 bytes, zero-filled when allocated.

@@ -123,7 +123,8 @@ void BarMenu::draw() {
   scr_clear_rect(0, fg_, bg_, top_, 0, bottom(), kColumns - 1, 0);
   scr_box(top_, 0, bottom(), kColumns - 1, fg_, bg_, frame_);
   if (has_title()) scr_text_at(title_, fg_, bg_, title_row(), (kColumns - static_cast<int>(std::strlen(title_))) / 2);
-  for (int i = 0; i < count_; ++i) scr_text_at(items_[i].label, fg_, bg_, bar_row(), left_[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < count_; ++i)
+    scr_text_at(items_[i].label, fg_, bg_, bar_row(), left_[static_cast<std::size_t>(i)]);
 }
 
 void BarMenu::move_to(int index) {

@@ -166,14 +166,9 @@ class ListWindow {
         if (current_ + v > bottom_top) go(bottom_top, last);
         else go(top_ + v, current_ + v);
         return true;
-      case key::kHome:
-        go(0, 0);
-        return true;
-      case key::kEnd:
-        go(bottom_top, last);
-        return true;
-      default:
-        return false;
+      case key::kHome: go(0, 0); return true;
+      case key::kEnd: go(bottom_top, last); return true;
+      default: return false;
     }
   }
 

@@ -86,8 +86,8 @@ struct ListLayout {
   int text_row, text_col, width;
   int fg, bg;
   const HintLine* hints;
-  bool scrolls;        // PgUp and PgDn work (otherwise they are unmatched keys)
-  bool arrows_leave;   // Left → −2, Right → −3
+  bool scrolls;       // PgUp and PgDn work (otherwise they are unmatched keys)
+  bool arrows_leave;  // Left → −2, Right → −3
 };
 
 // The labels of a bar over a pull-down: row, first and last columns, the pull-down's own item.

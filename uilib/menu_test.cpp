@@ -25,7 +25,8 @@ void note(const char* what) {
   calls.emplace_back(what);
   seen_row_1.clear();
   for (int c = 0; c < 80; ++c)
-    seen_row_1.push_back(static_cast<char>(*machine::the().at(machine::kColourTextSegment, static_cast<std::uint16_t>(160 + 2 * c))));
+    seen_row_1.push_back(
+        static_cast<char>(*machine::the().at(machine::kColourTextSegment, static_cast<std::uint16_t>(160 + 2 * c))));
 }
 void task_form() { note("task"); }
 void directories() { note("dirs"); }
@@ -58,10 +59,13 @@ const MenuRoutine kTaskRoutine[] = {task_form};
 const MenuRoutine kDirRoutine[] = {directories};
 const MenuRoutine kLimitRoutine[] = {limits};
 const MenuRoutine kFileRoutines[] = {file_op0, file_op1, file_op2, nullptr, nullptr};
-const HintLine kFileHints[] = {{"archive hint", 4, 7, 23, 26}, {"read hint", 4, 7, 23, 23}, {nullptr, 4, 7, 23, 0},
-                               {"copy hint", 4, 7, 23, 14}, {"erase hint", 4, 7, 23, 22}};
-const HintLine kBarHints[] = {{"task hint", 4, 7, 22, 28},  {"dirs hint", 4, 7, 22, 18},
-                              {"files hint", 4, 7, 22, 21}, {"params hint", 4, 7, 22, 19},
+const HintLine kFileHints[] = {{"archive hint", 4, 7, 23, 26},
+                               {"read hint", 4, 7, 23, 23},
+                               {nullptr, 4, 7, 23, 0},
+                               {"copy hint", 4, 7, 23, 14},
+                               {"erase hint", 4, 7, 23, 22}};
+const HintLine kBarHints[] = {{"task hint", 4, 7, 22, 28},    {"dirs hint", 4, 7, 22, 18},
+                              {"files hint", 4, 7, 22, 21},   {"params hint", 4, 7, 22, 19},
                               {"colours hint", 4, 7, 22, 20}, {"exit hint", 4, 7, 22, 22}};
 
 // The set-up menu's bar.
@@ -148,11 +152,20 @@ TEST_F(MenuBarTest, KeySequencesOfTheSetupBar) {
       {"enter runs", {kRightKey, kEnterKey, kEscKey}, 1, -1, {"dirs"}, {}},
       {"entry routine", {kRightKey, kRightKey, kEnterKey, kDownKey, kEnterKey, kEscKey}, 2, 1, {"file1"}, {}},
       {"entry without routine", {kRightKey, kRightKey, kEnterKey, kEndKey, kEnterKey, kEscKey}, 2, 4, {}, {}},
-      {"pull-down hot keys collide", {cp_key(kFiles.c_str() + 1), char_key('\xAF' /* п */), kEscKey, kEscKey}, 2, -1, {},
+      {"pull-down hot keys collide",
+       {cp_key(kFiles.c_str() + 1), char_key('\xAF' /* п */), kEscKey, kEscKey},
+       2,
+       -1,
+       {},
        {false, true, false, false}},
       {"pull-down Esc", {kRightKey, kRightKey, kEnterKey, kEscKey, kEscKey}, 2, -1, {}, {}},
       {"right to an item without entries", {kRightKey, kRightKey, kEnterKey, kRightKey, kEscKey}, 3, -3, {}, {}},
-      {"pull-downs stay open", {kRightKey, kRightKey, kEnterKey, kRightKey, kRightKey, kEscKey, kEscKey}, 4, -1, {}, {}},
+      {"pull-downs stay open",
+       {kRightKey, kRightKey, kEnterKey, kRightKey, kRightKey, kEscKey, kEscKey},
+       4,
+       -1,
+       {},
+       {}},
       {"left out of a pull-down", {kRightKey, kRightKey, kEnterKey, kLeftKey, kEscKey}, 1, -2, {}, {}},
       {"left into the last pull-down", {kLeftKey, kEnterKey, kLeftKey, kDownKey, kEnterKey, kEscKey}, 4, 1, {}, {}},
   };
@@ -265,16 +278,24 @@ TEST_F(PulldownTest, KeysMoveScrollAndChoose) {
       {"down scrolls", 20, 5, {kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kEnterKey}, 5, "E01"},
       {"space is down", 20, 5, {char_key(' '), kEnterKey}, 1, "E00"},
       {"up at the top wraps in the window", 20, 5, {kUpKey, kEnterKey}, 4, "E00"},
-      {"up scrolls back", 20, 5, {kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kUpKey, kUpKey, kUpKey, kUpKey,
-                                  kUpKey, kEnterKey}, 0, "E00"},
+      {"up scrolls back",
+       20,
+       5,
+       {kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kUpKey, kUpKey, kUpKey, kUpKey, kUpKey, kEnterKey},
+       0,
+       "E00"},
       {"end", 20, 5, {kEndKey, kEnterKey}, 19, "E15"},
       {"down at the end wraps to the first row", 20, 5, {kEndKey, kDownKey, kEnterKey}, 15, "E15"},
       {"home", 20, 5, {kEndKey, kHomeKey, kEnterKey}, 0, "E00"},
       {"page down", 20, 5, {kPgDnKey, kPgDnKey, kEnterKey}, 10, "E10"},
       {"page down to the end", 20, 5, {kPgDnKey, kPgDnKey, kDownKey, kPgDnKey, kEnterKey}, 19, "E15"},
       {"page down at the end", 20, 5, {kEndKey, kPgDnKey, kEnterKey}, 19, "E15"},
-      {"page up near the top", 20, 5, {kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kPgUpKey,
-                                       kEnterKey}, 0, "E00"},
+      {"page up near the top",
+       20,
+       5,
+       {kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kDownKey, kPgUpKey, kEnterKey},
+       0,
+       "E00"},
       {"page up keeps the row", 20, 5, {kPgDnKey, kPgDnKey, kDownKey, kPgUpKey, kEnterKey}, 6, "E05"},
       {"page up at the top", 20, 5, {kPgUpKey, kEnterKey}, 0, "E00"},
       {"page keys without scrolling", 3, 3, {kPgDnKey, kEnterKey}, 2, "E00"},
@@ -551,11 +572,21 @@ TEST_F(MenuBarTest, ShortMemoryChangesNothing) {
     std::vector<std::uint16_t> keys;
     int success;
   } calls_to_try[] = {
-      {"bar", [this] { int chosen = 0; return setup_bar(0, chosen); }, {kRightKey, kEscKey}, 1},
-      {"list", [&] { return ui_list_menu(3, 3, labels, 3, 3, 1, 7, kFrameSingle, "t", 0, nullptr); },
-       {kDownKey, kEnterKey}, 1},
-      {"pull-down", [&] { return ui_pulldown(0, left, right, 0, 1, 1, 1, labels, 3, 3, 1, 7, 0, nullptr); },
-       {kDownKey, kEnterKey}, 1},
+      {"bar",
+       [this] {
+         int chosen = 0;
+         return setup_bar(0, chosen);
+       },
+       {kRightKey, kEscKey},
+       1},
+      {"list",
+       [&] { return ui_list_menu(3, 3, labels, 3, 3, 1, 7, kFrameSingle, "t", 0, nullptr); },
+       {kDownKey, kEnterKey},
+       1},
+      {"pull-down",
+       [&] { return ui_pulldown(0, left, right, 0, 1, 1, 1, labels, 3, 3, 1, 7, 0, nullptr); },
+       {kDownKey, kEnterKey},
+       1},
   };
   for (auto& c : calls_to_try) {
     SCOPED_TRACE(c.name);

@@ -20,7 +20,7 @@ struct Button {
   const char* text;
   int first, last;  // face columns
   int text_col;
-  char letter;      // lower case; the upper case chooses too
+  char letter;  // lower case; the upper case chooses too
 };
 
 struct Rect {
@@ -37,8 +37,7 @@ struct ButtonSet {
 ButtonSet buttons_of(MessageBoxKind kind, int l, int r, int f) {
   const int n = 1 - f;
   switch (kind) {
-    case kBoxYesNo:
-      return {{{{"YES", l + 2, l + 8, l + 4, 'y'}, {"NO", r - 8 + n, r - f - 2, r - 6 + n, 'n'}}}, 2};
+    case kBoxYesNo: return {{{{"YES", l + 2, l + 8, l + 4, 'y'}, {"NO", r - 8 + n, r - f - 2, r - 6 + n, 'n'}}}, 2};
     case kBoxOkCancel:
       return {{{{"OK", l + 2, l + 7, l + 4, 'o'}, {"CANCEL", r - 12 + n, r - f - 2, r - 10 + n, 'c'}}}, 2};
     case kBoxYesNoCancel:
@@ -46,8 +45,7 @@ ButtonSet buttons_of(MessageBoxKind kind, int l, int r, int f) {
                 {"NO", l + 10, l + 15, l + 12, 'n'},
                 {"CANCEL", l + 18, l + 27, l + 20, 'c'}}},
               3};
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -117,8 +115,8 @@ class MessageBox {
   void grow() const {
     const int w = box_.right - box_.left + 1;
     const int h = box_.bottom - box_.top + 1;
-    Rect r{box_.top + h / 2 - (h % 2 == 0 ? 2 : 1), box_.left + w / 2 - (w % 2 == 0 ? 2 : 1),
-           box_.bottom - h / 2 - 1, box_.right - w / 2 - 1};
+    Rect r{box_.top + h / 2 - (h % 2 == 0 ? 2 : 1), box_.left + w / 2 - (w % 2 == 0 ? 2 : 1), box_.bottom - h / 2 - 1,
+           box_.right - w / 2 - 1};
     r.top = std::max(r.top, box_.top);
     r.left = std::max(r.left, box_.left);
     r.bottom = std::clamp(r.bottom, r.top, box_.bottom);

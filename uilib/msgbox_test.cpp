@@ -36,13 +36,12 @@ class MessageBoxTest : public MenuTest {
   }
   std::string shown_text(int row, int col, int n) const {
     std::string s;
-    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(shown[static_cast<std::size_t>(row * 160 + (col + i) * 2)]));
+    for (int i = 0; i < n; ++i)
+      s.push_back(static_cast<char>(shown[static_cast<std::size_t>(row * 160 + (col + i) * 2)]));
     return s;
   }
   std::uint8_t shown_char(int row, int col) const { return shown[static_cast<std::size_t>(row * 160 + col * 2)]; }
-  std::uint8_t shown_attr(int row, int col) const {
-    return shown[static_cast<std::size_t>(row * 160 + col * 2 + 1)];
-  }
+  std::uint8_t shown_attr(int row, int col) const { return shown[static_cast<std::size_t>(row * 160 + col * 2 + 1)]; }
 };
 
 TEST_F(MessageBoxTest, GeometryOfTheYesNoBoxWithoutFrame) {
@@ -93,8 +92,7 @@ TEST_F(MessageBoxTest, ButtonsOfTheFramedKinds) {
     EXPECT_EQ(box(c.kind, kFrameDouble), 0);
     EXPECT_EQ(shown_char(5, 20), 0xC9);
     EXPECT_EQ(shown_char(12, 50), 0xBC);
-    for (const auto& [col, text] : c.texts)
-      EXPECT_EQ(shown_text(9, col, static_cast<int>(std::strlen(text))), text);
+    for (const auto& [col, text] : c.texts) EXPECT_EQ(shown_text(9, col, static_cast<int>(std::strlen(text))), text);
   }
 }
 

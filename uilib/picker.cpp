@@ -73,8 +73,8 @@ int ui_cmp_date(const FileEntry* a, const FileEntry* b) {
   return compare(a->time, b->time);
 }
 
-int ui_pick_file(const char* path, int attributes, char* out_path, int sort, int row, int col, int visible_rows,
-                 int fg, int bg, int frame, const char* note) {
+int ui_pick_file(const char* path, int attributes, char* out_path, int sort, int row, int col, int visible_rows, int fg,
+                 int bg, int frame, const char* note) {
   std::string title;
   std::string search;
   std::vector<FileEntry> entries;

@@ -28,8 +28,8 @@ inline constexpr int kPickedPathSize = 82;
 // (nothing shown, out_path untouched). out_path (kPickedPathSize bytes) receives drive,
 // directory and name of the chosen file, or an empty text when nothing was chosen. The list's
 // title is the directory, after the note when one is given.
-int ui_pick_file(const char* path, int attributes, char* out_path, int sort, int row, int col, int visible_rows,
-                 int fg, int bg, int frame, const char* note = nullptr);
+int ui_pick_file(const char* path, int attributes, char* out_path, int sort, int row, int col, int visible_rows, int fg,
+                 int bg, int frame, const char* note = nullptr);
 
 // Comparisons of the sort: negative, 0 or positive.
 int ui_cmp_name(const FileEntry* a, const FileEntry* b);  // byte by byte

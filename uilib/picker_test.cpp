@@ -83,7 +83,7 @@ class PickerTest : public MenuTest {
 };
 
 const std::vector<File> kTasks = {
-    {"BETA.TSK", 300, 0x5A21, 0x6000},   // newest
+    {"BETA.TSK", 300, 0x5A21, 0x6000},  // newest
     {"ALPHA.TSK", 100, 0x5A21, 0x5000},
     {"GAMMA.TSK", 200, 0x5821, 0x7000},  // oldest
 };
@@ -93,7 +93,10 @@ TEST_F(PickerTest, ArchivedTasksOldestFirstUnderTheirDirectory) {
   keys_with_look({kDownKey, kEnterKey}, 3);
   EXPECT_EQ(pick("C:\\TASKS\\*.tsk", kSortByDate), 1);
   EXPECT_STREQ(out_, "C:\\TASKS\\ALPHA.TSK");
-  EXPECT_EQ(title_row_.substr(2, 13), "\xDA" " C:\\TASKS\\ " "\xBF");
+  EXPECT_EQ(title_row_.substr(2, 13),
+            "\xDA"
+            " C:\\TASKS\\ "
+            "\xBF");
   EXPECT_EQ(watched_rows_, (std::vector<std::string>{"GAMMA.TSK", "ALPHA.TSK", "BETA.TSK", std::string(9, '\xC4')}))
       << "three rows, then the frame";
 }
@@ -137,7 +140,10 @@ TEST_F(PickerTest, BareWildcardListsTheCurrentDirectory) {
   keys_with_look({kEnterKey}, 1);
   EXPECT_EQ(pick("*.TSK", 0), 0);
   EXPECT_STREQ(out_, "C:\\TOP.TSK") << "the root is one backslash";
-  EXPECT_EQ(title_row_.substr(2, 9), "\xDA\xC4" " C:\\ " "\xC4\xBF");
+  EXPECT_EQ(title_row_.substr(2, 9),
+            "\xDA\xC4"
+            " C:\\ "
+            "\xC4\xBF");
 }
 
 TEST_F(PickerTest, FewerFilesThanRowsShowNoMore) {

@@ -182,15 +182,13 @@ int scr_copy_page(int source_page, int target_page) {
 int scr_nop() { return 0; }
 
 int scr_save_rect(int top, int left, int bottom, int right, std::uint8_t* buffer) {
-  return for_each_piece(top, left, bottom, right, [buffer](int video, int at, int cells) {
-    hw_copy_from_screen(cells, video, buffer + at);
-  });
+  return for_each_piece(top, left, bottom, right,
+                        [buffer](int video, int at, int cells) { hw_copy_from_screen(cells, video, buffer + at); });
 }
 
 int scr_restore_rect(int top, int left, int bottom, int right, const std::uint8_t* buffer) {
-  return for_each_piece(top, left, bottom, right, [buffer](int video, int at, int cells) {
-    hw_copy_to_screen(cells, video, buffer + at);
-  });
+  return for_each_piece(top, left, bottom, right,
+                        [buffer](int video, int at, int cells) { hw_copy_to_screen(cells, video, buffer + at); });
 }
 
 int scr_swap_rect(int top, int left, int bottom, int right, std::uint8_t* buffer) {

@@ -35,7 +35,7 @@ void scr_box(int top, int left, int bottom, int right, int fg, int bg, int style
 void scr_frame(int top, int left, int bottom, int right, int fg, int bg, int double_line);
 void scr_text_at(const char* text, int fg, int bg, int row, int col);
 int scr_write_at(int row, int col, int fg, int bg, const char* text);  // → 0
-int scr_text_centered(const char* text, int fg, int bg);  // on the cursor's row; −1 when empty
+int scr_text_centered(const char* text, int fg, int bg);               // on the cursor's row; −1 when empty
 // Saves row (80 cells) into save_buffer, then writes text at (row, col). Put the row back with
 // scr_restore_rect(row, 0, row, 79, save_buffer).
 void scr_hint_line(int row, int col, int fg, int bg, std::uint8_t* save_buffer, const char* text);

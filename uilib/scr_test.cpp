@@ -48,8 +48,8 @@ TEST_F(ScrTest, BoxStyles) {
   struct Case {
     int style;
     std::uint8_t corner, horizontal, vertical;
-  } cases[] = {{kFrameSingle, 0xDA, 0xC4, 0xB3}, {kFrameDouble, 0xC9, 0xCD, 0xBA}, {176, 176, 176, 176},
-               {'*', '*', '*', '*'}};
+  } cases[] = {
+      {kFrameSingle, 0xDA, 0xC4, 0xB3}, {kFrameDouble, 0xC9, 0xCD, 0xBA}, {176, 176, 176, 176}, {'*', '*', '*', '*'}};
   for (const Case& c : cases) {
     std::memset(cell(0, 0), 0, 4000);
     scr_box(1, 1, 4, 6, 7, 0, c.style);
@@ -112,8 +112,11 @@ TEST_F(ScrTest, CursorSteps) {
   struct Case {
     bool right;
     int row, col, result, to_row, to_col;
-  } cases[] = {{true, 10, 79, 0, 11, 0}, {true, 24, 79, -1, 24, 79}, {true, 5, 5, 0, 5, 6},
-               {false, 5, 5, 0, 5, 4},   {false, 5, 0, -1, 5, 0}};
+  } cases[] = {{true, 10, 79, 0, 11, 0},
+               {true, 24, 79, -1, 24, 79},
+               {true, 5, 5, 0, 5, 6},
+               {false, 5, 5, 0, 5, 4},
+               {false, 5, 0, -1, 5, 0}};
   for (const Case& c : cases) {
     hw_set_cursor(c.row, c.col);
     EXPECT_EQ(c.right ? scr_cursor_right() : scr_cursor_left(), c.result) << c.row << "," << c.col;
@@ -226,8 +229,8 @@ TEST_F(ScrTest, RectanglesNeedATextMode) {
 TEST_F(ScrTest, ClearRectRefusals) {
   struct Case {
     int lines, top, left, bottom, right;
-  } bad[] = {{2, 5, 0, 5, 10}, {0, 0, 0, 25, 10}, {0, 0, 10, 3, 9}, {5, 0, 0, 3, 10},
-             {-1, 0, 0, 3, 10}, {0, 4, 0, 3, 10}, {0, 0, -1, 3, 10}, {0, 0, 0, 3, 81}};
+  } bad[] = {{2, 5, 0, 5, 10},  {0, 0, 0, 25, 10}, {0, 0, 10, 3, 9},  {5, 0, 0, 3, 10},
+             {-1, 0, 0, 3, 10}, {0, 4, 0, 3, 10},  {0, 0, -1, 3, 10}, {0, 0, 0, 3, 81}};
   fill_screen_pattern();
   const auto before = page_bytes();
   for (const Case& c : bad)

@@ -70,7 +70,8 @@ TEST_F(SessionTest, EditInAFramedBoxAndClick) {
   std::vector<std::string> lines;
   while (std::getline(dump, line)) lines.push_back(line);
   ASSERT_GE(lines.size(), 10u);
-  EXPECT_EQ(lines[5].substr(20), "╔" + std::string() + rep("═", 16) + " Name " + rep("═", 16) + "╗") << "the box as the user saw it";
+  EXPECT_EQ(lines[5].substr(20), "╔" + std::string() + rep("═", 16) + " Name " + rep("═", 16) + "╗")
+      << "the box as the user saw it";
   EXPECT_NE(lines[7].find("File:  samplexy"), std::string::npos);
   std::cout << screen::text_dump(pc());
 }

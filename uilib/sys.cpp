@@ -74,8 +74,7 @@ int sys_findfirst(const char* path, int attributes, FindRecord& record) {
 
 int sys_findnext(FindRecord& record) { return dos::dos_findnext(record); }
 
-void sys_equipment(int& printers, int& game_ports, int& serial_ports, int& floppies, int& video,
-                   int& memory_kb) {
+void sys_equipment(int& printers, int& game_ports, int& serial_ports, int& floppies, int& video, int& memory_kb) {
   RegisterRecord r{};
   hw_interrupt(0x12, r, r);
   memory_kb = (r.ah << 8) | r.al;

@@ -33,8 +33,7 @@ int sys_findfirst(const char* path, int attributes, FindRecord& record);  // 10h
 int sys_findnext(FindRecord& record);
 // BIOS equipment list and memory size. video: 2 40-column colour, 1 80-column colour,
 // 0 monochrome; not written for an adapter with its own BIOS.
-void sys_equipment(int& printers, int& game_ports, int& serial_ports, int& floppies, int& video,
-                   int& memory_kb);
+void sys_equipment(int& printers, int& game_ports, int& serial_ports, int& floppies, int& video, int& memory_kb);
 int sys_is_colour();
 int sys_is_mono();
 
@@ -69,7 +68,7 @@ int sys_delete_files(const char* path, int subdirectories, int directory_mode);
 int sys_delay(int hours, int minutes, int seconds, int hundredths);
 // The time from the first time of day to the second (wrapping at 24 hours), in seconds; its
 // parts go to the outputs.
-double sys_time_diff(int h1, int m1, int s1, int hs1, int h2, int m2, int s2, int hs2, int& dh, int& dm,
-                     int& ds, int& dhs);
+double sys_time_diff(int h1, int m1, int s1, int hs1, int h2, int m2, int s2, int hs2, int& dh, int& dm, int& ds,
+                     int& dhs);
 
 }  // namespace ui

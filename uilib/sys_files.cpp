@@ -103,7 +103,7 @@ constexpr int kDirectoryAttribute = 0x10;
 // True when a DOS path names a directory itself, not a symbolic link to one.
 bool real_directory(const std::string& dos_path) {
   std::string host;
-  struct stat st{};
+  struct stat st {};
   return dos::resolve_path(dos_path, host) == 0 && ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -170,8 +170,8 @@ int sys_delay(int hours, int minutes, int seconds, int hundredths) {
   }
 }
 
-double sys_time_diff(int h1, int m1, int s1, int hs1, int h2, int m2, int s2, int hs2, int& dh, int& dm,
-                     int& ds, int& dhs) {
+double sys_time_diff(int h1, int m1, int s1, int hs1, int h2, int m2, int s2, int hs2, int& dh, int& dm, int& ds,
+                     int& dhs) {
   int borrow = 0;
   // One field with its base; the borrow carries to the next larger field.
   auto part = [&borrow](int first, int second, int base) {

@@ -77,7 +77,7 @@ class SysTest : public test::UiTest {
 };
 
 constexpr std::uint16_t kOldDate = (10 << 9) | (3 << 5) | 14;  // 14 March 1990
-constexpr std::uint16_t kOldTime = (9 << 11) | (30 << 5) | 5;   // 09:30:10
+constexpr std::uint16_t kOldTime = (9 << 11) | (30 << 5) | 5;  // 09:30:10
 
 TEST_F(SysTest, CopySamePathTouchesNothing) {
   write("a.txt", "data");
@@ -177,10 +177,14 @@ TEST_F(SysTest, DeleteWalkModes) {
       {"*.*", 1, 1, {}},
       {"*.txt", 1, 2, {"TMP/", "TMP/b.dat", "TMP/SUB2/", "TMP/SUB2/d.dat"}},
       {"*.txt", 1, 1, {"TMP/", "TMP/b.dat", "TMP/SUB2/", "TMP/SUB2/d.dat"}},
-      {"*.TXT", 0, 0,
+      {"*.TXT",
+       0,
+       0,
        {"TMP/", "TMP/b.dat", "TMP/SUB1/", "TMP/SUB1/c.txt", "TMP/SUB1/DEEP/", "TMP/SUB1/DEEP/e.txt", "TMP/SUB2/",
         "TMP/SUB2/d.dat"}},
-      {"*.dat", 0, 2,
+      {"*.dat",
+       0,
+       2,
        {"TMP/", "TMP/a.txt", "TMP/SUB1/", "TMP/SUB1/c.txt", "TMP/SUB1/DEEP/", "TMP/SUB1/DEEP/e.txt", "TMP/SUB2/",
         "TMP/SUB2/d.dat"}},
   };
@@ -217,9 +221,10 @@ TEST_F(SysTest, DeleteNeedsADirectoryInThePath) {
 TEST_F(SysTest, DelayRefusesTimesOutOfRange) {
   struct Case {
     int h, m, s, hs, result;
-  } cases[] = {{24, 0, 0, 0, -1}, {-1, 0, 0, 0, -1}, {0, 60, 0, 0, -2}, {0, 0, 60, 0, -3},
+  } cases[] = {{24, 0, 0, 0, -1},  {-1, 0, 0, 0, -1},     {0, 60, 0, 0, -2}, {0, 0, 60, 0, -3},
                {0, 0, 0, 100, -4}, {24, 60, 60, 100, -1}, {0, 0, 0, 0, 0}};
-  for (const Case& c : cases) EXPECT_EQ(sys_delay(c.h, c.m, c.s, c.hs), c.result) << c.h << ":" << c.m << ":" << c.s << "." << c.hs;
+  for (const Case& c : cases)
+    EXPECT_EQ(sys_delay(c.h, c.m, c.s, c.hs), c.result) << c.h << ":" << c.m << ":" << c.s << "." << c.hs;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(sys_delay(0, 0, 0, 50), 0);
   EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.45);
@@ -254,8 +259,8 @@ TEST_F(SysTest, CutTail) {
     int n;
     int result;
     const char* left;
-  } cases[] = {{"abcdef", 3, 3, "abc"}, {"abcd", 9, 4, ""}, {"abcd", 4, 4, ""}, {"abcd", 0, 0, "abcd"},
-               {"abcd", -1, -1, "abcd"}, {"", 2, 0, ""}};
+  } cases[] = {{"abcdef", 3, 3, "abc"}, {"abcd", 9, 4, ""},       {"abcd", 4, 4, ""},
+               {"abcd", 0, 0, "abcd"},  {"abcd", -1, -1, "abcd"}, {"", 2, 0, ""}};
   for (const Case& c : cases) {
     char buffer[16];
     std::memset(buffer, 'Z', sizeof buffer);

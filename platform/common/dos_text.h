@@ -13,9 +13,7 @@ constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // White space as formatted input skips it in the "C" locale: a blank or a line, page or
 // vertical-tab end. CP866 letters (0x80 and above) are never white space.
-constexpr bool is_space(char c) {
-  return is_blank(c) || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+constexpr bool is_space(char c) { return is_blank(c) || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The text of a DOS text file's bytes: CR LF is one line end (LF), a lone CR stays, and a
 // Ctrl-Z ends the text.

@@ -10,8 +10,12 @@ TEST(DosText, LineEndsAndTheEndOfTheText) {
     std::string text;
   };
   const Case cases[] = {
-      {"ab\r\ncd\n", "ab\ncd\n"},      {"x\ry\r", "x\ry\r"},     {"\r\r\n", "\r\n"},
-      {"one\r\n\x1Atwo\r\n", "one\n"}, {"\x1A", ""},             {"half\r\x1A\n", "half\r"},
+      {"ab\r\ncd\n", "ab\ncd\n"},
+      {"x\ry\r", "x\ry\r"},
+      {"\r\r\n", "\r\n"},
+      {"one\r\n\x1Atwo\r\n", "one\n"},
+      {"\x1A", ""},
+      {"half\r\x1A\n", "half\r"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(dos_text::text_of(c.bytes), c.text) << c.bytes;

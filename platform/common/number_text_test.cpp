@@ -11,10 +11,9 @@ TEST(NumberText, TheModelsValueAndWhetherTheTextIsOneFiniteNumber) {
     bool finite;   // one finite number and blanks
   };
   const Case cases[] = {
-      {"   115   ", 115, true}, {"-1.5e1", -15, true}, {"+0.25", 0.25, true}, {".5", 0.5, true},
-      {"", 0, false},           {"        ", 0, false}, {"-", 0, false},      {"--1", 0, false},
-      {"+-1", 0, false},        {"1,5", 1, false},      {"5x", 5, false},     {"1e999", 0, false},
-      {"-1e999", 0, false},     {"1e-999", 0, false},   {"1 2", 1, false},
+      {"   115   ", 115, true}, {"-1.5e1", -15, true}, {"+0.25", 0.25, true}, {".5", 0.5, true},    {"", 0, false},
+      {"        ", 0, false},   {"-", 0, false},       {"--1", 0, false},     {"+-1", 0, false},    {"1,5", 1, false},
+      {"5x", 5, false},         {"1e999", 0, false},   {"-1e999", 0, false},  {"1e-999", 0, false}, {"1 2", 1, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(leading_number(c.text), c.value) << c.text;

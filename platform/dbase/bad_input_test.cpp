@@ -45,34 +45,25 @@ TEST(BadInput, DamagedTablesAreRefused) {
   // Offsets: descriptors at 32, 64, 96, 128; terminator at 160; records from 161.
   const DbfCase cases[] = {
       {"truncated to 20 bytes", [](std::string& s) { s.resize(20); }, "shorter than a table header"},
-      {"truncated inside the records", [](std::string& s) { s.resize(161 + 44 + 10); },
-       "record count 3 needs"},
+      {"truncated inside the records", [](std::string& s) { s.resize(161 + 44 + 10); }, "record count 3 needs"},
       {"unknown version", [](std::string& s) { s[0] = 0x30; }, "unknown version byte 48"},
-      {"header length beyond the file", [](std::string& s) { set16(s, 8, 5000); },
-       "lies beyond the end of the file"},
+      {"header length beyond the file", [](std::string& s) { set16(s, 8, 5000); }, "lies beyond the end of the file"},
       {"header length too short", [](std::string& s) { set16(s, 8, 40); }, "no room for a field"},
       {"zero fields", [](std::string& s) { s[32] = 0x0D; }, "has no fields"},
       {"no terminator", [](std::string& s) { s[160] = 'X'; }, "no terminator"},
       {"widths beyond the record length", [](std::string& s) { s[32 + 16] = 30; },
        "differs from the field widths' sum"},
-      {"record length zero", [](std::string& s) { set16(s, 10, 0); },
-       "differs from the field widths' sum"},
-      {"record count beyond the data", [](std::string& s) { set32(s, 4, 4); },
-       "record count 4 needs"},
-      {"huge record count", [](std::string& s) { set32(s, 4, 0xFFFFFFFF); },
-       "record count 4294967295 needs"},
+      {"record length zero", [](std::string& s) { set16(s, 10, 0); }, "differs from the field widths' sum"},
+      {"record count beyond the data", [](std::string& s) { set32(s, 4, 4); }, "record count 4 needs"},
+      {"huge record count", [](std::string& s) { set32(s, 4, 0xFFFFFFFF); }, "record count 4294967295 needs"},
       {"width 0", [](std::string& s) { s[32 + 16] = 0; }, "has the width 0"},
       {"unknown type", [](std::string& s) { s[32 + 11] = 'Q'; }, "unknown type 'Q'"},
       {"decimals on text", [](std::string& s) { s[96 + 17] = 2; }, "not numeric but has decimals"},
-      {"decimals as wide as the field", [](std::string& s) { s[64 + 17] = 6; },
-       "6 decimals in a width of 6"},
-      {"duplicate name", [](std::string& s) { std::memcpy(s.data() + 64, "xul\0", 4); },
-       "field name xul is repeated"},
+      {"decimals as wide as the field", [](std::string& s) { s[64 + 17] = 6; }, "6 decimals in a width of 6"},
+      {"duplicate name", [](std::string& s) { std::memcpy(s.data() + 64, "xul\0", 4); }, "field name xul is repeated"},
       {"empty name", [](std::string& s) { s[64] = '\0'; }, "has no name"},
-      {"unterminated name", [](std::string& s) { std::memset(s.data() + 64, 'A', 11); },
-       "not terminated"},
-      {"bad deletion byte", [](std::string& s) { s[161 + 44] = 'X'; },
-       "record 2 has the deletion byte 88"},
+      {"unterminated name", [](std::string& s) { std::memset(s.data() + 64, 'A', 11); }, "not terminated"},
+      {"bad deletion byte", [](std::string& s) { s[161 + 44] = 'X'; }, "record 2 has the deletion byte 88"},
   };
   for (const DbfCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,8 +129,7 @@ TEST(BadInput, DamagedIndexesAreRefused) {
       {"more blocks counted than held", [](std::string& s) { set32(s, 4, 9); }, "counts 9 blocks"},
       {"too many keys", [](std::string& s) { set32(s, 512, 40); }, "more than a block has room"},
       {"record 0", [](std::string& s) { set32(s, 512 + 4 + 4, 0); }, "names record 0"},
-      {"record beyond the table", [](std::string& s) { set32(s, 512 + 4 + 4, 4); },
-       "names record 4 of a table of 3"},
+      {"record beyond the table", [](std::string& s) { set32(s, 512 + 4 + 4, 4); }, "names record 4 of a table of 3"},
       {"record twice", [](std::string& s) { set32(s, 512 + 20 + 4, 2); }, "names record 2 twice"},
       {"keys out of order",
        [](std::string& s) {
@@ -153,12 +143,10 @@ TEST(BadInput, DamagedIndexesAreRefused) {
          std::memcpy(s.data() + 512 + 4 + 8, &k, 8);
        },
        "no number"},
-      {"fewer keys than records", [](std::string& s) { set32(s, 512, 2); },
-       "does not belong to this table"},
-      {"expression not terminated", [](std::string& s) { std::memset(s.data() + 24, 'K', 488); },
-       "not terminated"},
-      {"expression naming a missing field",
-       [](std::string& s) { std::memcpy(s.data() + 24, "KX/256", 6); }, "has no field KX"},
+      {"fewer keys than records", [](std::string& s) { set32(s, 512, 2); }, "does not belong to this table"},
+      {"expression not terminated", [](std::string& s) { std::memset(s.data() + 24, 'K', 488); }, "not terminated"},
+      {"expression naming a missing field", [](std::string& s) { std::memcpy(s.data() + 24, "KX/256", 6); },
+       "has no field KX"},
       {"key differing from the record's",
        [](std::string& s) {
          const double k = 64;
@@ -200,8 +188,7 @@ TEST(BadInput, DamagedIndexTreesAreRefused) {
   ASSERT_EQ(format::get32(good.data()), 3u);
   const std::size_t root = 3 * 512;
   const NdxCase cases[] = {
-      {"child 0 beside a child", [&](std::string& s) { set32(s, root + 4 + 16, 0); },
-       "mixes leaf and branch"},
+      {"child 0 beside a child", [&](std::string& s) { set32(s, root + 4 + 16, 0); }, "mixes leaf and branch"},
       {"child is the header", [&](std::string& s) { set32(s, root + 4, 0); }, "names record 0"},
       {"child beyond the end", [&](std::string& s) { set32(s, root + 4, 9); }, "outside the file"},
       {"cycle", [&](std::string& s) { set32(s, root + 4, 3); }, "reached twice"},

@@ -45,8 +45,8 @@ void BM_CalculationRun(benchmark::State& state) {
     for (std::int32_t r = 1; r <= el->count(); ++r) {
       el->go(r);
       if (el->deleted()) continue;
-      sum += el->field("XUL").as_double() + el->field("YUL").as_double() +
-             el->field("KC").as_int() + el->field("DC").as_int() + el->field("IND").as_long();
+      sum += el->field("XUL").as_double() + el->field("YUL").as_double() + el->field("KC").as_int() +
+             el->field("DC").as_int() + el->field("IND").as_long();
       for (int p = 1; p < 15; ++p) sum += el->field(el->field("PRM0").number() + p).as_double();
       benchmark::DoNotOptimize(el->field("PRM0").text());
     }

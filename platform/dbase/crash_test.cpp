@@ -35,8 +35,7 @@ std::vector<std::string> contents(const std::string& path) {
   EXPECT_NE(t, nullptr) << db.last_error().reason;
   std::vector<std::string> out;
   if (t == nullptr) return out;
-  for (t->top(); !t->eof(); t->skip())
-    out.push_back((t->deleted() ? "*" : "") + t->field("NAME").text().substr(0, 1));
+  for (t->top(); !t->eof(); t->skip()) out.push_back((t->deleted() ? "*" : "") + t->field("NAME").text().substr(0, 1));
   return out;
 }
 
@@ -69,10 +68,8 @@ TEST(Crash, PackKilledAtEveryStageLeavesAWholeTable) {
     });
     ASSERT_TRUE(WIFSIGNALED(status));
     const auto after = contents(path);
-    if (std::string(stage) == "renamed")
-      EXPECT_EQ(after, (std::vector<std::string>{"A", "C", "D"}));
-    else
-      EXPECT_EQ(after, (std::vector<std::string>{"A", "*B", "C", "D"}));
+    if (std::string(stage) == "renamed") EXPECT_EQ(after, (std::vector<std::string>{"A", "C", "D"}));
+    else EXPECT_EQ(after, (std::vector<std::string>{"A", "*B", "C", "D"}));
   }
 }
 

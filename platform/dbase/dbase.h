@@ -32,15 +32,15 @@ enum class Access { shared, exclusive };
 
 enum class Result : int {
   ok = 0,
-  bof = 1,        // skip moved before the first record
-  eof = 2,        // skip moved past the last record, or the table is empty
-  no_record = 3,  // go to a record number outside 1 .. count
-  not_found = -1,     // open: no such file
-  locked = -2,        // open: another process holds the file
-  bad_file = -3,      // the file's structure does not add up
-  io = -4,            // the system refused a read or a write
-  no_field = -5,      // no field of that name or number
-  bad_value = -6,     // a value that does not fit the field, or is no number
+  bof = 1,         // skip moved before the first record
+  eof = 2,         // skip moved past the last record, or the table is empty
+  no_record = 3,   // go to a record number outside 1 .. count
+  not_found = -1,  // open: no such file
+  locked = -2,     // open: another process holds the file
+  bad_file = -3,   // the file's structure does not add up
+  io = -4,         // the system refused a read or a write
+  no_field = -5,   // no field of that name or number
+  bad_value = -6,  // a value that does not fit the field, or is no number
   bad_expression = -7,
   bad_argument = -8,
   not_open = -9,
@@ -126,8 +126,8 @@ class Table {
   Table& operator=(const Table&) = delete;
 
   const std::string& path() const;
-  std::int32_t count() const;   // record count
-  std::int32_t recno() const;   // current record, 0 when there is none
+  std::int32_t count() const;  // record count
+  std::int32_t recno() const;  // current record, 0 when there is none
   bool eof() const;
   bool bof() const;
 
@@ -137,22 +137,22 @@ class Table {
   Result skip(std::int32_t n = 1);
 
   // The record buffer.
-  bool deleted() const;           // deletion byte of the buffer is '*'
-  void set_deleted(bool deleted); // sets the buffer's deletion byte
-  void blank();                   // every field blank, live
-  Result flush();                 // write back the current record when changed
+  bool deleted() const;               // deletion byte of the buffer is '*'
+  void set_deleted(bool deleted);     // sets the buffer's deletion byte
+  void blank();                       // every field blank, live
+  Result flush();                     // write back the current record when changed
   Result write(std::int32_t record);  // buffer to record n; count + 1 appends
-  Result append();                // buffer as a new last record, which becomes current
-  Result remove();                // mark the current record deleted and write it back
+  Result append();                    // buffer as a new last record, which becomes current
+  Result remove();                    // mark the current record deleted and write it back
 
   // Drops deleted records; the rest keep their order and are renumbered. With none deleted the
   // file stays in place (its date set as a rewrite would set it).
   Result pack();
-  Result zap();   // drop every record
+  Result zap();  // drop every record
 
   int field_count() const;
-  Field field(std::string_view name);  // an error when there is no such field
-  Field field(int number);             // 1-based
+  Field field(std::string_view name);       // an error when there is no such field
+  Field field(int number);                  // 1-based
   Field find_field(std::string_view name);  // invalid Field when missing, no error
 
   // Indexes (NDX, numeric key expressions): created or opened ones are kept up to date and
@@ -191,7 +191,7 @@ class Library {
   // Writes a new empty table (replacing an existing file) and opens it exclusively.
   Table* create(std::string_view name, const std::vector<FieldSpec>& fields);
 
-  Result select(Table* table);   // not_open when the table is not one of this library's
+  Result select(Table* table);  // not_open when the table is not one of this library's
   Table* selected() const;
   Result close(Table* table);
   Result close_all();

@@ -265,9 +265,9 @@ TEST(Table, ADerivedTableIsReplacedWithoutWaitingForTheDisk) {
     t->go(1);
     t->remove();
     ASSERT_EQ(t->pack(), Result::ok);
-    const std::vector<std::string> replaced =
-        derived ? std::vector<std::string>{"temp written", "renamed"}
-                : std::vector<std::string>{"temp written", "temp synced", "renamed"};
+    const std::vector<std::string> replaced = derived
+                                                  ? std::vector<std::string>{"temp written", "renamed"}
+                                                  : std::vector<std::string>{"temp written", "temp synced", "renamed"};
     std::vector<std::string> expected;
     for (int k = 0; k < 3; ++k) expected.insert(expected.end(), replaced.begin(), replaced.end());
     EXPECT_EQ(stages, expected) << (derived ? "derived" : "a user's table");
@@ -306,8 +306,7 @@ TEST(Table, HeldWritesReachTheFileWhenReleased) {
 TEST(Table, DeletePackAndZap) {
   ScratchDir dir;
   Library db;
-  Table* t = make_table(db, dir / "t.dbf",
-                        {{1, 1, "A", 0}, {2, 2, "B", 0}, {3, 3, "C", 0}, {4, 4, "D", 0}});
+  Table* t = make_table(db, dir / "t.dbf", {{1, 1, "A", 0}, {2, 2, "B", 0}, {3, 3, "C", 0}, {4, 4, "D", 0}});
   t->go(1);
   EXPECT_EQ(t->remove(), Result::ok);
   t->go(3);
@@ -368,8 +367,7 @@ TEST(Table, ErrorsReachTheHook) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].code, Result::no_field);
   EXPECT_EQ(seen[0].file, dir / "t.dbf");
-  EXPECT_EQ(error_text(seen[0]),
-            "dBASE error: find field " + (dir / "t.dbf") + ": the table has no field NOPE");
+  EXPECT_EQ(error_text(seen[0]), "dBASE error: find field " + (dir / "t.dbf") + ": the table has no field NOPE");
 }
 
 TEST(TableDeath, DefaultHookEndsWithStatus1) {
@@ -385,9 +383,14 @@ TEST(Index, WalksInKeyOrderWithDuplicatesAndTheMarkerLast) {
   Library db;
   // Record order: fault marker first, then a motor, sources, a reactor, transformers.
   Table* t = make_table(db, dir / "b.dbf",
-                        {{0, 0x3F00, "K", 0}, {0, 0x0B00, "M", 0}, {0, 0x0100, "S1", 0},
-                         {0, 0x0800, "R", 0}, {0, 0x0100, "S2", 0}, {0, 0x0307, "T7", 0},
-                         {0, 0x0301, "T1", 0}, {0, 0x0400, "W", 0}});
+                        {{0, 0x3F00, "K", 0},
+                         {0, 0x0B00, "M", 0},
+                         {0, 0x0100, "S1", 0},
+                         {0, 0x0800, "R", 0},
+                         {0, 0x0100, "S2", 0},
+                         {0, 0x0307, "T7", 0},
+                         {0, 0x0301, "T1", 0},
+                         {0, 0x0400, "W", 0}});
   ASSERT_EQ(t->create_index(dir / "B.NDX", "KC/256"), Result::ok);
   std::vector<std::int32_t> order;
   for (t->top(); !t->eof(); t->skip()) order.push_back(t->recno());
@@ -522,8 +525,7 @@ TEST(Index, TreesOfEverySizeReadBack) {
 TEST(Index, PackAndZapRebuildTheIndex) {
   ScratchDir dir;
   Library db;
-  Table* t = make_table(db, dir / "b.dbf", {{0, 0x3F00, "K", 0}, {0, 0x0200, "B", 0},
-                                            {0, 0x0100, "C", 0}});
+  Table* t = make_table(db, dir / "b.dbf", {{0, 0x3F00, "K", 0}, {0, 0x0200, "B", 0}, {0, 0x0100, "C", 0}});
   ASSERT_EQ(t->create_index(dir / "b.ndx", "KC/256"), Result::ok);
   t->go(2);
   t->remove();
@@ -547,13 +549,10 @@ TEST(Index, KeyExpressionsEvaluate) {
     double key;
   };
   const Case cases[] = {
-      {"KC/256", "    513       0", 2.00390625},
-      {"kc / 256", "  16128       0", 63},
+      {"KC/256", "    513       0", 2.00390625}, {"kc / 256", "  16128       0", 63},
       {"KC/256", "               ", 0},  // blank numbers are 0
-      {"-(KC+1)*2", "      3       0", -8},
-      {"KC - 2 - 1", "      3       0", 0},
-      {"KC/2/2", "      3       0", 0.75},
-      {"1.5*KC + XUL", "      3     -20", -15.5},
+      {"-(KC+1)*2", "      3       0", -8},      {"KC - 2 - 1", "      3       0", 0},
+      {"KC/2/2", "      3       0", 0.75},       {"1.5*KC + XUL", "      3     -20", -15.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);

@@ -17,8 +17,7 @@ using Step = KeyExpression::Step;
 // factor := number | field | ( expr ) | - factor | + factor. Emits postfix steps.
 class Parser {
  public:
-  Parser(std::string_view text, const std::vector<format::FieldDesc>& fields)
-      : s_(text), fields_(fields) {}
+  Parser(std::string_view text, const std::vector<format::FieldDesc>& fields) : s_(text), fields_(fields) {}
 
   std::vector<Step> run() {
     expression();
@@ -99,8 +98,7 @@ class Parser {
       for (const auto& d : fields_)
         if (format::names_equal(d.name, name)) f = &d;
       if (f == nullptr) fail("the table has no field " + std::string(name));
-      if (f->type != Type::numeric && f->type != Type::floating)
-        fail("field " + f->name + " is not numeric");
+      if (f->type != Type::numeric && f->type != Type::floating) fail("field " + f->name + " is not numeric");
       emit({Op::field, 0, f->offset + 1, f->width});
     } else {
       fail("'" + std::string(1, c) + "' is not supported");
@@ -119,8 +117,7 @@ class Parser {
 
 }  // namespace
 
-KeyExpression::KeyExpression(std::string_view text, const std::vector<format::FieldDesc>& fields)
-    : text_(text) {
+KeyExpression::KeyExpression(std::string_view text, const std::vector<format::FieldDesc>& fields) : text_(text) {
   Parser parser(text, fields);
   program_ = parser.run();
   depth_ = parser.depth();
@@ -133,8 +130,8 @@ double KeyExpression::evaluate(std::string_view record) const {
     switch (s.op) {
       case Op::number: stack.push_back(s.value); continue;
       case Op::field:
-        stack.push_back(numbers::leading(
-            record.substr(static_cast<std::size_t>(s.offset), static_cast<std::size_t>(s.width))));
+        stack.push_back(
+            numbers::leading(record.substr(static_cast<std::size_t>(s.offset), static_cast<std::size_t>(s.width))));
         continue;
       case Op::negate: stack.back() = -stack.back(); continue;
       default: break;

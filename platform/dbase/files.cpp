@@ -16,8 +16,7 @@ namespace dbase::files {
 
 namespace fs = std::filesystem;
 
-IoError::IoError(const std::string& what, int e)
-    : std::runtime_error(what + ": " + std::strerror(e)), err(e) {}
+IoError::IoError(const std::string& what, int e) : std::runtime_error(what + ": " + std::strerror(e)), err(e) {}
 
 std::string resolve(std::string_view name) {
   std::string host;
@@ -76,8 +75,7 @@ std::string File::read_at(std::uint64_t offset, std::size_t n) const {
 void File::write_at(std::uint64_t offset, std::string_view data) const {
   std::size_t done = 0;
   while (done < data.size()) {
-    const ssize_t r =
-        ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+    const ssize_t r = ::pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
     if (r < 0) {
       if (errno == EINTR) continue;
       throw IoError("write", errno);
@@ -111,8 +109,7 @@ HeaderMap::HeaderMap(const File& file, std::size_t length) {
   length_ = length;
 }
 
-HeaderMap::HeaderMap(HeaderMap&& other) noexcept
-    : address_(other.address_), length_(other.length_) {
+HeaderMap::HeaderMap(HeaderMap&& other) noexcept : address_(other.address_), length_(other.length_) {
   other.address_ = nullptr;
   other.length_ = 0;
 }

@@ -56,28 +56,21 @@ NameKey name_key(std::string_view name) {
 
 namespace {
 
-bool known_type(char t) {
-  return t == 'C' || t == 'N' || t == 'F' || t == 'L' || t == 'D';
-}
+bool known_type(char t) { return t == 'C' || t == 'N' || t == 'F' || t == 'L' || t == 'D'; }
 
 // Width and decimals rules shared by reading and creating.
 void check_field(const FieldDesc& f) {
   const std::string& n = f.name;
   const char t = static_cast<char>(f.type);
-  if (!known_type(t))
-    throw FormatError("field " + n + " has the unknown type '" + std::string(1, t) + "'");
-  if (f.width < 1 || f.width > 254)
-    throw FormatError("field " + n + " has the width " + std::to_string(f.width));
+  if (!known_type(t)) throw FormatError("field " + n + " has the unknown type '" + std::string(1, t) + "'");
+  if (f.width < 1 || f.width > 254) throw FormatError("field " + n + " has the width " + std::to_string(f.width));
   const bool numeric = f.type == Type::numeric || f.type == Type::floating;
-  if (!numeric && f.decimals != 0)
-    throw FormatError("field " + n + " is not numeric but has decimals");
+  if (!numeric && f.decimals != 0) throw FormatError("field " + n + " is not numeric but has decimals");
   if (numeric && f.decimals != 0 && f.decimals >= f.width)
-    throw FormatError("field " + n + " has " + std::to_string(f.decimals) +
-                      " decimals in a width of " + std::to_string(f.width));
-  if (f.type == Type::logical && f.width != 1)
-    throw FormatError("logical field " + n + " is not 1 wide");
-  if (f.type == Type::date && f.width != 8)
-    throw FormatError("date field " + n + " is not 8 wide");
+    throw FormatError("field " + n + " has " + std::to_string(f.decimals) + " decimals in a width of " +
+                      std::to_string(f.width));
+  if (f.type == Type::logical && f.width != 1) throw FormatError("logical field " + n + " is not 1 wide");
+  if (f.type == Type::date && f.width != 8) throw FormatError("date field " + n + " is not 8 wide");
 }
 
 void check_names(const std::vector<FieldDesc>& fields) {
@@ -101,8 +94,7 @@ std::size_t header_bytes_needed(std::string_view prologue) {
 }
 
 Layout parse_header(std::string_view h, std::uint64_t file_size) {
-  if (file_size < kPrologue || h.size() < kPrologue)
-    throw FormatError("the file is shorter than a table header");
+  if (file_size < kPrologue || h.size() < kPrologue) throw FormatError("the file is shorter than a table header");
   const auto version = static_cast<unsigned char>(h[0]);
   if (version != kVersion) throw FormatError("unknown version byte " + std::to_string(version));
   Layout l;
@@ -110,11 +102,9 @@ Layout parse_header(std::string_view h, std::uint64_t file_size) {
   l.header_length = get16(h.data() + 8);
   l.record_length = get16(h.data() + 10);
   if (l.header_length < kPrologue + kDescriptor + 1)
-    throw FormatError("header length " + std::to_string(l.header_length) +
-                      " leaves no room for a field");
+    throw FormatError("header length " + std::to_string(l.header_length) + " leaves no room for a field");
   if (l.header_length > file_size)
-    throw FormatError("header length " + std::to_string(l.header_length) +
-                      " lies beyond the end of the file");
+    throw FormatError("header length " + std::to_string(l.header_length) + " lies beyond the end of the file");
   if (h.size() < l.header_length) throw FormatError("the header could not be read whole");
 
   std::size_t pos = kPrologue;
@@ -122,8 +112,7 @@ Layout parse_header(std::string_view h, std::uint64_t file_size) {
   for (;;) {
     if (pos >= l.header_length) throw FormatError("the field descriptors have no terminator");
     if (static_cast<unsigned char>(h[pos]) == kTerminator) break;
-    if (pos + kDescriptor > l.header_length)
-      throw FormatError("the field descriptors have no terminator");
+    if (pos + kDescriptor > l.header_length) throw FormatError("the field descriptors have no terminator");
     if (l.fields.size() == kMaxFields) throw FormatError("more than 128 fields");
     const char* d = h.data() + pos;
     const void* nul = std::memchr(d, '\0', 11);
@@ -145,17 +134,14 @@ Layout parse_header(std::string_view h, std::uint64_t file_size) {
   check_names(l.fields);
   if (l.record_length != offset + 1)
     throw FormatError("record length " + std::to_string(l.record_length) +
-                      " differs from the field widths' sum plus one, " +
-                      std::to_string(offset + 1));
+                      " differs from the field widths' sum plus one, " + std::to_string(offset + 1));
   if (l.record_length > kMaxRecord)
     throw FormatError("record length " + std::to_string(l.record_length) + " exceeds 4000");
-  const std::uint64_t needed =
-      static_cast<std::uint64_t>(l.header_length) +
-      static_cast<std::uint64_t>(l.count) * static_cast<std::uint64_t>(l.record_length);
+  const std::uint64_t needed = static_cast<std::uint64_t>(l.header_length) +
+                               static_cast<std::uint64_t>(l.count) * static_cast<std::uint64_t>(l.record_length);
   if (needed > file_size)
-    throw FormatError("record count " + std::to_string(l.count) + " needs " +
-                      std::to_string(needed) + " bytes but the file holds " +
-                      std::to_string(file_size));
+    throw FormatError("record count " + std::to_string(l.count) + " needs " + std::to_string(needed) +
+                      " bytes but the file holds " + std::to_string(file_size));
   return l;
 }
 
@@ -165,8 +151,7 @@ Layout layout_of(const std::vector<FieldSpec>& specs) {
   if (specs.empty()) throw FormatError("the table has no fields");
   if (specs.size() > kMaxFields) throw FormatError("more than 128 fields");
   for (const FieldSpec& s : specs) {
-    FieldDesc f{s.name, upper(s.name), name_key(s.name), s.type, s.width, s.decimals,
-                static_cast<int>(offset)};
+    FieldDesc f{s.name, upper(s.name), name_key(s.name), s.type, s.width, s.decimals, static_cast<int>(offset)};
     check_field(f);
     offset += static_cast<std::size_t>(f.width);
     l.fields.push_back(std::move(f));
@@ -183,8 +168,7 @@ std::string today() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  return {static_cast<char>(tm.tm_year & 0xFF), static_cast<char>(tm.tm_mon + 1),
-          static_cast<char>(tm.tm_mday)};
+  return {static_cast<char>(tm.tm_year & 0xFF), static_cast<char>(tm.tm_mon + 1), static_cast<char>(tm.tm_mday)};
 }
 
 std::string encode_date_and_count(std::string_view date, std::uint32_t count) {

@@ -31,13 +31,10 @@ std::string run(const std::string& command) {
   return out;
 }
 
-bool has_command(const std::string& name) {
-  return run("command -v " + name + " >/dev/null && echo yes") == "yes\n";
-}
+bool has_command(const std::string& name) { return run("command -v " + name + " >/dev/null && echo yes") == "yes\n"; }
 
 bool has_python_module(const std::string& name) {
-  return has_command("/usr/bin/python3") &&
-         run("/usr/bin/python3 -c 'import " + name + "' && echo yes") == "yes\n";
+  return has_command("/usr/bin/python3") && run("/usr/bin/python3 -c 'import " + name + "' && echo yes") == "yes\n";
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -92,11 +89,11 @@ TEST(Interop, DbfreadReadsTheLibrarysTable) {
       "/usr/bin/python3 -c 'import dbfread,json,sys\n"
       "t=dbfread.DBF(sys.argv[1],encoding=\"cp866\")\n"
       "[print(json.dumps(list(r.values()),default=str)) for r in t]\n"
-      "print(len(t.deleted))' " + path);
-  EXPECT_EQ(lines(out), (std::vector<std::string>{
-                            R"([-20, 16128, "\u0410\u043b\u0444\u0430", 0.5, "2024-03-05", true])",
-                            R"([1230, 2816, "Y0/D", -1234.123456789, "2000-02-29", false])",
-                            "1"}))
+      "print(len(t.deleted))' " +
+      path);
+  EXPECT_EQ(lines(out),
+            (std::vector<std::string>{R"([-20, 16128, "\u0410\u043b\u0444\u0430", 0.5, "2024-03-05", true])",
+                                      R"([1230, 2816, "Y0/D", -1234.123456789, "2000-02-29", false])", "1"}))
       << out;
 }
 
@@ -154,12 +151,13 @@ TEST(Interop, ReadersTakeTheShippedBranchTableWithADecayedMotor) {
   const std::string expected = "5.773502691896258e-18 -3.3333333333333333e-18 1e+18 2816\n";
   if (strict) {
     EXPECT_EQ(run(std::string("/usr/bin/python3 -c 'import dbf,sys\nt=dbf.Table(sys.argv[1]);t.open(dbf.READ_ONLY)\n"
-                              "for r in t: ") + print(lower) + "' " + path),
+                              "for r in t: ") +
+                  print(lower) + "' " + path),
               expected);
   }
   if (lenient) {
-    EXPECT_EQ(run(std::string("/usr/bin/python3 -c 'import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]): ") + print(same) +
-                  "' " + path),
+    EXPECT_EQ(run(std::string("/usr/bin/python3 -c 'import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]): ") +
+                  print(same) + "' " + path),
               expected);
   }
 }
@@ -185,10 +183,9 @@ TEST(Interop, DbviewShowsEveryFieldAsWritten) {
 TEST(Interop, LibraryReadsATableWrittenByOgr2ogr) {
   if (!has_command("ogr2ogr")) GTEST_SKIP() << "gdal-bin is not installed";
   ScratchDir dir;
-  testing::spit(dir / "in.csv",
-                "id,name,val,cnt,day\n1,Алфа,1.25,7,2024-03-05\n2,beta,-3.5,-2,1999-12-31\n");
-  const std::string out = run("ogr2ogr -f 'ESRI Shapefile' " + (dir / "out.dbf") + " " +
-                              (dir / "in.csv") + " -oo AUTODETECT_TYPE=YES -lco ENCODING=CP866");
+  testing::spit(dir / "in.csv", "id,name,val,cnt,day\n1,Алфа,1.25,7,2024-03-05\n2,beta,-3.5,-2,1999-12-31\n");
+  const std::string out = run("ogr2ogr -f 'ESRI Shapefile' " + (dir / "out.dbf") + " " + (dir / "in.csv") +
+                              " -oo AUTODETECT_TYPE=YES -lco ENCODING=CP866");
   ASSERT_EQ(out.find("ERROR"), std::string::npos) << out;
   Library db;
   Table* t = db.open(dir / "OUT.DBF");
@@ -209,8 +206,7 @@ TEST(Interop, LibraryReadsATableWrittenByOgr2ogr) {
   t->field("CNT").assign_int(-32768);
   t->flush();
   db.close_all();
-  EXPECT_NE(run("ogrinfo -ro -al -q " + (dir / "out.dbf")).find("cnt (Integer) = -32768"),
-            std::string::npos);
+  EXPECT_NE(run("ogrinfo -ro -al -q " + (dir / "out.dbf")).find("cnt (Integer) = -32768"), std::string::npos);
 }
 
 // The branch index on "KC/256": key order with duplicates, the fault marker last although it is
@@ -240,7 +236,8 @@ TEST(Interop, XbaseReadsTheIndexInKeyOrder) {
   ASSERT_EQ(expected.back(), "63 1");
   const std::string out = run(
       "perl -MXBase::Index -e '$i=XBase::Index->new(shift) or die XBase::Index->errstr;"
-      "$i->prepare_select;while(@d=$i->fetch){printf \"%.17g %d\\n\", @d}' " + (dir / "b.ndx"));
+      "$i->prepare_select;while(@d=$i->fetch){printf \"%.17g %d\\n\", @d}' " +
+      (dir / "b.ndx"));
   EXPECT_EQ(lines(out), expected) << out;
 }
 

@@ -8,9 +8,7 @@
 
 namespace dbase {
 
-std::string error_text(const ErrorInfo& e) {
-  return "dBASE error: " + e.operation + " " + e.file + ": " + e.reason;
-}
+std::string error_text(const ErrorInfo& e) { return "dBASE error: " + e.operation + " " + e.file + ": " + e.reason; }
 
 void default_error_hook(const ErrorInfo& e) {
   std::fprintf(stderr, "%s\n", error_text(e).c_str());
@@ -81,9 +79,7 @@ void Library::set_errors_fatal(bool fatal) { state_->fatal = fatal; }
 bool Library::errors_fatal() const { return state_->fatal; }
 const ErrorInfo& Library::last_error() const { return state_->last; }
 
-void Library::set_stage_hook(std::function<void(std::string_view)> hook) {
-  state_->stage = std::move(hook);
-}
+void Library::set_stage_hook(std::function<void(std::string_view)> hook) { state_->stage = std::move(hook); }
 
 void Library::stage(std::string_view name) const {
   if (state_->stage) state_->stage(name);

@@ -39,15 +39,14 @@ void sort(std::vector<Entry>& entries) {
 
 Contents parse(std::string_view bytes, std::uint32_t record_count) {
   if (bytes.size() % kBlock != 0 || bytes.size() < 2 * kBlock)
-    throw FormatError("index size " + std::to_string(bytes.size()) +
-                      " is not a whole number of blocks, at least two");
+    throw FormatError("index size " + std::to_string(bytes.size()) + " is not a whole number of blocks, at least two");
   const auto file_blocks = static_cast<std::uint32_t>(bytes.size() / kBlock);
   const char* h = bytes.data();
   const std::uint32_t root = get32(h);
   const std::uint32_t blocks = get32(h + 4);
   if (blocks > file_blocks)
-    throw FormatError("the index header counts " + std::to_string(blocks) +
-                      " blocks but the file holds " + std::to_string(file_blocks));
+    throw FormatError("the index header counts " + std::to_string(blocks) + " blocks but the file holds " +
+                      std::to_string(file_blocks));
   if (root == 0 || root >= file_blocks)
     throw FormatError("the index root " + block_name(root) + " lies outside the file");
   const std::uint16_t key_type = get16(h + 16);
@@ -55,8 +54,7 @@ Contents parse(std::string_view bytes, std::uint32_t record_count) {
   if (key_type != 1) throw FormatError("unknown index key type " + std::to_string(key_type));
   if (get16(h + 12) != kKeyLength)
     throw FormatError("numeric index key length " + std::to_string(get16(h + 12)) + " is not 8");
-  if (get16(h + 18) != kGroup)
-    throw FormatError("index group length " + std::to_string(get16(h + 18)) + " is not 16");
+  if (get16(h + 18) != kGroup) throw FormatError("index group length " + std::to_string(get16(h + 18)) + " is not 16");
   const void* nul = std::memchr(h + 24, '\0', kBlock - 24);
   if (nul == nullptr) throw FormatError("the index key expression is not terminated");
 
@@ -117,9 +115,8 @@ Contents parse(std::string_view bytes, std::uint32_t record_count) {
     enter(child);  // may grow the stack: f is not used after this
   }
   if (out.entries.size() != record_count)
-    throw FormatError("the index holds " + std::to_string(out.entries.size()) +
-                      " records but the table " + std::to_string(record_count) +
-                      ": it does not belong to this table");
+    throw FormatError("the index holds " + std::to_string(out.entries.size()) + " records but the table " +
+                      std::to_string(record_count) + ": it does not belong to this table");
   return out;
 }
 

@@ -93,13 +93,11 @@ bool put_fixed(char* out, int width, double value, int decimals) {
 bool put_fixed_exact(char* out, int width, double value, int decimals) {
   if (!std::isfinite(value)) return false;
   std::array<char, 400> buf;
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                               std::chars_format::fixed, decimals);
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) return false;
   std::string_view s(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
   // A value that rounds to zero is written without its sign.
-  if (s.front() == '-' && s.find_first_of("123456789") == std::string_view::npos)
-    s.remove_prefix(1);
+  if (s.front() == '-' && s.find_first_of("123456789") == std::string_view::npos) s.remove_prefix(1);
   return place(out, width, s, true);
 }
 
@@ -111,8 +109,7 @@ bool put_fixed(char* out, int width, std::int64_t value, int decimals) {
     *end++ = '.';
     for (int i = 0; i < decimals && end < buf.data() + buf.size(); ++i) *end++ = '0';
   }
-  return place(out, width, std::string_view(buf.data(), static_cast<std::size_t>(end - buf.data())),
-               true);
+  return place(out, width, std::string_view(buf.data(), static_cast<std::size_t>(end - buf.data())), true);
 }
 
 bool put_shortest(char* out, int width, double value) {
@@ -120,8 +117,7 @@ bool put_shortest(char* out, int width, double value) {
   if (value == 0) value = 0.0;
   std::array<char, 64> buf;
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-  return place(out, width, std::string_view(buf.data(), static_cast<std::size_t>(r.ptr - buf.data())),
-               false);
+  return place(out, width, std::string_view(buf.data(), static_cast<std::size_t>(r.ptr - buf.data())), false);
 }
 
 }  // namespace dbase::numbers

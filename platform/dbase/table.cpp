@@ -98,12 +98,9 @@ std::string Table::Impl::read_all() {
 bool Table::Impl::keep_record(std::int32_t record, std::string_view bytes) {
   std::string& have = *records;
   const std::size_t at = static_cast<std::size_t>(record - 1) * layout.record_length;
-  if (at + bytes.size() <= have.size())
-    have.replace(at, bytes.size(), bytes);
-  else if (at == have.size())
-    have += bytes;  // the next record: the store grows by it
-  else
-    return false;  // beyond the next one: read from the file when it is needed
+  if (at + bytes.size() <= have.size()) have.replace(at, bytes.size(), bytes);
+  else if (at == have.size()) have += bytes;  // the next record: the store grows by it
+  else return false;                          // beyond the next one: read from the file when it is needed
   return true;
 }
 
@@ -177,8 +174,7 @@ void Table::Impl::store(std::int32_t record) {
   if (buffer[0] != '*') buffer[0] = ' ';
   if (index) index_update(record, index->expression.evaluate(buffer), false);
   if (keep_record(record, buffer) && hold_back(record)) {
-    if (static_cast<std::size_t>(behind_last - behind_first + 1) * layout.record_length >= kBehindBlock)
-      write_behind();
+    if (static_cast<std::size_t>(behind_last - behind_first + 1) * layout.record_length >= kBehindBlock) write_behind();
     return;
   }
   write_behind();
@@ -195,8 +191,7 @@ void Table::Impl::store_new() {
   if (keep_record(record, buffer) && hold_back(record)) {
     ++layout.count;
     if (index) index_update(record, key, true);
-    if (static_cast<std::size_t>(behind_last - behind_first + 1) * layout.record_length >= kBehindBlock)
-      write_behind();
+    if (static_cast<std::size_t>(behind_last - behind_first + 1) * layout.record_length >= kBehindBlock) write_behind();
     return;
   }
   write_behind();
@@ -278,16 +273,13 @@ void Table::Impl::index_settle() {
   }
 }
 
-std::vector<ndx::Entry> Table::Impl::compute_keys(const KeyExpression& expression,
-                                                  const std::string& all) const {
+std::vector<ndx::Entry> Table::Impl::compute_keys(const KeyExpression& expression, const std::string& all) const {
   std::vector<ndx::Entry> entries;
   const std::size_t n = all.size() / layout.record_length;
   entries.reserve(n);
   const std::string_view view(all);
   for (std::uint32_t r = 0; r < n; ++r)
-    entries.push_back({expression.evaluate(view.substr(r * layout.record_length,
-                                                       layout.record_length)),
-                       r + 1});
+    entries.push_back({expression.evaluate(view.substr(r * layout.record_length, layout.record_length)), r + 1});
   ndx::sort(entries);
   return entries;
 }
@@ -296,8 +288,8 @@ void Table::Impl::index_write() {
   write_behind();  // the records before the index that names them
   index_settle();
   const std::string bytes = ndx::build(index->expression.text(), index->entries);
-  files::replace(index->path, bytes, exclusive,
-                 [this](std::string_view s) { library->stage(s); }, !derived);
+  files::replace(
+      index->path, bytes, exclusive, [this](std::string_view s) { library->stage(s); }, !derived);
   index->dirty = false;
 }
 
@@ -377,8 +369,7 @@ Result Table::bottom() {
   if (Result r = impl_->flush(); r != Result::ok) return r;
   return impl_->guarded("go to the bottom", [&] {
     impl_->index_settle();
-    const std::int64_t n =
-        impl_->index ? static_cast<std::int64_t>(impl_->index->entries.size()) : count();
+    const std::int64_t n = impl_->index ? static_cast<std::int64_t>(impl_->index->entries.size()) : count();
     if (n == 0) return impl_->move_to_position(0);
     return impl_->move_to_position(n - 1);
   });
@@ -389,12 +380,9 @@ Result Table::skip(std::int32_t n) {
   return impl_->guarded("skip", [&] {
     impl_->index_settle();
     std::int64_t pos;
-    if (impl_->at_eof)
-      pos = impl_->index ? static_cast<std::int64_t>(impl_->index->entries.size()) : count();
-    else if (impl_->recno == 0)
-      pos = -1;  // a new record not yet written: before the first
-    else
-      pos = impl_->index ? impl_->index_pos : impl_->recno - 1;
+    if (impl_->at_eof) pos = impl_->index ? static_cast<std::int64_t>(impl_->index->entries.size()) : count();
+    else if (impl_->recno == 0) pos = -1;  // a new record not yet written: before the first
+    else pos = impl_->index ? impl_->index_pos : impl_->recno - 1;
     return impl_->move_to_position(pos + n);
   });
 }
@@ -433,8 +421,7 @@ Result Table::write(std::int32_t record) {
   if (record == count() + 1) return append();
   if (record < 1 || record > count())
     return impl_->fail(Result::bad_argument, "write record",
-                       "record " + std::to_string(record) + " of a table of " +
-                           std::to_string(count()));
+                       "record " + std::to_string(record) + " of a table of " + std::to_string(count()));
   return impl_->guarded("write record", [&] {
     impl_->store(record);
     impl_->recno = record;
@@ -474,7 +461,8 @@ Result Table::pack() {
     t.check_before_write();
     const std::string all = t.read_all();
     bool any_deleted = false;
-    for (std::uint32_t r = 0; r < t.layout.count && !any_deleted; ++r) any_deleted = all[r * t.layout.record_length] == '*';
+    for (std::uint32_t r = 0; r < t.layout.count && !any_deleted; ++r)
+      any_deleted = all[r * t.layout.record_length] == '*';
     const std::uint64_t end = t.layout.header_length + all.size();
     if (!any_deleted && !t.index && t.file.size() == end + 1 &&
         t.file.read_at(end, 1) == std::string(1, static_cast<char>(format::kEndOfFile))) {
@@ -498,8 +486,8 @@ Result Table::pack() {
     content += static_cast<char>(format::kEndOfFile);
     std::vector<ndx::Entry> keys;
     if (t.index) keys = t.compute_keys(t.index->expression, live);
-    files::File fresh = files::replace(t.path, content, t.exclusive,
-                                       [&t](std::string_view s) { t.library->stage(s); }, !t.derived);
+    files::File fresh = files::replace(
+        t.path, content, t.exclusive, [&t](std::string_view s) { t.library->stage(s); }, !t.derived);
     t.header = {};
     t.file = std::move(fresh);
     t.map_header();
@@ -540,9 +528,7 @@ Result Table::zap() {
 }
 
 Field Table::find_field(std::string_view name) {
-  if (name.empty() || name.size() > format::kMaxName ||
-      name.find('\0') != std::string_view::npos)
-    return {};
+  if (name.empty() || name.size() > format::kMaxName || name.find('\0') != std::string_view::npos) return {};
   const format::NameKey key = format::name_key(name);
   const auto& fields = impl_->layout.fields;
   for (std::size_t i = 0; i < fields.size(); ++i)
@@ -552,15 +538,13 @@ Field Table::find_field(std::string_view name) {
 
 Field Table::field(std::string_view name) {
   Field f = find_field(name);
-  if (!f.valid())
-    impl_->fail(Result::no_field, "find field", "the table has no field " + std::string(name));
+  if (!f.valid()) impl_->fail(Result::no_field, "find field", "the table has no field " + std::string(name));
   return f;
 }
 
 Field Table::field(int number) {
   if (number < 1 || number > field_count()) {
-    impl_->fail(Result::no_field, "find field",
-                "the table has no field number " + std::to_string(number));
+    impl_->fail(Result::no_field, "find field", "the table has no field number " + std::to_string(number));
     return {};
   }
   return Field(this, number - 1);
@@ -579,7 +563,8 @@ Result Table::create_index(std::string_view name, std::string_view expression) {
     const std::string path = files::resolve(name);
     std::vector<ndx::Entry> entries = t.compute_keys(*expr, t.read_all());
     const std::string bytes = ndx::build(expr->text(), entries);
-    files::replace(path, bytes, t.exclusive, [&t](std::string_view s) { t.library->stage(s); }, !t.derived);
+    files::replace(
+        path, bytes, t.exclusive, [&t](std::string_view s) { t.library->stage(s); }, !t.derived);
     t.index.emplace(Impl::Index{path, std::move(*expr), std::move(entries), {}, false, {}});
     t.index_rebuild_positions();
     t.move_to_position(0);
@@ -608,8 +593,7 @@ Result Table::open_index(std::string_view name) {
     for (const auto& e : actual) key_of[e.record] = e.key;
     for (const auto& e : c.entries)
       if (key_of[e.record] != e.key)
-        throw FormatError("the index key of record " + std::to_string(e.record) +
-                          " differs from the record's");
+        throw FormatError("the index key of record " + std::to_string(e.record) + " differs from the record's");
     t.index.emplace(Impl::Index{path, std::move(expr), std::move(c.entries), {}, false, {}});
     t.index_rebuild_positions();
     t.index_pos_pending = false;
@@ -646,9 +630,7 @@ std::string_view Field::name() const {
   if (table_ == nullptr) return {};
   return desc(*table_->impl_, index_).name;
 }
-Type Field::type() const {
-  return table_ ? desc(*table_->impl_, index_).type : Type::character;
-}
+Type Field::type() const { return table_ ? desc(*table_->impl_, index_).type : Type::character; }
 int Field::width() const { return table_ ? desc(*table_->impl_, index_).width : 0; }
 int Field::decimals() const { return table_ ? desc(*table_->impl_, index_).decimals : 0; }
 
@@ -695,8 +677,7 @@ std::int32_t Field::as_long() const {
 namespace {
 
 std::string describe(const format::FieldDesc& d) {
-  std::string s = d.name + " (" + std::string(1, static_cast<char>(d.type)) + " " +
-                  std::to_string(d.width);
+  std::string s = d.name + " (" + std::string(1, static_cast<char>(d.type)) + " " + std::to_string(d.width);
   if (d.decimals) s += "." + std::to_string(d.decimals);
   return s + ")";
 }
@@ -751,14 +732,12 @@ Result Field::assign_long(std::int32_t value) {
   Table::Impl& t = *table_->impl_;
   const auto& d = desc(t, index_);
   char* out = t.buffer.data() + d.offset + 1;
-  const bool ok = is_number_field(d) && (d.type == Type::character
-                                             ? numbers::put_shortest(out, d.width, value)
-                                             : numbers::put_fixed(out, d.width, std::int64_t{value},
-                                                                  d.decimals));
+  const bool ok = is_number_field(d) &&
+                  (d.type == Type::character ? numbers::put_shortest(out, d.width, value)
+                                             : numbers::put_fixed(out, d.width, std::int64_t{value}, d.decimals));
   if (!ok) {
     if (!is_number_field(d))
-      return t.fail(Result::bad_value, "write field",
-                    "a number cannot be written to field " + describe(d));
+      return t.fail(Result::bad_value, "write field", "a number cannot be written to field " + describe(d));
     return t.fail(Result::bad_value, "write field",
                   "the value " + std::to_string(value) + " does not fit field " + describe(d));
   }
@@ -782,15 +761,13 @@ Result Field::assign_double(double value) {
   Table::Impl& t = *table_->impl_;
   const auto& d = desc(t, index_);
   char* out = t.buffer.data() + d.offset + 1;
-  const bool ok = is_number_field(d) && (d.type == Type::character
-                                             ? numbers::put_shortest(out, d.width, value)
+  const bool ok = is_number_field(d) &&
+                  (d.type == Type::character ? numbers::put_shortest(out, d.width, value)
                                              : numbers::put_fixed(out, d.width, value, d.decimals));
   if (!ok) {
     if (!is_number_field(d))
-      return t.fail(Result::bad_value, "write field",
-                    "a number cannot be written to field " + describe(d));
-    return t.fail(Result::bad_value, "write field",
-                  "the value " + shown(value) + " does not fit field " + describe(d));
+      return t.fail(Result::bad_value, "write field", "a number cannot be written to field " + describe(d));
+    return t.fail(Result::bad_value, "write field", "the value " + shown(value) + " does not fit field " + describe(d));
   }
   t.changed = true;
   return Result::ok;

@@ -18,9 +18,9 @@ struct Table::Impl {
   struct Index {
     std::string path;
     KeyExpression expression;
-    std::vector<ndx::Entry> entries;          // key order
-    std::vector<std::int32_t> position;       // of each record in entries, by record number
-    bool dirty = false;                       // entries differ from the file
+    std::vector<ndx::Entry> entries;     // key order
+    std::vector<std::int32_t> position;  // of each record in entries, by record number
+    bool dirty = false;                  // entries differ from the file
     // Appended records not yet in entries and position, in the order of their appends: they
     // go in at the next look at the key order (index_settle), all at once.
     std::vector<ndx::Entry> pending;
@@ -35,7 +35,7 @@ struct Table::Impl {
   int read_only_cause = 0;  // errno of the refused open for writing; 0: open for writing
   files::HeaderMap header;  // date and record count, stored without a system call
   format::Layout layout;
-  std::string buffer;  // the record buffer: deletion byte and fields
+  std::string buffer;                  // the record buffer: deletion byte and fields
   std::string date = format::today();  // of this session's changes
   std::int32_t recno = 0;
   bool changed = false;
@@ -58,7 +58,7 @@ struct Table::Impl {
   // Device and inode of the open file, taken when it was opened or made.
   std::uint64_t device = 0, inode = 0;
   std::optional<Index> index;
-  std::int32_t index_pos = 0;  // position of the current record in index order
+  std::int32_t index_pos = 0;      // position of the current record in index order
   bool index_pos_pending = false;  // index_pos is that of the record just appended, once settled
 
   Result fail(Result code, std::string operation, std::string reason) const;
@@ -71,8 +71,7 @@ struct Table::Impl {
   Result guarded(const char* operation, F&& body);
 
   std::uint64_t offset_of(std::int32_t record) const {
-    return layout.header_length +
-           static_cast<std::uint64_t>(record - 1) * layout.record_length;
+    return layout.header_length + static_cast<std::uint64_t>(record - 1) * layout.record_length;
   }
   void map_header() { header = files::HeaderMap(file, format::kPrologue); }
   void store_count(std::uint32_t count) const;  // with today's date
@@ -93,10 +92,10 @@ struct Table::Impl {
   // Before this table writes or reads the header: what another table of this process holds back
   // goes to the file.
   void settle_others() const;
-  void load(std::int32_t record);                      // makes the record current
+  void load(std::int32_t record);  // makes the record current
   void set_eof();
-  void store(std::int32_t record);                     // buffer to an existing record
-  void store_new();                                    // buffer as a new record
+  void store(std::int32_t record);  // buffer to an existing record
+  void store_new();                 // buffer as a new record
   void index_update(std::int32_t record, double key, bool is_new);
   void index_settle();  // the pending appends into the key order, and index_pos
   void index_rebuild_positions();

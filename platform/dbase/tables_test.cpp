@@ -18,8 +18,7 @@ using testing::ScratchDir;
 void copy_tables(const ScratchDir& dir) {
   const char* home = std::getenv("NETSHORT_HOME");
   ASSERT_NE(home, nullptr);
-  for (const char* name :
-       {"netshort.db0", "netshort.db1", "netshort.db2", "netshort.db3", "netshort.in2"})
+  for (const char* name : {"netshort.db0", "netshort.db1", "netshort.db2", "netshort.db3", "netshort.in2"})
     std::filesystem::copy_file(std::string(home) + "/" + name, dir / name);
 }
 
@@ -33,17 +32,15 @@ TEST(SystemTables, FieldsTheModulesAddress) {
   for (const char* f : {"XUL", "YUL", "KC", "DC", "IND"}) EXPECT_TRUE(el->find_field(f).valid()) << f;
   const int prm0 = el->field("PRM0").number();
   const char* rows = "0123456789ABCDE";
-  for (int i = 0; i < 15; ++i)
-    EXPECT_EQ(el->field(prm0 + i).name(), std::string("PRM") + rows[i]);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(el->field(prm0 + i).name(), std::string("PRM") + rows[i]);
 
   Table* wires = db.open(dir / "netshort.db1");
   for (const char* f : {"XB", "YB", "XE", "YE"}) EXPECT_TRUE(wires->find_field(f).valid()) << f;
 
   Table* br = db.open(dir / "netshort.db2");
-  for (const char* f : {"REC0", "NAME", "XC", "YC", "KC", "DC", "R1", "X1", "R2", "X2", "R0", "X0",
-                        "ER", "EI", "KTR", "KTI", "VAL0", "VAL1", "VAL2", "VAL3", "VAL4", "VAL5",
-                        "VAL6", "VAL7", "VAL8", "NB1", "NE1", "NB0", "NE0", "VAL9", "VAL10",
-                        "VAL11"})
+  for (const char* f : {"REC0", "NAME", "XC",   "YC",  "KC",  "DC",   "R1",   "X1",   "R2",    "X2",   "R0",
+                        "X0",   "ER",   "EI",   "KTR", "KTI", "VAL0", "VAL1", "VAL2", "VAL3",  "VAL4", "VAL5",
+                        "VAL6", "VAL7", "VAL8", "NB1", "NE1", "NB0",  "NE0",  "VAL9", "VAL10", "VAL11"})
     EXPECT_TRUE(br->find_field(f).valid()) << f;
   EXPECT_EQ(br->open_index(dir / "netshort.in2"), Result::ok);
 
@@ -77,12 +74,12 @@ TEST(SystemTables, WidthsHoldTheRangesWritten) {
     double value;
   };
   const Value values[] = {
-      {"R1", 5.62e6 * 10},        // 10 000 times the winding impedance of a 750 kV transformer
+      {"R1", 5.62e6 * 10},  // 10 000 times the winding impedance of a 750 kV transformer
       {"X0", -12345678.123456789},
       {"X1", 0.000123456},        // milliohms of a low-voltage busbar
       {"ER", 433.0127018922193},  // 750 kV phase EMF
       {"KTR", 1875.0},
-      {"VAL7", 1e11},             // 1/B of a fast-decaying motor
+      {"VAL7", 1e11},  // 1/B of a fast-decaying motor
       {"VAL8", 0.000001},
   };
   br->blank();
@@ -100,8 +97,7 @@ TEST(SystemTables, WidthsHoldTheRangesWritten) {
   EXPECT_EQ(el->field("PRM1").text().substr(0, 12), "АСБ-3х120/19"_cp.view());
   br = db.open(dir / "netshort.db2");
   ASSERT_EQ(br->open_index(dir / "netshort.in2"), Result::ok);
-  for (const Value& v : values)
-    EXPECT_NEAR(br->field(v.field).as_double(), v.value, 5e-7) << v.field;
+  for (const Value& v : values) EXPECT_NEAR(br->field(v.field).as_double(), v.value, 5e-7) << v.field;
   EXPECT_EQ(br->field("REC0").as_long(), 999999);
 }
 

@@ -73,9 +73,23 @@ TEST_F(Writers, AWriteToATableAnotherWriterReplacedIsRefused) {
     const char* what;
     Result (*write)(Table*);
   } writes[] = {
-      {"append", [](Table* t) { t->blank(); t->field("NAME").assign("A"); return t->append(); }},
-      {"write back", [](Table* t) { t->go(1); t->field("NAME").assign("A"); return t->flush(); }},
-      {"delete", [](Table* t) { t->go(1); return t->remove(); }},
+      {"append",
+       [](Table* t) {
+         t->blank();
+         t->field("NAME").assign("A");
+         return t->append();
+       }},
+      {"write back",
+       [](Table* t) {
+         t->go(1);
+         t->field("NAME").assign("A");
+         return t->flush();
+       }},
+      {"delete",
+       [](Table* t) {
+         t->go(1);
+         return t->remove();
+       }},
       {"pack", [](Table* t) { return t->pack(); }},
       {"zap", [](Table* t) { return t->zap(); }},
   };
@@ -120,7 +134,7 @@ TEST_F(Writers, TwoHandlesInOneProgramReadWhatTheOtherWrote) {
     ASSERT_EQ(ta->go(1), Result::ok);
     EXPECT_EQ(ta->field("NAME").text().substr(0, 5), "first");
     add(tb, "three");
-    add(ta, "four");  // takes in B's append first
+    add(ta, "four");                          // takes in B's append first
     ASSERT_EQ(tb->go(4), Result::no_record);  // B has not seen A's append
     ASSERT_EQ(ta->go(3), Result::ok);
     EXPECT_EQ(ta->field("NAME").text().substr(0, 5), "three");

@@ -84,12 +84,12 @@ std::string dos_path_of(std::string_view host_path);
 
 // ---- Files ----
 
-int dos_open(std::string_view path, int mode, int& handle);        // 0 read, 1 write, 2 both
+int dos_open(std::string_view path, int mode, int& handle);                   // 0 read, 1 write, 2 both
 int dos_create(std::string_view path, std::uint8_t attributes, int& handle);  // empties a file
 int dos_close(int handle);
 int dos_read(int handle, void* buffer, std::size_t count, std::size_t& bytes);
 int dos_write(int handle, const void* buffer, std::size_t count, std::size_t& bytes);  // 0 bytes: cut
-int dos_seek(int handle, long offset, int whence, long& position);  // whence 0 start, 1 here, 2 end
+int dos_seek(int handle, long offset, int whence, long& position);                     // whence 0 start, 1 here, 2 end
 int dos_file_length(int handle, long& length);
 int dos_get_file_time(int handle, std::uint16_t& date, std::uint16_t& time);
 int dos_set_file_time(int handle, std::uint16_t date, std::uint16_t time);

@@ -19,12 +19,12 @@ namespace {
 int last_error() { return error_from_errno(errno); }
 
 bool is_directory(const std::string& host) {
-  struct stat st{};
+  struct stat st {};
   return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool exists(const std::string& host) {
-  struct stat st{};
+  struct stat st {};
   return lstat(host.c_str(), &st) == 0;
 }
 
@@ -102,14 +102,14 @@ int dos_seek(int handle, long offset, int whence, long& position) {
 }
 
 int dos_file_length(int handle, long& length) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(handle, &st) != 0) return last_error();
   length = static_cast<long>(st.st_size);
   return kOk;
 }
 
 int dos_get_file_time(int handle, std::uint16_t& date, std::uint16_t& time) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(handle, &st) != 0) return last_error();
   std::tm t{};
   const time_t secs = st.st_mtim.tv_sec;
@@ -174,7 +174,8 @@ int dos_rename(std::string_view from, std::string_view to) {
   }
   // The target must not exist, unless it is the source under another spelling.
   if (source != target && exists(target)) {
-    struct stat a{}, b{};
+    struct stat a {
+    }, b{};
     if (lstat(source.c_str(), &a) != 0 || lstat(target.c_str(), &b) != 0 || a.st_ino != b.st_ino ||
         a.st_dev != b.st_dev)
       return kAccessDenied;

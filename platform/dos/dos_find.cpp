@@ -126,7 +126,7 @@ int dos_findfirst(std::string_view pattern, std::uint8_t attributes, FindRecord&
   }
   std::string dir;
   if (const int e = resolve_path(dir_part, dir, Lookup::existing)) return e == kFileNotFound ? kPathNotFound : e;
-  struct stat st{};
+  struct stat st {};
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
   if (mask.empty()) return kNoMoreFiles;
 
@@ -144,7 +144,7 @@ int dos_findfirst(std::string_view pattern, std::uint8_t attributes, FindRecord&
     if ((host_name == "." || host_name == "..") && (drive_root || !(attributes & kDirectory))) continue;
     std::string dos_name;
     if (!fits_8_3(host_name, dos_name) || !wildcard_match(mask, dos_name)) continue;
-    struct stat es{};
+    struct stat es {};
     if (stat(join(dir == "/" ? std::string{} : dir, {host_name}).c_str(), &es) != 0) continue;
     Entry e{dos_name, 0, 0, 0, 0};
     if (S_ISDIR(es.st_mode)) {

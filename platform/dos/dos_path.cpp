@@ -150,8 +150,8 @@ bool valid_name_char(char c) {
 char dos_upper(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);
-  if (u >= 0xA0 && u <= 0xAF) return static_cast<char>(u - 0x20);  // а..п
-  if (u >= 0xE0 && u <= 0xEF) return static_cast<char>(u - 0x50);  // р..я
+  if (u >= 0xA0 && u <= 0xAF) return static_cast<char>(u - 0x20);                         // а..п
+  if (u >= 0xE0 && u <= 0xEF) return static_cast<char>(u - 0x50);                         // р..я
   if (u == 0xF1 || u == 0xF3 || u == 0xF5 || u == 0xF7) return static_cast<char>(u - 1);  // ё є ї ў
   return c;
 }
@@ -174,7 +174,7 @@ std::string join(const std::string& root, const std::vector<std::string>& parts)
 }
 
 std::string match_in_directory(const std::string& dir, const std::string& host_name) {
-  struct stat st{};
+  struct stat st {};
   const std::string exact = (dir == "/" ? std::string{} : dir) + "/" + host_name;
   if (lstat(exact.c_str(), &st) == 0) return host_name;
   std::string wanted;
@@ -230,7 +230,8 @@ void pin_drives() {
   for (const auto& [letter, root] : drive_table()) {
     if (!text.empty()) text += ';';
     text += std::string(1, letter) + "=";
-    for (const char c : root.empty() ? std::string("/") : root) text += c == ';' ? std::string(";;") : std::string(1, c);
+    for (const char c : root.empty() ? std::string("/") : root)
+      text += c == ';' ? std::string(";;") : std::string(1, c);
   }
   setenv(kDrivesEnv, text.c_str(), 1);
 }
@@ -240,7 +241,7 @@ std::string drive_setting_problem() {
   for (const std::string& entry : drive_entries(env != nullptr ? env : "")) {
     const std::string what = std::string(kDrivesEnv) + ": \"" + entry + "\" ";
     if (entry_letter(entry) == '\0') return what + "is not a drive letter, '=' and an absolute directory (E=/dir)";
-    struct stat st{};
+    struct stat st {};
     if (stat(entry.c_str() + 2, &st) != 0) return what + "names " + (entry.c_str() + 2) + ": " + std::strerror(errno);
     if (!S_ISDIR(st.st_mode)) return what + "names " + (entry.c_str() + 2) + ", which is no directory";
   }
@@ -305,7 +306,7 @@ int resolve_path(std::string_view dos_path, std::string& host_path, Lookup looku
       continue;
     }
     if (!last) {
-      struct stat st{};
+      struct stat st {};
       if (stat(join(root, stack).append("/").append(match).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return kPathNotFound;
     }

@@ -20,7 +20,7 @@ int dos_spawn_wait(std::string_view program, const std::vector<std::string>& arg
 
 int host_spawn_wait(const std::string& host, const std::vector<std::string>& args, int& status) {
   status = 0;
-  struct stat st{};
+  struct stat st {};
   if (stat(host.c_str(), &st) != 0) return error_from_errno(errno);
   if (!S_ISREG(st.st_mode)) return kAccessDenied;
 
@@ -30,7 +30,8 @@ int host_spawn_wait(const std::string& host, const std::vector<std::string>& arg
   argv.push_back(nullptr);
 
   // Like DOS, a break ends the child, not the parent that waits for it.
-  struct sigaction ignore{}, old_int{}, old_quit{};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);

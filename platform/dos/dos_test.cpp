@@ -39,10 +39,11 @@ class DosTest : public ::testing::Test {
 };
 
 TEST(DosErrors, CodesFromErrno) {
-  const std::pair<int, int> table[] = {{ENOENT, kFileNotFound}, {ENOTDIR, kPathNotFound}, {EACCES, kAccessDenied},
-                                       {EPERM, kAccessDenied},  {EROFS, kAccessDenied},   {EMFILE, kTooManyOpenFiles},
-                                       {EBADF, kInvalidHandle}, {EXDEV, kNotSameDevice},  {ENOSPC, kDiskFull},
-                                       {0, kOk}};
+  const std::pair<int, int> table[] = {{ENOENT, kFileNotFound}, {ENOTDIR, kPathNotFound},
+                                       {EACCES, kAccessDenied}, {EPERM, kAccessDenied},
+                                       {EROFS, kAccessDenied},  {EMFILE, kTooManyOpenFiles},
+                                       {EBADF, kInvalidHandle}, {EXDEV, kNotSameDevice},
+                                       {ENOSPC, kDiskFull},     {0, kOk}};
   for (const auto& [err, code] : table) EXPECT_EQ(error_from_errno(err), code) << "errno " << err;
 }
 
@@ -52,11 +53,11 @@ TEST_F(DosTest, MissingFileMissingPathAndAccessDenied) {
   EXPECT_EQ(dos_open("nofile.dat", 0, h), kFileNotFound);
   EXPECT_EQ(dos_open("nodir\\file.dat", 0, h), kPathNotFound);
   EXPECT_EQ(dos_create("nodir\\file.dat", 0, h), kPathNotFound);
-  EXPECT_EQ(dos_open("sub", 0, h), kAccessDenied);          // a directory
+  EXPECT_EQ(dos_open("sub", 0, h), kAccessDenied);  // a directory
   EXPECT_EQ(dos_delete("SUB"), kAccessDenied);
-  EXPECT_EQ(dos_mkdir("sub"), kAccessDenied);                // exists
+  EXPECT_EQ(dos_mkdir("sub"), kAccessDenied);  // exists
   touch("Sub/f");
-  EXPECT_EQ(dos_rmdir("sub"), kAccessDenied);                // not empty
+  EXPECT_EQ(dos_rmdir("sub"), kAccessDenied);  // not empty
   EXPECT_EQ(dos_rmdir("none"), kPathNotFound);
   EXPECT_EQ(dos_delete("none.txt"), kFileNotFound);
   EXPECT_EQ(dos_open("sub\\f", 7, h), kInvalidAccess);
@@ -210,9 +211,20 @@ TEST_F(DosTest, BadDriveSettingsAreNamed) {
     std::string value;
     bool good;
   } cases[] = {
-      {"", true}, {"C=/", true}, {"E=" + e, true}, {"e=" + e + ";F=/", true}, {"E=" + e + ";", true},
-      {"E", false}, {"E:" + e, false}, {"EE=" + e, false}, {"1=" + e, false}, {"E=relative", false},
-      {"E=", false}, {"E=" + e + "/missing", false}, {"E=" + e + ";F", false}, {"E=/etc/passwd", false},
+      {"", true},
+      {"C=/", true},
+      {"E=" + e, true},
+      {"e=" + e + ";F=/", true},
+      {"E=" + e + ";", true},
+      {"E", false},
+      {"E:" + e, false},
+      {"EE=" + e, false},
+      {"1=" + e, false},
+      {"E=relative", false},
+      {"E=", false},
+      {"E=" + e + "/missing", false},
+      {"E=" + e + ";F", false},
+      {"E=/etc/passwd", false},
   };
   for (const auto& c : cases) {
     setenv("NETSHORT_DRIVES", c.value.c_str(), 1);
@@ -301,11 +313,21 @@ TEST(DosWildcards, MatchTable) {
     const char* name;
     bool match;
   } table[] = {
-      {"*.*", "NETSHORT.DB0", true},  {"*.*", "README", true},       {"*", "README", true},
-      {"*", "NETSHORT.DB0", false},   {"*.rem", "netshort.REM", true}, {"*.rem", "netshort.re", false},
-      {"net*.db?", "NETSHORT.DB2", true}, {"net*.db?", "NETSHORT.DBF", true}, {"net*.db?", "NETSHORT.DB", true},
-      {"????.*", "ABC.X", true},      {"????.*", "ABCDE.X", false},   {"a?c", "ABC", true},
-      {"*.*", ".", true},             {"*.*", "..", true},            {"ab*x.txt", "ABQQ.TXT", true},
+      {"*.*", "NETSHORT.DB0", true},
+      {"*.*", "README", true},
+      {"*", "README", true},
+      {"*", "NETSHORT.DB0", false},
+      {"*.rem", "netshort.REM", true},
+      {"*.rem", "netshort.re", false},
+      {"net*.db?", "NETSHORT.DB2", true},
+      {"net*.db?", "NETSHORT.DBF", true},
+      {"net*.db?", "NETSHORT.DB", true},
+      {"????.*", "ABC.X", true},
+      {"????.*", "ABCDE.X", false},
+      {"a?c", "ABC", true},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {"ab*x.txt", "ABQQ.TXT", true},
   };
   for (const auto& row : table)
     EXPECT_EQ(wildcard_match(row.pattern, row.name), row.match) << row.pattern << " vs " << row.name;
@@ -328,7 +350,8 @@ TEST_F(DosTest, FindFirstNextOverMixedCaseNames) {
   EXPECT_EQ(list("*.txt", 0), (std::vector<std::string>{"Alpha.TXT", "beta.txt"}));
   EXPECT_EQ(list("*.TXT", kDirectory), (std::vector<std::string>{"Alpha.TXT", "beta.txt", "sub.txt"}));
   // The test's directory is D:'s root, which lists no "." and "..".
-  EXPECT_EQ(list("*.*", kDirectory), (std::vector<std::string>{"Alpha.TXT", "GAMMA.dat", "Sub", "beta.txt", "sub.txt"}));
+  EXPECT_EQ(list("*.*", kDirectory),
+            (std::vector<std::string>{"Alpha.TXT", "GAMMA.dat", "Sub", "beta.txt", "sub.txt"}));
   EXPECT_EQ(list("SUB\\*.*", kDirectory), (std::vector<std::string>{".", ".."}));
   EXPECT_EQ(list("SUB\\..\\g*.*", 0), (std::vector<std::string>{"GAMMA.dat"}));
   EXPECT_EQ(list("alpha.txt", 0), (std::vector<std::string>{"Alpha.TXT"}));

@@ -11,8 +11,9 @@ DateTime dos_now() {
   std::tm t{};
   const time_t secs = ts.tv_sec;
   localtime_r(&secs, &t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-          static_cast<int>(ts.tv_nsec / 10000000), t.tm_wday};
+  return {
+      t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(ts.tv_nsec / 10000000),
+      t.tm_wday};
 }
 
 void dos_get_time(int& hours, int& minutes, int& seconds, int& hundredths) {

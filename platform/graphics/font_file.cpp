@@ -53,9 +53,8 @@ FontFileError fnt_parse(std::span<const std::uint8_t> bytes, std::vector<BitmapF
     f.ascent = bytes[e + 11];
     const std::uint32_t offset = get_u32(bytes.data() + e + 12);
     const std::uint32_t size = get_u32(bytes.data() + e + 16);
-    if (sel_len == 0 || sel_len == kFontSelectorSize || f.width < 1 || f.width > 16 ||
-        f.height < 1 || f.height > 32 || f.advance < 1 || f.advance > 32 || f.ascent > f.height ||
-        size != glyph_bytes(f.width, f.height))
+    if (sel_len == 0 || sel_len == kFontSelectorSize || f.width < 1 || f.width > 16 || f.height < 1 || f.height > 32 ||
+        f.advance < 1 || f.advance > 32 || f.ascent > f.height || size != glyph_bytes(f.width, f.height))
       return FontFileError::kBadEntry;
     if (offset > bytes.size() || size > bytes.size() - offset) return FontFileError::kDataOutOfFile;
     f.selector.assign(sel, sel_len);

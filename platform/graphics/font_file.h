@@ -34,11 +34,11 @@ inline constexpr int kFontSelectorSize = 8;
 
 // One fixed-pitch bitmap font of 256 glyphs.
 struct BitmapFont {
-  std::string selector;  // "n1", "n2", "n3"
-  int width = 0;         // glyph width in pixels
-  int height = 0;        // glyph height in pixels
-  int advance = 0;       // pixels from one character to the next
-  int ascent = 0;        // top of the cell to the baseline
+  std::string selector;              // "n1", "n2", "n3"
+  int width = 0;                     // glyph width in pixels
+  int height = 0;                    // glyph height in pixels
+  int advance = 0;                   // pixels from one character to the next
+  int ascent = 0;                    // top of the cell to the baseline
   std::vector<std::uint8_t> glyphs;  // 256 x height x row_bytes()
 
   int row_bytes() const { return (width + 7) / 8; }
@@ -53,11 +53,11 @@ struct BitmapFont {
 
 enum class FontFileError {
   kNone,
-  kTooShort,        // shorter than its header or its directory
-  kBadMagic,        // not a netshort font file
-  kBadCount,        // font count 0 or above 16
-  kBadEntry,        // a directory entry with impossible sizes or an unterminated selector
-  kDataOutOfFile,   // glyph data beyond the end of the file
+  kTooShort,       // shorter than its header or its directory
+  kBadMagic,       // not a netshort font file
+  kBadCount,       // font count 0 or above 16
+  kBadEntry,       // a directory entry with impossible sizes or an unterminated selector
+  kDataOutOfFile,  // glyph data beyond the end of the file
 };
 
 // A readable text for an error, for the messages of the tools and the tests.

@@ -49,7 +49,11 @@ TEST(FontFile, RefusesDamagedFilesWithDistinctErrors) {
       {"no fonts", [](auto& b) { b[8] = 0; }, FontFileError::kBadCount},
       {"17 fonts", [](auto& b) { b[8] = 17; }, FontFileError::kBadCount},
       {"empty selector", [](auto& b) { b[12] = 0; }, FontFileError::kBadEntry},
-      {"selector without end", [](auto& b) { for (int i = 12; i < 20; ++i) b[i] = 'n'; }, FontFileError::kBadEntry},
+      {"selector without end",
+       [](auto& b) {
+         for (int i = 12; i < 20; ++i) b[i] = 'n';
+       },
+       FontFileError::kBadEntry},
       {"width 0", [](auto& b) { b[20] = 0; }, FontFileError::kBadEntry},
       {"height 33", [](auto& b) { b[21] = 33; }, FontFileError::kBadEntry},
       {"ascent above height", [](auto& b) { b[23] = 4; }, FontFileError::kBadEntry},

@@ -28,8 +28,7 @@ GrTarget machine_target(machine::Machine& m) {
 
 State::State()
     : own_pixels(static_cast<std::size_t>(kScreenWidth) * kFrameHeight, 0),
-      own_text(static_cast<std::size_t>(kTextColumns) * kTextRows * 2, 0),
-      adapter(adapter_from_environment()) {
+      own_text(static_cast<std::size_t>(kTextColumns) * kTextRows * 2, 0), adapter(adapter_from_environment()) {
   target.pixels = own_pixels.data();
   target.stride = kScreenWidth;
   target.text_cells = own_text.data();
@@ -95,23 +94,16 @@ void update_scale() {
   s.sy = (s.viewport.y2 - s.viewport.y1) / (s.wy2 - s.wy1);
 }
 
-std::int64_t round_px(double v) {
-  return static_cast<std::int64_t>(std::floor(v + 0.5));
-}
+std::int64_t round_px(double v) { return static_cast<std::int64_t>(std::floor(v + 0.5)); }
 
-double world_x(double x) {
-  return std::clamp((x - st().wx1) * st().sx, -1e9, 1e9);
-}
+double world_x(double x) { return std::clamp((x - st().wx1) * st().sx, -1e9, 1e9); }
 
-double world_y(double y) {
-  return std::clamp((y - st().wy1) * st().sy, -1e9, 1e9);
-}
+double world_y(double y) { return std::clamp((y - st().wy1) * st().sy, -1e9, 1e9); }
 
 namespace {
 
 // Cuts the segment to the box; false when nothing of it lies inside.
-bool clip_segment(double& x1, double& y1, double& x2, double& y2, double bx1, double by1,
-                  double bx2, double by2) {
+bool clip_segment(double& x1, double& y1, double& x2, double& y2, double bx1, double by1, double bx2, double by2) {
   double t0 = 0, t1 = 1;
   const double dx = x2 - x1, dy = y2 - y1;
   const double p[4] = {-dx, dx, -dy, dy};
@@ -144,9 +136,7 @@ void line_view(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y
   x2 += s.viewport.x1;
   y1 += s.viewport.y1;
   y2 += s.viewport.y1;
-  auto inside = [&](std::int64_t x, std::int64_t y) {
-    return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
-  };
+  auto inside = [&](std::int64_t x, std::int64_t y) { return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2; };
   if (!inside(x1, y1) || !inside(x2, y2)) {
     // Bring far ends in to a margin around the clip box, so long lines cost what they show.
     double a = static_cast<double>(x1), b = static_cast<double>(y1);
@@ -322,8 +312,8 @@ int gr_get_pixel(int x, int y) {
   const State& s = st();
   const int ax = s.viewport.x1 + x, ay = s.viewport.y1 + y;
   if (ax < 0 || ax >= kScreenWidth || ay < 0 || ay >= screen_height()) return 0;
-  return s.target.pixels[static_cast<std::size_t>(ay) * static_cast<std::size_t>(s.target.stride) +
-                         static_cast<std::size_t>(ax)];
+  return s.target
+      .pixels[static_cast<std::size_t>(ay) * static_cast<std::size_t>(s.target.stride) + static_cast<std::size_t>(ax)];
 }
 
 // Lines, rectangles, polygons -------------------------------------------------------------------
@@ -354,8 +344,7 @@ void gr_fill_rect(int x1, int y1, int x2, int y2) {
   const Rect r = clip_rect();
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
-  for (int y = y1; y <= y2; ++y)
-    span_abs(r, s.viewport.x1 + x1, s.viewport.x1 + x2, s.viewport.y1 + y, s.colour, true);
+  for (int y = y1; y <= y2; ++y) span_abs(r, s.viewport.x1 + x1, s.viewport.x1 + x2, s.viewport.y1 + y, s.colour, true);
   touched();
 }
 
@@ -381,8 +370,8 @@ void polygon_fill(std::span<const std::int64_t> xs, std::span<const std::int64_t
       const std::size_t j = (i + 1) % n;
       const std::int64_t ya = ys[i], yb = ys[j];
       if ((ya <= y && y < yb) || (yb <= y && y < ya))
-        cross.push_back(static_cast<double>(xs[i]) +
-                        static_cast<double>(y - ya) * static_cast<double>(xs[j] - xs[i]) / static_cast<double>(yb - ya));
+        cross.push_back(static_cast<double>(xs[i]) + static_cast<double>(y - ya) * static_cast<double>(xs[j] - xs[i]) /
+                                                         static_cast<double>(yb - ya));
     }
     std::sort(cross.begin(), cross.end());
     for (std::size_t k = 0; k + 1 < cross.size(); k += 2) {

@@ -17,10 +17,10 @@
 #include <vector>
 
 // Video modes the system uses.
-inline constexpr int kGrModeText = 3;   // 80 x 25 text
-inline constexpr int kGrModeCga = 6;    // 640 x 200, 2 colours
-inline constexpr int kGrModeEga = 16;   // 640 x 350, 16 colours
-inline constexpr int kGrModeVga = 18;   // 640 x 480, 16 colours
+inline constexpr int kGrModeText = 3;  // 80 x 25 text
+inline constexpr int kGrModeCga = 6;   // 640 x 200, 2 colours
+inline constexpr int kGrModeEga = 16;  // 640 x 350, 16 colours
+inline constexpr int kGrModeVga = 18;  // 640 x 480, 16 colours
 
 // The display adapter: which modes can be set. Taken from NETSHORT_ADAPTER (vga, ega, cga;
 // vga when unset) unless a program sets it.
@@ -97,7 +97,7 @@ GrAdapter gr_adapter();
 // Clears the screen and resets the settings: full-screen viewport with clipping, world window
 // equal to the viewport's pixels, colour 15, solid mask, left-to-right text, text position 1,1.
 int gr_set_mode(int mode);
-int gr_mode();  // the mode in force (the BIOS byte)
+int gr_mode();           // the mode in force (the BIOS byte)
 bool gr_is_text_mode();  // modes 0..3 and 7
 GrVideoConfig gr_video_config();
 
@@ -188,7 +188,7 @@ int gr_register_font_image(std::span<const std::uint8_t> bytes);
 int gr_select_font(std::string_view selector);
 void gr_release_fonts();
 bool gr_font_selected();
-GrFontMetrics gr_font_metrics();  // all 0 without a selected font
+GrFontMetrics gr_font_metrics();           // all 0 without a selected font
 int gr_text_width(std::string_view text);  // pixels along the text
 int gr_text_height(std::string_view text);
 void gr_set_text_direction(GrDirection direction);

@@ -29,8 +29,8 @@ TEST_F(Graphics, ModesFollowTheAdapter) {
     int mode;
     int result;
   } cases[] = {
-      {GrAdapter::kVga, 18, 0}, {GrAdapter::kVga, 16, 0},  {GrAdapter::kVga, 6, 0}, {GrAdapter::kVga, 3, 0},
-      {GrAdapter::kEga, 18, -1}, {GrAdapter::kEga, 16, 0}, {GrAdapter::kEga, 6, 0}, {GrAdapter::kCga, 18, -1},
+      {GrAdapter::kVga, 18, 0},  {GrAdapter::kVga, 16, 0}, {GrAdapter::kVga, 6, 0},   {GrAdapter::kVga, 3, 0},
+      {GrAdapter::kEga, 18, -1}, {GrAdapter::kEga, 16, 0}, {GrAdapter::kEga, 6, 0},   {GrAdapter::kCga, 18, -1},
       {GrAdapter::kCga, 16, -1}, {GrAdapter::kCga, 6, 0},  {GrAdapter::kVga, 13, -1},
   };
   for (const auto& c : cases) {
@@ -60,9 +60,7 @@ TEST_F(Graphics, VideoConfigurationOfEachMode) {
 
 TEST_F(Graphics, ModesAreSetOnTheMachineWithTwentyFiveRows) {
   machine::Machine& m = machine::the();
-  const struct {
-    int mode, char_height;
-  } cases[] = {{18, 19}, {16, 14}, {6, 8}, {3, 16}};
+  const struct { int mode, char_height; } cases[] = {{18, 19}, {16, 14}, {6, 8}, {3, 16}};
   for (const auto& c : cases) {
     ASSERT_EQ(gr_set_mode(c.mode), 0);
     EXPECT_EQ(m.video().mode, c.mode);
@@ -72,7 +70,7 @@ TEST_F(Graphics, ModesAreSetOnTheMachineWithTwentyFiveRows) {
     EXPECT_EQ(m.bda16(machine::bda::kCharHeight), c.char_height) << "mode " << c.mode;
   }
   gr_set_colour(9);
-  gr_put_pixel(3, 2, 9);  // drawn into the machine's framebuffer
+  gr_put_pixel(3, 2, 9);                       // drawn into the machine's framebuffer
   EXPECT_EQ(m.framebuffer()[2 * 640 + 3], 0);  // text mode: no pixels
   ASSERT_EQ(gr_set_mode(kGrModeVga), 0);
   gr_put_pixel(3, 2, 9);
@@ -220,7 +218,7 @@ TEST_F(Graphics, CellOutputInTextAndGraphicsModes) {
   ASSERT_EQ(gr_set_mode(kGrModeVga), 0);
   gr_set_text_colour(15);
   gr_set_background(4);
-  gr_cell_goto(20, 13);  // x 152, y 230..248
+  gr_cell_goto(20, 13);   // x 152, y 230..248
   gr_cell_write("\xDB");  // the full block
   EXPECT_EQ(gr_get_pixel(152, 230), 4);
   EXPECT_EQ(gr_get_pixel(152, 240), 15);

@@ -10,9 +10,9 @@
 namespace {
 
 // The 16 colours of the EGA and VGA palette.
-constexpr std::array<std::uint32_t, 16> kPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr std::array<std::uint32_t, 16> kPalette = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                                    0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                                    0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 }  // namespace
 
@@ -25,8 +25,8 @@ bool gr_write_png(const std::string& path, int x, int y, int width, int height, 
   picture.pixels.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
   for (int j = 0; j < picture.height; ++j)
     for (int i = 0; i < picture.width; ++i)
-      picture.pixels.push_back(kPalette[static_cast<std::size_t>(
-          gr_get_pixel(x + i / scale - vp.x1, y + j / scale - vp.y1) & 15)]);
+      picture.pixels.push_back(
+          kPalette[static_cast<std::size_t>(gr_get_pixel(x + i / scale - vp.x1, y + j / scale - vp.y1) & 15)]);
   return screen::write_png(path, picture);
 }
 

@@ -54,7 +54,7 @@ inline void touched() {
 
 void update_scale();  // after a change of the viewport or the window
 int screen_height();  // pixel rows of the mode in force; 0 in text modes
-Rect clip_rect();      // absolute pixels drawing may touch
+Rect clip_rect();     // absolute pixels drawing may touch
 
 // Absolute-pixel writers, clipped to r.
 inline void plot_abs(const Rect& r, int x, int y, int colour) {
@@ -63,9 +63,7 @@ inline void plot_abs(const Rect& r, int x, int y, int colour) {
   s.target.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.target.stride) +
                   static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(colour & 0x0F);
 }
-inline bool mask_bit(int x, int y) {
-  return (st().mask[y & 7] >> (7 - (x & 7))) & 1;
-}
+inline bool mask_bit(int x, int y) { return (st().mask[y & 7] >> (7 - (x & 7))) & 1; }
 void span_abs(const Rect& r, int x1, int x2, int y, int colour, bool masked);
 
 // A line in view pixels, 64-bit so that far-away world points do not overflow.

@@ -34,7 +34,8 @@ int gr_register_font_image(std::span<const std::uint8_t> bytes) {
   // Replaced fonts keep their places, so the selection stays valid.
   State& s = st();
   for (BitmapFont& f : fonts) {
-    auto same = std::find_if(s.fonts.begin(), s.fonts.end(), [&](const BitmapFont& g) { return g.selector == f.selector; });
+    auto same = std::find_if(s.fonts.begin(), s.fonts.end(),
+                             [&](const BitmapFont& g) { return g.selector == f.selector; });
     if (same != s.fonts.end()) *same = std::move(f);
     else s.fonts.push_back(std::move(f));
   }
@@ -161,7 +162,7 @@ void gr_cell_write(std::string_view text) {
       const std::size_t at = (static_cast<std::size_t>(row) * kTextColumns + static_cast<std::size_t>(col)) * 2;
       s.target.text_cells[at] = c;
       s.target.text_cells[at + 1] = static_cast<std::uint8_t>((s.background & 0x0F) << 4 | (s.text_colour & 0x0F) |
-                                                               (s.text_colour & 0x10 ? 0x80 : 0));
+                                                              (s.text_colour & 0x10 ? 0x80 : 0));
     } else {
       const int x0 = col * kScreenWidth / kTextColumns;
       const int y0 = row * h / kTextRows, y1 = (row + 1) * h / kTextRows;

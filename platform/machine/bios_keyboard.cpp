@@ -74,11 +74,9 @@ std::uint16_t Machine::read_key() {
 
 void Machine::bios_keyboard(Registers& r) {
   switch (r.ah()) {
-    case 0x00:    // read a key, waiting for it
-    case 0x10:
-      r.ax = read_key();
-      break;
-    case 0x01:    // key waiting? ZF clear and the key in AX, left in the buffer
+    case 0x00:  // read a key, waiting for it
+    case 0x10: r.ax = read_key(); break;
+    case 0x01:  // key waiting? ZF clear and the key in AX, left in the buffer
     case 0x11: {
       std::uint16_t key = 0;
       bool got = peek_key(key);
@@ -88,18 +86,17 @@ void Machine::bios_keyboard(Registers& r) {
       if (got) r.ax = key;
       break;
     }
-    case 0x02:    // shift state
+    case 0x02:  // shift state
       r.set_al(bda8(bda::kShiftFlags));
       break;
-    case 0x12:    // extended shift state
+    case 0x12:  // extended shift state
       r.set_al(bda8(bda::kShiftFlags));
       r.set_ah(bda8(bda::kShiftFlags2));
       break;
-    case 0x05:    // store a key: CH scan code, CL character; AL 1 when the buffer is full
+    case 0x05:  // store a key: CH scan code, CL character; AL 1 when the buffer is full
       r.set_al(push_key(r.cx) ? 0 : 1);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -23,20 +23,13 @@ struct ModeInfo {
 };
 
 constexpr ModeInfo kModes[] = {
-    {0x00, true, 40, 25, 0, 0, 0x0800, 16, 0x2C, false},
-    {0x01, true, 40, 25, 0, 0, 0x0800, 16, 0x28, false},
-    {0x02, true, 80, 25, 0, 0, 0x1000, 16, 0x2D, false},
-    {0x03, true, 80, 25, 0, 0, 0x1000, 16, 0x29, false},
-    {0x07, true, 80, 25, 0, 0, 0x1000, 16, 0x29, false},
-    {0x04, false, 40, 25, 320, 200, 0x4000, 8, 0x2A, false},
-    {0x05, false, 40, 25, 320, 200, 0x4000, 8, 0x2E, false},
-    {0x06, false, 80, 25, 640, 200, 0x4000, 8, 0x1E, true},
-    {0x0D, false, 40, 25, 320, 200, 0x2000, 8, 0x29, false},
-    {0x0E, false, 80, 25, 640, 200, 0x4000, 8, 0x29, false},
-    {0x0F, false, 80, 25, 640, 350, 0x8000, 14, 0x29, true},
-    {0x10, false, 80, 25, 640, 350, 0x8000, 14, 0x29, false},
-    {0x11, false, 80, 25, 640, 480, 0xA000, 16, 0x29, true},
-    {0x12, false, 80, 25, 640, 480, 0xA000, 16, 0x29, false},
+    {0x00, true, 40, 25, 0, 0, 0x0800, 16, 0x2C, false},     {0x01, true, 40, 25, 0, 0, 0x0800, 16, 0x28, false},
+    {0x02, true, 80, 25, 0, 0, 0x1000, 16, 0x2D, false},     {0x03, true, 80, 25, 0, 0, 0x1000, 16, 0x29, false},
+    {0x07, true, 80, 25, 0, 0, 0x1000, 16, 0x29, false},     {0x04, false, 40, 25, 320, 200, 0x4000, 8, 0x2A, false},
+    {0x05, false, 40, 25, 320, 200, 0x4000, 8, 0x2E, false}, {0x06, false, 80, 25, 640, 200, 0x4000, 8, 0x1E, true},
+    {0x0D, false, 40, 25, 320, 200, 0x2000, 8, 0x29, false}, {0x0E, false, 80, 25, 640, 200, 0x4000, 8, 0x29, false},
+    {0x0F, false, 80, 25, 640, 350, 0x8000, 14, 0x29, true}, {0x10, false, 80, 25, 640, 350, 0x8000, 14, 0x29, false},
+    {0x11, false, 80, 25, 640, 480, 0xA000, 16, 0x29, true}, {0x12, false, 80, 25, 640, 480, 0xA000, 16, 0x29, false},
     {0x13, false, 40, 25, 320, 200, 0xFA00, 8, 0x29, false},
 };
 
@@ -114,9 +107,8 @@ void Machine::set_video_mode(std::uint8_t mode, bool clear) {
 }
 
 std::uint8_t* Machine::page_cell(int page, int row, int col) {
-  const std::uint32_t offset =
-      static_cast<std::uint32_t>(page) * bda16(bda::kPageLength) +
-      static_cast<std::uint32_t>(row * bda16(bda::kColumns) + col) * 2;
+  const std::uint32_t offset = static_cast<std::uint32_t>(page) * bda16(bda::kPageLength) +
+                               static_cast<std::uint32_t>(row * bda16(bda::kColumns) + col) * 2;
   return text_memory() + (offset % kTextMemorySize);
 }
 
@@ -177,10 +169,12 @@ void Machine::teletype(std::uint8_t ch, std::uint8_t /*colour*/) {
   const int columns = bda16(bda::kColumns);
   const int last_row = bda8(bda::kRows);
   switch (ch) {
-    case 0x07: break;                       // bell
-    case 0x08: if (col > 0) --col; break;   // backspace
-    case 0x0A: ++row; break;                // line feed
-    case 0x0D: col = 0; break;              // carriage return
+    case 0x07: break;  // bell
+    case 0x08:
+      if (col > 0) --col;
+      break;                    // backspace
+    case 0x0A: ++row; break;    // line feed
+    case 0x0D: col = 0; break;  // carriage return
     default:
       if (state_->video.text) page_cell(page, row, col)[0] = ch;
       if (++col >= columns) {
@@ -267,22 +261,22 @@ void Machine::bios_video(Registers& r) {
       break;
     case 0x10:  // palette
       switch (r.al()) {
-        case 0x00: v.palette[r.bl() & 15] = r.bh() & 63; break;           // one register
-        case 0x01: v.overscan = r.bh(); break;                             // border
-        case 0x02: {                                                       // all from ES:DX
+        case 0x00: v.palette[r.bl() & 15] = r.bh() & 63; break;  // one register
+        case 0x01: v.overscan = r.bh(); break;                   // border
+        case 0x02: {                                             // all from ES:DX
           const std::uint32_t a = linear(r.es, r.dx);
           for (int i = 0; i < 16; ++i) v.palette[i] = peek8(a + static_cast<std::uint32_t>(i)) & 63;
           v.overscan = peek8(a + 16);
           break;
         }
-        case 0x03: v.blink = r.bl() & 1; break;                           // blink or intensity
-        case 0x07: r.set_bh(v.palette[r.bl() & 15]); break;               // read one register
-        case 0x10:                                                         // one DAC register
+        case 0x03: v.blink = r.bl() & 1; break;              // blink or intensity
+        case 0x07: r.set_bh(v.palette[r.bl() & 15]); break;  // read one register
+        case 0x10:                                           // one DAC register
           v.dac[r.bx & 0xFF][0] = r.dh() & 63;
           v.dac[r.bx & 0xFF][1] = r.ch() & 63;
           v.dac[r.bx & 0xFF][2] = r.cl() & 63;
           break;
-        case 0x15:                                                         // read a DAC register
+        case 0x15:  // read a DAC register
           r.set_dh(v.dac[r.bx & 0xFF][0]);
           r.set_ch(v.dac[r.bx & 0xFF][1]);
           r.set_cl(v.dac[r.bx & 0xFF][2]);
@@ -299,8 +293,8 @@ void Machine::bios_video(Registers& r) {
       break;
     case 0x12:  // alternate select: BL 10h reports the EGA configuration
       if (r.bl() == 0x10) {
-        r.set_bh(0);     // colour
-        r.set_bl(3);     // 256 KiB
+        r.set_bh(0);  // colour
+        r.set_bl(3);  // 256 KiB
         r.cx = 0x0009;
       }
       break;
@@ -310,8 +304,7 @@ void Machine::bios_video(Registers& r) {
         r.bx = 0x0008;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -30,8 +30,7 @@ namespace machine {
 namespace {
 
 long long now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -102,7 +101,7 @@ std::unique_ptr<Machine> Machine::attach() {
   const std::string path = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fdnum);
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) != sizeof(SharedState)) {
     close(fd);
     return nullptr;
@@ -187,9 +186,9 @@ void Machine::initialise() {
   set_bda16(bda::kKeyboardStart, bda::kKeyboardBuffer);
   set_bda16(bda::kKeyboardEnd, bda::kKeyboardBufferEnd);
   set_bda16(bda::kCrtcBase, port::kColourCrtc);
-  set_bda8(bda::kEgaInfo, 0x60);       // VGA active, 256 KiB, colour
+  set_bda8(bda::kEgaInfo, 0x60);  // VGA active, 256 KiB, colour
   set_bda8(bda::kEgaSwitches, 0x09);
-  set_bda8(bda::kVgaControl, 0x11);    // 400 scan lines, palette loading on
+  set_bda8(bda::kVgaControl, 0x11);  // 400 scan lines, palette loading on
   refresh_ticks();
   set_video_mode(3);
 }
@@ -364,12 +363,12 @@ void Machine::interrupt(std::uint8_t number, Registers& regs) {
     return;
   }
   switch (number) {
-    case 0x10: bios_video(regs); break;                               // video services
-    case 0x11: regs.ax = equipment(); break;                          // equipment list
-    case 0x12: regs.ax = bda16(bda::kMemoryKb); break;                // memory size in KiB
-    case 0x16: bios_keyboard(regs); break;                            // keyboard services
-    case 0x1A: bios_time(regs); break;                                // time of day
-    default: break;                                                   // IRET
+    case 0x10: bios_video(regs); break;                 // video services
+    case 0x11: regs.ax = equipment(); break;            // equipment list
+    case 0x12: regs.ax = bda16(bda::kMemoryKb); break;  // memory size in KiB
+    case 0x16: bios_keyboard(regs); break;              // keyboard services
+    case 0x1A: bios_time(regs); break;                  // time of day
+    default: break;                                     // IRET
   }
 }
 

@@ -59,28 +59,26 @@ struct Registers {
   static constexpr void set_hi(std::uint16_t& w, std::uint8_t v) {
     w = static_cast<std::uint16_t>((w & 0x00FF) | (v << 8));
   }
-  static constexpr void set_lo(std::uint16_t& w, std::uint8_t v) {
-    w = static_cast<std::uint16_t>((w & 0xFF00) | v);
-  }
+  static constexpr void set_lo(std::uint16_t& w, std::uint8_t v) { w = static_cast<std::uint16_t>((w & 0xFF00) | v); }
 };
 
 // The display adapter as the display process renders it.
 struct VideoState {
-  std::uint8_t mode;            // BIOS video mode in force (3 text, 6, 16 = 10h, 18 = 12h ...)
-  std::uint8_t text;            // 1 in a text mode: render video memory, else the framebuffer
-  std::uint8_t blink;           // 1: attribute bit 7 blinks; 0: it selects bright backgrounds
-  std::uint8_t cursor_start;    // scan lines of the text cursor; bit 5 of start hides it
+  std::uint8_t mode;          // BIOS video mode in force (3 text, 6, 16 = 10h, 18 = 12h ...)
+  std::uint8_t text;          // 1 in a text mode: render video memory, else the framebuffer
+  std::uint8_t blink;         // 1: attribute bit 7 blinks; 0: it selects bright backgrounds
+  std::uint8_t cursor_start;  // scan lines of the text cursor; bit 5 of start hides it
   std::uint8_t cursor_end;
-  std::uint8_t char_height;     // scan lines of a character cell (16 in 25-row VGA text)
-  std::uint16_t columns;        // text columns (80)
-  std::uint16_t rows;           // text rows (25)
-  std::uint16_t width_px;       // graphics modes: visible size in the framebuffer
+  std::uint8_t char_height;  // scan lines of a character cell (16 in 25-row VGA text)
+  std::uint16_t columns;     // text columns (80)
+  std::uint16_t rows;        // text rows (25)
+  std::uint16_t width_px;    // graphics modes: visible size in the framebuffer
   std::uint16_t height_px;
   std::uint16_t display_start;  // byte offset of the displayed page in the text segment
   std::uint8_t palette[16];     // attribute controller: colour index -> DAC register
   std::uint8_t overscan;
   std::uint8_t reserved0;
-  std::uint8_t dac[256][3];     // DAC registers, 6 bits a component
+  std::uint8_t dac[256][3];  // DAC registers, 6 bits a component
 };
 
 // The 8-bit red, green, blue of a colour index 0-15 of v through its palette and its DAC.
@@ -88,24 +86,24 @@ std::array<std::uint8_t, 3> colour_rgb(const VideoState& v, int index);
 
 // Timer channel 2 and the speaker gate, as the ports leave them; the display sounds the tone.
 struct SpeakerState {
-  std::uint16_t divisor;        // last divisor written to port 42h (1193180 / frequency)
-  std::uint8_t gate;            // last value written to port 61h; bits 0 and 1 on = sounding
-  std::uint8_t latch_high;      // 1: the next byte to port 42h is the high byte
-  std::uint8_t timer_mode;      // last control byte to port 43h
+  std::uint16_t divisor;    // last divisor written to port 42h (1193180 / frequency)
+  std::uint8_t gate;        // last value written to port 61h; bits 0 and 1 on = sounding
+  std::uint8_t latch_high;  // 1: the next byte to port 42h is the high byte
+  std::uint8_t timer_mode;  // last control byte to port 43h
   std::uint8_t reserved[3];
 };
 
 // Everything in the shared memory. No host pointers: every process maps it at its own address.
 struct SharedState {
   std::uint32_t magic;
-  std::uint32_t size;           // sizeof(SharedState) of the creator's build
+  std::uint32_t size;  // sizeof(SharedState) of the creator's build
   pid_t creator_pid;
-  pid_t display_pid;            // 0 when no display process runs (headless)
-  pid_t foreground_pid;         // the module running now (set by the module frame); Ctrl-Break
-                                // from the display breaks this process
-  std::uint32_t shutdown;       // 1 once the creator has begun to end
+  pid_t display_pid;       // 0 when no display process runs (headless)
+  pid_t foreground_pid;    // the module running now (set by the module frame); Ctrl-Break
+                           // from the display breaks this process
+  std::uint32_t shutdown;  // 1 once the creator has begun to end
 
-  pthread_mutex_t lock;         // process-shared, robust: short critical sections only
+  pthread_mutex_t lock;  // process-shared, robust: short critical sections only
 
   // Futex words: bumped by whoever changes the keyboard, the mouse or other input, and by the
   // display whenever it is asked to look again at the video state.
@@ -118,9 +116,9 @@ struct SharedState {
 
   VideoState video;
   SpeakerState speaker;
-  std::uint16_t crtc_index;     // last index written to the CRTC index port
-  std::uint8_t crtc[32];        // CRTC registers as written
-  std::uint8_t status_toggle;   // alternates the retrace bits of the status port
+  std::uint16_t crtc_index;    // last index written to the CRTC index port
+  std::uint8_t crtc[32];       // CRTC registers as written
+  std::uint8_t status_toggle;  // alternates the retrace bits of the status port
 
   // Devices of platform/screen (mouse driver, printers, input script state) go here: that
   // layer adds its own plain structs in this place and the magic/size check keeps builds apart.
@@ -204,6 +202,7 @@ class Machine {
     ~Lock();
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
+
    private:
     pthread_mutex_t* mutex_;
   };
@@ -228,10 +227,10 @@ class Machine {
   void limit_idle_wait(int ms);
 
   // Keyboard buffer (BIOS data area). A key is scan code in the high byte, character low.
-  bool push_key(std::uint16_t key);          // false when the buffer is full
-  bool peek_key(std::uint16_t& key) const;   // the next key, left in the buffer
+  bool push_key(std::uint16_t key);         // false when the buffer is full
+  bool peek_key(std::uint16_t& key) const;  // the next key, left in the buffer
   bool pop_key(std::uint16_t& key);
-  std::uint16_t read_key();                  // waits without spinning
+  std::uint16_t read_key();  // waits without spinning
   int keys_waiting() const;
 
   // A headless run played from an input script: nobody hears a tone or watches a pause, so the
@@ -283,7 +282,7 @@ class Machine {
   int idle_limit_ms_ = -1;             // set by the input source for the next idle wait
   bool clock_read_ = false;            // the tick counter was read since the last empty poll
   bool played_from_script_ = false;
-  bool busy_ = false;                  // services other than input and clock since the last poll
+  bool busy_ = false;  // services other than input and clock since the last poll
   std::array<InterruptHandler, 256> handlers_{};
 };
 

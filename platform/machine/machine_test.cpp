@@ -139,8 +139,8 @@ PollRun poll_for_a_key(Machine& m, int key_after_ms, bool read_the_clock) {
       break;
     }
   }
-  run.key_seen_ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() - key_after_ms;
+  run.key_seen_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() -
+                    key_after_ms;
   int status = 0;
   waitpid(child, &status, 0);
   return run;
@@ -282,24 +282,24 @@ TEST_F(MachineTest, WaitForTheNextTickSleeps) {
 }
 
 TEST_F(MachineTest, VideoCursorAndCellServices) {
-  call(0x10, 0x0200, 0x0000, 0, 0x0510);          // row 5, column 16
+  call(0x10, 0x0200, 0x0000, 0, 0x0510);  // row 5, column 16
   EXPECT_EQ(call(0x10, 0x0300).dx, 0x0510);
-  call(0x10, 0x0941, 0x001E, 3);                 // three 'A' in yellow on blue
+  call(0x10, 0x0941, 0x001E, 3);  // three 'A' in yellow on blue
   const std::uint8_t* cell = m->at(0xB800, (5 * 80 + 16) * 2);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(cell[2 * i], 'A');
     EXPECT_EQ(cell[2 * i + 1], 0x1E);
   }
   EXPECT_EQ(cell[6], ' ');
-  EXPECT_EQ(call(0x10, 0x0300).dx, 0x0510);      // cursor unchanged
+  EXPECT_EQ(call(0x10, 0x0300).dx, 0x0510);  // cursor unchanged
   EXPECT_EQ(call(0x10, 0x0800).ax, 0x1E41);
-  call(0x10, 0x0A42, 0, 1);                      // character only
+  call(0x10, 0x0A42, 0, 1);  // character only
   EXPECT_EQ(call(0x10, 0x0800).ax, 0x1E42);
   const Registers mode = call(0x10, 0x0F00);
   EXPECT_EQ(mode.al(), 3);
   EXPECT_EQ(mode.ah(), 80);
   EXPECT_EQ(mode.bh(), 0);
-  call(0x10, 0x0100, 0, 0x2000);                 // hide the cursor
+  call(0x10, 0x0100, 0, 0x2000);  // hide the cursor
   EXPECT_EQ(m->video().cursor_start, 0x20);
   EXPECT_EQ(m->bda16(bda::kCursorShape), 0x2000);
 }
@@ -310,33 +310,37 @@ TEST_F(MachineTest, OutputPageFollowsTheActivePageByte) {
   call(0x10, 0x0958, 0x0107, 1);
   EXPECT_EQ(m->at(0xB800, 0x1000)[0], 'X');
   EXPECT_EQ(m->at(0xB800, 0x0000)[0], ' ');
-  EXPECT_EQ(m->video().display_start, 0);        // the page on display is not switched
+  EXPECT_EQ(m->video().display_start, 0);  // the page on display is not switched
 }
 
 TEST_F(MachineTest, ScrollUpAndDownInsideARectangle) {
-  auto put = [this](int row, int col, char c) { m->at(0xB800, static_cast<std::uint16_t>((row * 80 + col) * 2))[0] = static_cast<std::uint8_t>(c); };
-  auto get = [this](int row, int col) { return static_cast<char>(m->at(0xB800, static_cast<std::uint16_t>((row * 80 + col) * 2))[0]); };
+  auto put = [this](int row, int col, char c) {
+    m->at(0xB800, static_cast<std::uint16_t>((row * 80 + col) * 2))[0] = static_cast<std::uint8_t>(c);
+  };
+  auto get = [this](int row, int col) {
+    return static_cast<char>(m->at(0xB800, static_cast<std::uint16_t>((row * 80 + col) * 2))[0]);
+  };
   for (int row = 0; row < 5; ++row) put(row, 2, static_cast<char>('a' + row));
-  call(0x10, 0x0601, 0x1700, 0x0102, 0x0302);    // rows 1-3, column 2, up one line
+  call(0x10, 0x0601, 0x1700, 0x0102, 0x0302);  // rows 1-3, column 2, up one line
   EXPECT_EQ(get(0, 2), 'a');
   EXPECT_EQ(get(1, 2), 'c');
   EXPECT_EQ(get(2, 2), 'd');
   EXPECT_EQ(get(3, 2), ' ');
   EXPECT_EQ(m->at(0xB800, (3 * 80 + 2) * 2)[1], 0x17);
   EXPECT_EQ(get(4, 2), 'e');
-  call(0x10, 0x0702, 0x0700, 0x0002, 0x0402);    // rows 0-4, down two lines
+  call(0x10, 0x0702, 0x0700, 0x0002, 0x0402);  // rows 0-4, down two lines
   EXPECT_EQ(get(2, 2), 'a');
   EXPECT_EQ(get(3, 2), 'c');
   EXPECT_EQ(get(0, 2), ' ');
-  call(0x10, 0x0600, 0x4F00, 0x0000, 0x184F);    // clear the screen
+  call(0x10, 0x0600, 0x4F00, 0x0000, 0x184F);  // clear the screen
   EXPECT_EQ(get(2, 2), ' ');
   EXPECT_EQ(m->at(0xB800, 0)[1], 0x4F);
 }
 
 TEST_F(MachineTest, TeletypeWrapsAndScrollsAtTheBottom) {
-  call(0x10, 0x0200, 0, 0, 0x184F);              // last cell
+  call(0x10, 0x0200, 0, 0, 0x184F);  // last cell
   call(0x10, 0x0E5A);
-  EXPECT_EQ(call(0x10, 0x0300).dx, 0x1800);      // scrolled, at the start of the last row
+  EXPECT_EQ(call(0x10, 0x0300).dx, 0x1800);  // scrolled, at the start of the last row
   EXPECT_EQ(m->at(0xB800, (23 * 80 + 79) * 2)[0], 'Z');
 }
 
@@ -376,7 +380,7 @@ TEST_F(MachineTest, PortsForRetraceWaitsBlinkAndSpeaker) {
 TEST_F(MachineTest, RegisteredHandlerServesItsInterrupt) {
   m->set_interrupt_handler(kMouseInterrupt, [](Machine&, Registers& r) { r.ax = 0xFFFF; });
   EXPECT_EQ(call(kMouseInterrupt, 0).ax, 0xFFFF);
-  EXPECT_EQ(call(0x60, 0x1234).ax, 0x1234);       // no service: registers unchanged
+  EXPECT_EQ(call(0x60, 0x1234).ax, 0x1234);  // no service: registers unchanged
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ void BM_HandOver(benchmark::State& state) {
     if (r.exit_code != 0 || run.log_lines().size() != kSteps) state.SkipWithError("the chain did not run through");
   }
   state.SetItemsProcessed(state.iterations() * kSteps);
-  state.counters["ms_per_handover"] = total_ms / (static_cast<double>(kSteps) * static_cast<double>(state.iterations()));
+  state.counters["ms_per_handover"] = total_ms /
+                                      (static_cast<double>(kSteps) * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_HandOver)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

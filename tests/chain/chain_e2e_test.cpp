@@ -21,15 +21,15 @@ using Lines = std::vector<std::string>;
 
 TEST(ChainRun, MainRoadThroughTheModules) {
   RunDir run(NS_RUN_ROOT, "road", {1, 2, 3, 4, 5, 6, 10});
-  run.write_script({"1 flag=0x32 startup", "2 flag=0x80 next=3", "3 flag=0x80 next=4", "4 flag=0x02 next=5",
-                    "5 next=6", "6 flag=0x03 bare=10", "10 next=2", "2 flag=0"});
+  run.write_script({"1 flag=0x32 startup", "2 flag=0x80 next=3", "3 flag=0x80 next=4", "4 flag=0x02 next=5", "5 next=6",
+                    "6 flag=0x03 bare=10", "10 next=2", "2 flag=0"});
   const RunResult r = run.run("./netshort");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(run.log_lines(), (Lines{"1 launcher 80 netshort.001", "2 launcher 32 netshort.002",
-                                    "3 launcher 80 netshort.003", "4 launcher 80 netshort.004",
-                                    "5 launcher 02 netshort.005", "6 launcher 02 netshort.006",
-                                    "10 launcher 03 netshort.010", "2 launcher 03 netshort.002"}));
+  EXPECT_EQ(run.log_lines(),
+            (Lines{"1 launcher 80 netshort.001", "2 launcher 32 netshort.002", "3 launcher 80 netshort.003",
+                   "4 launcher 80 netshort.004", "5 launcher 02 netshort.005", "6 launcher 02 netshort.006",
+                   "10 launcher 03 netshort.010", "2 launcher 03 netshort.002"}));
 }
 
 TEST(ChainRun, SameModuleAgainWhenThePathIsUnchanged) {
@@ -306,7 +306,8 @@ TEST(ChainRun, AModuleThatCannotBeStartedEndsTheRunWithItsNameAndWhy) {
     const char* why;
   };
   const Case cases[] = {
-      {"missing", nullptr, 127, "netshort: netshort.002 cannot be started: file not found (DOS error 2); the run stops.\n"},
+      {"missing", nullptr, 127,
+       "netshort: netshort.002 cannot be started: file not found (DOS error 2); the run stops.\n"},
       {"not a program", "just text\n", 126,
        "netshort: netshort.002 cannot be started: access denied (DOS error 5); the run stops.\n"},
   };
@@ -353,11 +354,11 @@ TEST(ChainRun, TheInstallationIsDriveCHoweverDeepItLies) {
     EXPECT_EQ(other.out, "");
     const RunResult own = run.run("env -u NETSHORT_DRIVES ./netshort");
     EXPECT_EQ(own.out, "");
-    EXPECT_EQ(run.log_lines(), (Lines{"1 launcher 80 C:\\netshort.001", "2 launcher 32 C:\\netshort.002",
-                                      "3 launcher 80 C:\\netshort.003", "6 launcher 80 C:\\netshort.006",
-                                      "10 launcher 03 C:\\netshort.010", "2 launcher 03 C:\\netshort.002",
-                                      "1 launcher 80 netshort.001", "2 launcher 32 netshort.002",
-                                      "6 launcher 80 netshort.006", "10 launcher 03 netshort.010"}));
+    EXPECT_EQ(run.log_lines(),
+              (Lines{"1 launcher 80 C:\\netshort.001", "2 launcher 32 C:\\netshort.002",
+                     "3 launcher 80 C:\\netshort.003", "6 launcher 80 C:\\netshort.006",
+                     "10 launcher 03 C:\\netshort.010", "2 launcher 03 C:\\netshort.002", "1 launcher 80 netshort.001",
+                     "2 launcher 32 netshort.002", "6 launcher 80 netshort.006", "10 launcher 03 netshort.010"}));
   }
   fs::remove_all(deep.parent_path());
 }
@@ -370,8 +371,9 @@ TEST(ChainRun, LauncherOutsideTheCurrentDirectoryUsesItsFullPath) {
   EXPECT_EQ(r.out, "");
   std::string dos = run.dir.string();
   std::replace(dos.begin(), dos.end(), '/', '\\');
-  EXPECT_EQ(run.log_lines(), (Lines{"1 launcher 80 C:" + dos + "\\netshort.001", "2 launcher 32 C:" + dos + "\\netshort.002",
-                                    "4 launcher 80 C:" + dos + "\\netshort.004"}));
+  EXPECT_EQ(run.log_lines(),
+            (Lines{"1 launcher 80 C:" + dos + "\\netshort.001", "2 launcher 32 C:" + dos + "\\netshort.002",
+                   "4 launcher 80 C:" + dos + "\\netshort.004"}));
 }
 
 TEST(ChainRun, TooLongAProgramPathIsRefusedClearly) {
@@ -422,9 +424,13 @@ TEST(ChainRun, OtherCommandLinesEndAtOnceTouchingNothing) {
   run.write_script({"2 flag=0"});
   std::ofstream(run.dir / "short.blk") << "too short";
   // Two arguments are the launcher's form: a status of their own stops the launcher.
-  for (const auto& [args, status] : std::vector<std::pair<const char*, int>>{
-           {"", 0}, {"1 2 3", 0}, {"-28672 0", chain::ModuleFrame::kRefusedStatus},
-           {"abc 0", chain::ModuleFrame::kRefusedStatus}, {"short.blk", 0}, {"missing.blk", 0}}) {
+  for (const auto& [args, status] :
+       std::vector<std::pair<const char*, int>>{{"", 0},
+                                                {"1 2 3", 0},
+                                                {"-28672 0", chain::ModuleFrame::kRefusedStatus},
+                                                {"abc 0", chain::ModuleFrame::kRefusedStatus},
+                                                {"short.blk", 0},
+                                                {"missing.blk", 0}}) {
     const RunResult r = run.run(std::string("./netshort.002 ") + args);
     EXPECT_EQ(r.exit_code, status) << args;
     EXPECT_NE(r.out.find("nothing done"), std::string::npos) << args;

@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
     else if (key == "raise") {
       std::signal(n, SIG_DFL);  // a sanitizer's own handler would turn the signal into a status
       std::raise(n);
-    }
-    else if (key == "hold") {
+    } else if (key == "hold") {
       std::signal(SIGUSR1, [](int) {});
       std::ofstream(std::string(script) + ".pid") << getpid() << "\n";
       pause();

@@ -144,8 +144,7 @@ TEST(ReadmeNames, TheNamesOfAReadmeText) {
       {"| x | `c.txt` | *_test.cpp, bench_*.cpp |", {"c.txt", "*_test.cpp", "bench_*.cpp"}},
       {"see ../run.sh and data/netshort.c01.txt, [guide](doc/guide-script.txt#top).",
        {"doc/guide-script.txt", "../run.sh", "data/netshort.c01.txt"}},
-      {"`shot FILE.png` with \"script.txt\", `NETSHORT_INPUT=s.txt\nnetshort`, netshort.db0, $HOME/x.txt",
-       {}},
+      {"`shot FILE.png` with \"script.txt\", `NETSHORT_INPUT=s.txt\nnetshort`, netshort.db0, $HOME/x.txt", {}},
       {"```\nmake x.cpp\n```\nbuild/artefacts/a.png; netshort.tar.gz; y.md.", {"y.md"}},
   };
   for (const Case& c : cases) EXPECT_EQ(file_names(c.text), c.names) << c.text;

@@ -30,7 +30,9 @@ std::string read_source(const std::string& name) {
   return text.str();
 }
 
-Complex polar_degrees(double magnitude, double degrees) { return std::polar(magnitude, degrees * std::numbers::pi / 180.0); }
+Complex polar_degrees(double magnitude, double degrees) {
+  return std::polar(magnitude, degrees * std::numbers::pi / 180.0);
+}
 double degrees(Complex z) { return std::arg(z) * 180.0 / std::numbers::pi; }
 std::string fixed(double v, int width, int decimals) {
   char buf[64];
@@ -65,9 +67,9 @@ struct Example {
     const double base = 10.0 * 10.0 / (1600.0 / 1000.0 / (efficiency * cos_phi));  // U²/S, ohm
     motor = Complex(r, x) * base;
   }
-  Complex system_current() const { return system_emf / chain; }        // 11 kV side, kA
-  Complex motor_initial() const { return motor_emf / motor; }          // kA
-  Complex motor_current() const { return decay * motor_initial(); }    // after t
+  Complex system_current() const { return system_emf / chain; }      // 11 kV side, kA
+  Complex motor_initial() const { return motor_emf / motor; }        // kA
+  Complex motor_current() const { return decay * motor_initial(); }  // after t
   Complex fault_current() const { return system_current() + motor_current(); }
   // The 110 kV side of the transformer: the ratio and the group's 30° back.
   Complex line_side() const { return system_current() / ratio * polar_degrees(1.0, -30.0); }
@@ -87,7 +89,9 @@ class WorkedExample : public ::testing::Test {
     status_ = ns_test::ModuleTree::exit_code(tree_->spawn(c));
   }
   static void TearDownTestSuite() { tree_.reset(); }
-  static std::string diagnostics() { return tree_->read_text("errors.txt") + cp866::to_utf8(tree_->read_text("messages.txt")); }
+  static std::string diagnostics() {
+    return tree_->read_text("errors.txt") + cp866::to_utf8(tree_->read_text("messages.txt"));
+  }
 
   static std::unique_ptr<ns_test::ModuleTree> tree_;
   static int status_;
@@ -102,7 +106,8 @@ TEST_F(WorkedExample, TheGuideScriptRunsToTheEndAndMakesEveryPicture) {
   const std::string readme = read_source("README.md");
   const std::regex shot("^shot (\\S+)$", std::regex::multiline);
   int shots = 0;
-  for (auto it = std::sregex_iterator(script.begin(), script.end(), shot); it != std::sregex_iterator(); ++it, ++shots) {
+  for (auto it = std::sregex_iterator(script.begin(), script.end(), shot); it != std::sregex_iterator();
+       ++it, ++shots) {
     const std::string name = (*it)[1];
     EXPECT_TRUE(std::filesystem::exists(tree_->file(name))) << name;
     EXPECT_NE(readme.find("(doc/images/" + name + ")"), std::string::npos) << name << " is not shown in README.md";

@@ -44,20 +44,24 @@ std::string in_form(const std::string& events) { return "move 1 1\n" + events; }
 const std::string kAccept = "click 300 300 right\n";
 const std::string kDismiss = "move 1 1\nkey Space\n";
 // The editor's start (its task name box ends at the second move), Т1's form by side-panel row 5.
-std::string open_form(const char* button) { return "move 5 5\nmove 6 6\n" + click(panel(5), button) + click(at(100, 110)); }
+std::string open_form(const char* button) {
+  return "move 5 5\nmove 6 6\n" + click(panel(5), button) + click(at(100, 110));
+}
 // The calculation, the fault point's results (into the protocol), the viewer's exit, the end.
-const std::string kCalculateAndEnd =
-    click(panel(6)) + "move 300 300\nshot results.png\nkey Enter\n" + click(panel(10)) + "move 300 300\n" + click(panel(10));
+const std::string kCalculateAndEnd = click(panel(6)) + "move 300 300\nshot results.png\nkey Enter\n" +
+                                     click(panel(10)) + "move 300 300\n" + click(panel(10));
 
 // The values of the example's Т1, by form row.
-const std::vector<std::string> kTransformer = {"Т1", "ТДН16000", "16", "115", "11", "10.5", "85", "Y0/D", "0", "0", "0", "0"};
+const std::vector<std::string> kTransformer = {"Т1", "ТДН16000", "16", "115", "11", "10.5",
+                                               "85", "Y0/D",     "0",  "0",   "0",  "0"};
 const int kRows[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 13, 14};  // the parameter row of each form row
 constexpr int kTransformerMask = 26591;
 
 // The form filled from its first row down, the values typed as given.
 std::string typed(const std::vector<std::string>& values) {
   std::string s;
-  for (std::size_t i = 0; i < values.size(); ++i) s += "text " + values[i] + "\n" + (i + 1 < values.size() ? "key Down\n" : "");
+  for (std::size_t i = 0; i < values.size(); ++i)
+    s += "text " + values[i] + "\n" + (i + 1 < values.size() ? "key Down\n" : "");
   return s;
 }
 
@@ -153,7 +157,9 @@ TEST_F(Forms, TypingIntoTheTransformersForm) {
   form += "text ТДН-16000/110\nkey Enter\n" + kDismiss + "text ТДН16000\nkey Enter\nkey Down\nshot full_field.png\n";
   form += "text 16\nkey Down\n";
   form += "text 1150000\nkey Enter\n" + kDismiss + "text 115\nkey Down\n";
-  form += "text 11\nkey Down\ntext 10,5\nkey Down\ntext 85\nkey Down\ntext Y0/D\nkey Down\ntext 0\nkey Down\ntext 0\nkey Down\ntext 0\nkey Down\ntext 0\n";
+  form +=
+      "text 11\nkey Down\ntext 10,5\nkey Down\ntext 85\nkey Down\ntext Y0/D\nkey Down\ntext 0\nkey Down\ntext 0\nkey "
+      "Down\ntext 0\nkey Down\ntext 0\n";
   ASSERT_EQ(run(open_form("left") + in_form(form + kAccept) + kCalculateAndEnd), 0) << diagnostics();
   expect_transformer(kTransformer);
   EXPECT_EQ(messages(),
@@ -246,7 +252,7 @@ TEST_F(Forms, DoubleClickInTheWindowTypesIntoTheLineClicked) {
     }
     x.keys({"space"});  // the message of the rows left blank
     std::this_thread::sleep_for(300ms);
-    x.move(618, 420);   // side-panel row 10: the end
+    x.move(618, 420);  // side-panel row 10: the end
     std::this_thread::sleep_for(300ms);
     press();
   }

@@ -36,14 +36,17 @@ inline int run_session(const ns_test::ModuleTree& tree, const std::string& scrip
 struct MouseRoad {
   static constexpr const char* kName = "mouse";
   static std::vector<std::string> environment() { return {}; }
-  static std::string click(const std::string& where, const char* button = "left") { return ns_test::click(where, button); }
+  static std::string click(const std::string& where, const char* button = "left") {
+    return ns_test::click(where, button);
+  }
   static std::string wire(double x, double y0, double y1) { return click(at(x, y0)) + click(at(x, y1)); }
   static std::string aside() { return "move 300 300\n"; }
   static std::string start() { return "move 5 5\nmove 6 6\n"; }
   static std::string name_box() { return ""; }  // the next move ends the task name's box
   static std::string form(const std::vector<std::string>& values, const std::string& filled_shot = "") {
     std::string s = "move 1 1\n";
-    for (std::size_t i = 0; i < values.size(); ++i) s += "text " + values[i] + "\n" + (i + 1 < values.size() ? "key Down\n" : "");
+    for (std::size_t i = 0; i < values.size(); ++i)
+      s += "text " + values[i] + "\n" + (i + 1 < values.size() ? "key Down\n" : "");
     return s + (filled_shot.empty() ? "" : shot(filled_shot)) + "click 300 300 right\n";
   }
   static std::string setup_and_back() { return ""; }
@@ -66,7 +69,8 @@ struct KeyRoad {
     int x = 0, y = 0;
     std::sscanf(where.c_str(), "%d %d", &x, &y);
     std::string s = y >= 460 ? "key Home\nkey PgDn\n" + steps(21, x, "Alt+Right", "Right")
-                             : "key Home\nkey PgUp\n" + steps(21, x, "Alt+Right", "Right") + steps(20, y, "Alt+Down", "Down");
+                             : "key Home\nkey PgUp\n" + steps(21, x, "Alt+Right", "Right") +
+                                   steps(20, y, "Alt+Down", "Down");
     return s + (std::string(button) == "left" ? "key Enter\n" : "key Esc\n");
   }
   // A wire down from its first end: the band follows the arrows from there.
@@ -85,24 +89,25 @@ struct KeyRoad {
   static std::string start() { return name_box(); }
   static std::string form(const std::vector<std::string>& values, const std::string& filled_shot = "") {
     std::string s;
-    for (std::size_t i = 0; i < values.size(); ++i) s += "text " + values[i] + "\n" + (i + 1 < values.size() ? "key Down\n" : "");
+    for (std::size_t i = 0; i < values.size(); ++i)
+      s += "text " + values[i] + "\n" + (i + 1 < values.size() ? "key Down\n" : "");
     return s + (filled_shot.empty() ? "" : shot(filled_shot)) + "key Enter\nkey Enter\n";
   }
   // The bar's last item "Возврат", its first entry "к схеме".
   static std::string setup_and_back() {
     const std::string settle = "wait\nwait\nwait\n";
     return click(ns_test::panel(0)) + settle + "key Esc\n" + settle +
-           "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\n" + settle + shot("setup_menu.png") + "key Enter\n" + name_box();
+           "key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Enter\n" + settle + shot("setup_menu.png") +
+           "key Enter\n" + name_box();
   }
 };
 
 // What the user enters, by form row (row n stands for field PRMn).
 inline const std::vector<std::string> kSource = {"С1", "115", "0", "12.5", "9", "1.85"};  // rows 0, 2, 3, 4, 6, 13
-inline const std::vector<std::string> kLine = {"W1",  "АС-120", "120", "70",  "25",  "0.5",
-                                        "24.5", "0.198", "0.42", "0.35", "1.3", "1"};  // rows 0-6, 9-13
-inline const std::vector<std::string> kReactor = {"LR1", "РБ-10", "1000", "2.5", "20"};         // rows 0-4
-inline const std::vector<std::string> kMarker = {"К1", "0.2"};                                  // rows 0, 2
-
+inline const std::vector<std::string> kLine = {"W1",   "АС-120", "120",  "70",   "25",  "0.5",
+                                               "24.5", "0.198",  "0.42", "0.35", "1.3", "1"};  // rows 0-6, 9-13
+inline const std::vector<std::string> kReactor = {"LR1", "РБ-10", "1000", "2.5", "20"};        // rows 0-4
+inline const std::vector<std::string> kMarker = {"К1", "0.2"};                                 // rows 0, 2
 
 // The scheme drawn. Boxes: the source at (100, 40) with its terminal at (110, 60); the line at
 // (100, 80), the reactor at (100, 120), each 20 high; wires join the terminals; the marker sits
@@ -136,9 +141,11 @@ template <class Road>
 inline std::string viewing() {
   std::string s = Road::aside() + shot("fault_point.png") + "key Enter\n";
   s += Road::click(at(140, 40)) + Road::aside() + shot("line_results.png") + "key Enter\n";
-  s += Road::click("400 460") + Road::click(at(140, 40)) + Road::aside() + shot("line_single_phase.png") + "key Enter\n";
+  s += Road::click("400 460") + Road::click(at(140, 40)) + Road::aside() + shot("line_single_phase.png") +
+       "key Enter\n";
   s += Road::click(panel(10));
-  return s + Road::aside() + shot("editor_again.png") + Road::name_box() + Road::setup_and_back() + Road::click(panel(10));
+  return s + Road::aside() + shot("editor_again.png") + Road::name_box() + Road::setup_and_back() +
+         Road::click(panel(10));
 }
 
 template <class Road>

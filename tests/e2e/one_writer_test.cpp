@@ -95,7 +95,8 @@ TEST(OneWriter, ASecondNetshortOnATaskInUseIsRefused) {
   int status = 0;
   ::waitpid(a, &status, 0);
   ::kill(static_cast<pid_t>(printer), SIGKILL);
-  EXPECT_EQ(ns_test::ModuleTree::exit_code(ns_test::spawn_in(tree.dir(), second)), 0) << text_of(out.dir / "second.err");
+  EXPECT_EQ(ns_test::ModuleTree::exit_code(ns_test::spawn_in(tree.dir(), second)), 0)
+      << text_of(out.dir / "second.err");
 }
 
 // Two scheme editors on one task's tables (started alone on block files): B places a power
@@ -108,8 +109,8 @@ TEST(OneWriter, TwoEditorsOnOneTableKeepBothPlacements) {
     std::ofstream(tree.file(name), std::ios::binary).write(reinterpret_cast<const char*>(&block), sizeof block);
   const std::string end = click(panel(10));
   // A says that it is open, then holds at a dump into a FIFO until B has ended.
-  tree.write_text("a.txt", "dump a-open.txt\ndump a-hold.txt\n" + kDismissName + click(palette(0)) +
-                               click(at(110, 110)) + end);
+  tree.write_text("a.txt",
+                  "dump a-open.txt\ndump a-hold.txt\n" + kDismissName + click(palette(0)) + click(at(110, 110)) + end);
   ASSERT_EQ(::mkfifo(tree.file("a-hold.txt").c_str(), 0600), 0);
   tree.write_text("b.txt", kDismissName + click(palette(0)) + click(at(210, 110)) + end);
   ns_test::Command a;

@@ -35,13 +35,15 @@ inline bool update_requested() { return std::getenv("NETSHORT_UPDATE_REGIONS") !
 
 inline bool parse(const std::string& line, Region& r) {
   std::istringstream in(line);
-  return static_cast<bool>(in >> r.adapter >> r.shot >> r.name >> r.x >> r.y >> r.width >> r.height >> r.band >> r.hash);
+  return static_cast<bool>(in >> r.adapter >> r.shot >> r.name >> r.x >> r.y >> r.width >> r.height >> r.band >>
+                           r.hash);
 }
 
 // FNV-1a over the region's size and its pixels (0xRRGGBB) row by row; empty when the region
 // does not lie on the picture.
 inline std::string hash(const screen::Picture& p, const Region& r) {
-  if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x + r.width > p.width || r.y + r.height > p.height) return {};
+  if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x + r.width > p.width || r.y + r.height > p.height)
+    return {};
   std::uint64_t h = 14695981039346656037ull;
   const auto add = [&](std::uint32_t v) {
     for (int i = 0; i < 4; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
@@ -93,13 +95,14 @@ inline void check(const std::string& adapter, const fs::path& shots, const fs::p
 
 // Asked to, the named shots of `adapter` become the documentation's doc/shots/<adapter>-<shot>
 // where their pixels differ (the file is left as it is where only its encoding would).
-inline void update_documentation(const std::string& adapter, const fs::path& shots, const std::vector<std::string>& names,
-                                 const fs::path& doc_shots) {
+inline void update_documentation(const std::string& adapter, const fs::path& shots,
+                                 const std::vector<std::string>& names, const fs::path& doc_shots) {
   if (!update_requested()) return;
   for (const std::string& name : names) {
     const fs::path doc = doc_shots / (adapter + "-" + name);
     screen::Picture now, before;
-    if (screen::test::read_png((shots / name).string(), now) && screen::test::read_png(doc.string(), before) && now == before)
+    if (screen::test::read_png((shots / name).string(), now) && screen::test::read_png(doc.string(), before) &&
+        now == before)
       continue;
     fs::copy_file(shots / name, doc, fs::copy_options::overwrite_existing);
   }

@@ -24,7 +24,8 @@ const Adapter kAdapters[] = {{"vga", 480, 440}, {"ega", 350, 320}, {"cga", 200, 
 
 // Mouse positions of world points at zoom 1 and of side-panel rows on the adapter's screen.
 std::string at(const Adapter& a, double wx, double wy) {
-  return std::to_string(ns_test::px(wx)) + " " + std::to_string(static_cast<int>(std::lround(wy * a.view_height / 220.0)));
+  return std::to_string(ns_test::px(wx)) + " " +
+         std::to_string(static_cast<int>(std::lround(wy * a.view_height / 220.0)));
 }
 std::string panel(const Adapter& a, int row) {
   return "618 " + std::to_string(row * a.view_height / 11 + a.view_height / 22);
@@ -61,15 +62,26 @@ TEST_P(Screens, MainScreensOnTheAdapter) {
   const Adapter& a = GetParam();
   const ns_test::ModuleTree tree(std::string("screens-") + a.name, ns_test::ModuleTree::Whole{});
   // A power system, a line, a reactor and the fault marker, joined top to bottom.
-  ns_test::write_elements(tree.file("netshort.db0"),
-                          {element(100, 40, 0x0100, {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "12.5"}, {6, "9"}, {13, "1.85"}}, 8285),
-                           element(100, 80, 0x0200,
-                                   {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"}, {6, "24.5"},
-                                    {9, "0.198"}, {10, "0.42"}, {11, "0.35"}, {12, "1.3"}, {13, "1"}},
-                                   15999),
-                           element(100, 120, 0x0800, {{0, "LR1"}, {1, "РБ-10"}, {2, "1000"}, {3, "2.5"}, {4, "20"}}, 31),
-                           element(100, 150, 0x3F00, {{0, "К1"}, {2, "0.2"}}, 5)},
-                          true);
+  ns_test::write_elements(
+      tree.file("netshort.db0"),
+      {element(100, 40, 0x0100, {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "12.5"}, {6, "9"}, {13, "1.85"}}, 8285),
+       element(100, 80, 0x0200,
+               {{0, "W1"},
+                {1, "АС-120"},
+                {2, "120"},
+                {3, "70"},
+                {4, "25"},
+                {5, "0.5"},
+                {6, "24.5"},
+                {9, "0.198"},
+                {10, "0.42"},
+                {11, "0.35"},
+                {12, "1.3"},
+                {13, "1"}},
+               15999),
+       element(100, 120, 0x0800, {{0, "LR1"}, {1, "РБ-10"}, {2, "1000"}, {3, "2.5"}, {4, "20"}}, 31),
+       element(100, 150, 0x3F00, {{0, "К1"}, {2, "0.2"}}, 5)},
+      true);
   ns_test::write_wires(tree.file("netshort.db1"),
                        {{110, 60, 110, 80}, {110, 100, 110, 120}, {110, 140, 110, 160}, {110, 160, 110, 180}}, true);
   tree.write_text("script.txt", script(a));

@@ -68,7 +68,8 @@ std::vector<Record> read_table(const std::filesystem::path& file) {
   dbase::Table* t = db.open(file.string(), dbase::Access::shared);
   for (t->top(); !t->eof(); t->skip()) {
     Record r;
-    for (int f = 1; f <= t->field_count(); ++f) r.fields[std::string(t->field(f).name())] = ns_test::trimmed(t->field(f).text());
+    for (int f = 1; f <= t->field_count(); ++f)
+      r.fields[std::string(t->field(f).name())] = ns_test::trimmed(t->field(f).text());
     for (auto& [name, text] : r.fields) text.erase(0, text.find_first_not_of(' '));
     r.deleted = t->deleted();
     out.push_back(r);
@@ -98,7 +99,9 @@ class Session : public ::testing::Test {
   }
   static void TearDownTestSuite() { tree_.reset(); }
 
-  static std::string diagnostics() { return tree_->read_text("errors.txt") + cp866::to_utf8(tree_->read_text("messages.txt")); }
+  static std::string diagnostics() {
+    return tree_->read_text("errors.txt") + cp866::to_utf8(tree_->read_text("messages.txt"));
+  }
 
   static std::unique_ptr<ns_test::ModuleTree> tree_;
   static int status_;
@@ -111,7 +114,9 @@ int Session<Road>::status_ = -1;
 using Roads = ::testing::Types<MouseRoad, KeyRoad>;
 struct RoadName {
   template <class Road>
-  static std::string GetName(int) { return Road::kName; }
+  static std::string GetName(int) {
+    return Road::kName;
+  }
 };
 TYPED_TEST_SUITE(Session, Roads, RoadName);
 
@@ -145,7 +150,8 @@ void expect_scheme(const ns_test::ModuleTree& tree, bool entered) {
     EXPECT_EQ(r.value("DC"), e.dc);
     if (entered) {
       for (std::size_t k = 0; k < e.rows.size(); ++k)
-        EXPECT_EQ(r.fields.at(std::string("PRM") + prm[e.rows[k]]), cp866::from_utf8((*e.values)[k])) << "row " << e.rows[k];
+        EXPECT_EQ(r.fields.at(std::string("PRM") + prm[e.rows[k]]), cp866::from_utf8((*e.values)[k]))
+            << "row " << e.rows[k];
     }
     // The mask of the rows entered; bit 15 once the builder has printed the element.
     const long mask = r.fields.at("IND").empty() ? 0 : static_cast<long>(r.value("IND"));
@@ -217,7 +223,8 @@ TYPED_TEST(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
   EXPECT_LT(std::abs(voltage[{"1M3", fault_node}]), 1e-9);
   // The current through the line, from its node voltages and its own impedance.
   const Complex through_line = (voltage[{"1M3", static_cast<int>(line.value("NB1"))}] -
-                                voltage[{"1M3", static_cast<int>(line.value("NE1"))}]) / n.line;
+                                voltage[{"1M3", static_cast<int>(line.value("NE1"))}]) /
+                               n.line;
   const double expected = n.u / (std::sqrt(3.0) * std::abs(n.total()));
   expect_four_figures(std::abs(through_line), expected, "|I(3)| through the line");
   expect_four_figures(std::arg(through_line), std::arg(n.fault_current()), "angle of I(3)");
@@ -225,7 +232,8 @@ TYPED_TEST(Session, NodeResultsGiveTheFaultCurrentsOfTheEnteredNetwork) {
   // fault current.
   ASSERT_TRUE(voltage.count({"0M1", static_cast<int>(line.value("NB0"))})) << this->diagnostics();
   const Complex zero_through_line = (voltage[{"0M1", static_cast<int>(line.value("NB0"))}] -
-                                     voltage[{"0M1", static_cast<int>(line.value("NE0"))}]) / n.line0;
+                                     voltage[{"0M1", static_cast<int>(line.value("NE0"))}]) /
+                                    n.line0;
   expect_four_figures(std::abs(zero_through_line), std::abs(n.sequence_current()), "|I0| through the line");
   expect_four_figures(std::arg(zero_through_line), std::arg(n.sequence_current()), "angle of I0");
 }
@@ -237,7 +245,8 @@ TYPED_TEST(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) 
     ASSERT_TRUE(at_lf > 0 && bytes[at_lf - 1] == '\r') << "a line without CR at byte " << at_lf;
   const std::string protocol = cp866::to_utf8(bytes);
   EXPECT_NE(protocol.find("NETSHORT-1.11"), std::string::npos);
-  for (const char* row : {"*Имя     С1", " Iк(3),кА 12.5", "*Имя     W1", " L,км     24.5", "*Имя     LR1", "*Имя     К1"})
+  for (const char* row :
+       {"*Имя     С1", " Iк(3),кА 12.5", "*Имя     W1", " L,км     24.5", "*Имя     LR1", "*Имя     К1"})
     EXPECT_NE(protocol.find(row), std::string::npos) << row << "\n" << protocol;
   const std::size_t results = protocol.find("Точка КЗ  Вид КЗ  Элемент");
   ASSERT_NE(results, std::string::npos) << protocol;
@@ -250,8 +259,8 @@ TYPED_TEST(Session, ProtocolHoldsTheSourceDataAndTheResultsOfFaultPointAndLine) 
   const double ta = n.total().imag() / (100.0 * std::numbers::pi * n.total().real());
   const double peak = std::sqrt(2.0) * std::abs(i) * (1.0 + std::exp(-0.01 / ta));
   const double pulse = std::norm(i) * (number(kMarker[1]) + ta);
-  const std::string lines = "Iк =" + polar(std::abs(i), degrees) + " \r\n" +
-                            "\t\t\t     iy =" + fixed(peak, 6, 2) + "       \r\n";
+  const std::string lines = "Iк =" + polar(std::abs(i), degrees) + " \r\n" + "\t\t\t     iy =" + fixed(peak, 6, 2) +
+                            "       \r\n";
   for (const char* element : {"К1", "W1"}) {
     SCOPED_TRACE(element);
     const std::string head = std::string("       К1   3М        ") + element + "     " +
@@ -286,12 +295,14 @@ TEST(KeyboardSteps, EachStepLeavesTheTablesAsItShould) {
   expect_scheme(tree, true);
 
   // The calculation and the viewer's fault point; its exit returns to the editor.
-  ASSERT_EQ(run(again + KeyRoad::click(panel(6)) + KeyRoad::aside() + "key Enter\n" + KeyRoad::click(panel(10)) + again), 0)
+  ASSERT_EQ(
+      run(again + KeyRoad::click(panel(6)) + KeyRoad::aside() + "key Enter\n" + KeyRoad::click(panel(10)) + again), 0)
       << tree.read_text("errors.txt");
   expect_scheme(tree, true);
   EXPECT_EQ(read_table(tree.file("netshort.db2")).size(), 4u);
   EXPECT_FALSE(read_table(tree.file("netshort.db3")).empty());
-  EXPECT_NE(cp866::to_utf8(tree.read_text("netshort.prt")).find("       К1   3М        К1     Ia1="), std::string::npos);
+  EXPECT_NE(cp866::to_utf8(tree.read_text("netshort.prt")).find("       К1   3М        К1     Ia1="),
+            std::string::npos);
 
   ASSERT_EQ(run(again + KeyRoad::setup_and_back()), 0) << tree.read_text("errors.txt");
   expect_scheme(tree, true);
@@ -310,11 +321,13 @@ TEST(BatchSession, MarkerWithoutParametersIsAskedForAndTheCalculationGoesOn) {
   EXPECT_EQ(static_cast<long>(el[3].value("IND")) & 0x7FFF, 5);
   // The calculation's "Ждите! Выполняется расчет" at the upper left is gone when the pass asks:
   // the scheme there is as the editor showed it before the calculation.
-  EXPECT_TRUE(pixels_of(tree.file("batch_form.png"), 8, 14, 240, 34) == pixels_of(tree.file("entered.png"), 8, 14, 240, 34));
+  EXPECT_TRUE(pixels_of(tree.file("batch_form.png"), 8, 14, 240, 34) ==
+              pixels_of(tree.file("entered.png"), 8, 14, 240, 34));
   const Complex i = Network().fault_current();
   const std::string protocol = cp866::to_utf8(tree.read_text("netshort.prt"));
-  EXPECT_NE(protocol.find("       К1   3М        W1     Ia1=" + polar(std::abs(i), std::arg(i) * 180.0 / std::numbers::pi)),
-            std::string::npos)
+  EXPECT_NE(
+      protocol.find("       К1   3М        W1     Ia1=" + polar(std::abs(i), std::arg(i) * 180.0 / std::numbers::pi)),
+      std::string::npos)
       << protocol;
 }
 
@@ -446,7 +459,8 @@ TEST_P(DeepInstallation, TheWholeRoadRunsAndEveryFileStaysInTheTaskDirectory) {
     for (const char* name : {"netshort.prt", "OUT", "edited.txt"})
       EXPECT_FALSE(std::filesystem::exists(install_ / name)) << "written beside the modules: " << name;
     const char* home = std::getenv("NETSHORT_HOME");
-    EXPECT_EQ(text(install_ / "netshort.db0"), text(std::filesystem::path(home ? home : "build/netshort") / "netshort.db0"));
+    EXPECT_EQ(text(install_ / "netshort.db0"),
+              text(std::filesystem::path(home ? home : "build/netshort") / "netshort.db0"));
     EXPECT_FALSE(std::filesystem::exists(install_ / "TASKS" / "sample.db0"));
   }
 }

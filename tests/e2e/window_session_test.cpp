@@ -75,6 +75,7 @@ TEST(WindowSession, KeysTypedDuringTheCalculationDoNotCloseTheStartPopup) {
   run.join();
 
   ASSERT_TRUE(viewer) << tree.read_text("errors.txt");
-  EXPECT_EQ(before_answer.find(kFaultPointLine), std::string::npos) << "closed by the keys typed before it\n" << before_answer;
+  EXPECT_EQ(before_answer.find(kFaultPointLine), std::string::npos) << "closed by the keys typed before it\n"
+                                                                    << before_answer;
   EXPECT_NE(after_answer.find(kFaultPointLine), std::string::npos) << after_answer;
 }

@@ -54,7 +54,7 @@ std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> out;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-    struct stat st{};
+    struct stat st {};
     ::lstat(e.path().c_str(), &st);
     out[e.path().string()] = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
                              std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
@@ -131,11 +131,12 @@ class Installation : public ::testing::Test {
     SCOPED_TRACE(dir.string());
     for (const chain::ShippedFile& f : chain::shipped_files()) EXPECT_TRUE(fs::exists(dir / f.name)) << f.name;
     for (const char* sub : {"TASKS", "BASE", "TMP"}) EXPECT_TRUE(fs::is_directory(dir / sub)) << sub;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((dir / "netshort.db0").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, user_.first);
     std::set<std::string> names;
-    for (const ns_test::ElementRow& e : ns_test::read_elements(dir / "netshort.db0")) names.insert(cp866::to_utf8(e.prm[0]));
+    for (const ns_test::ElementRow& e : ns_test::read_elements(dir / "netshort.db0"))
+      names.insert(cp866::to_utf8(e.prm[0]));
     EXPECT_EQ(names, (std::set<std::string>{"С1", line, "LR1", "К1"}));
     const std::string protocol = cp866::to_utf8(read(dir / "netshort.prt"));
     EXPECT_NE(protocol.find("К1   3М        " + line + "     Ia1="), std::string::npos) << protocol;
@@ -154,7 +155,8 @@ class Installation : public ::testing::Test {
 // default: each becomes a task directory of its own; the prefix stays as installed.
 TEST_F(Installation, ReadOnlyPrefixServesTwoTaskDirectoriesOfTheirOwn) {
   const fs::path prefix = root_ / "prefix";
-  const Shell install = shell(quoted(NETSHORT_CMAKE) + " --install " + quoted(NETSHORT_BUILD) + " --prefix " + quoted(prefix));
+  const Shell install = shell(quoted(NETSHORT_CMAKE) + " --install " + quoted(NETSHORT_BUILD) + " --prefix " +
+                              quoted(prefix));
   ASSERT_EQ(install.status, 0) << install.out;
   EXPECT_TRUE(fs::is_symlink(prefix / "bin/netshort"));
   EXPECT_TRUE(fs::exists(prefix / "lib/netshort/netshort.001"));
@@ -182,11 +184,13 @@ TEST_F(Installation, ReadOnlyPrefixServesTwoTaskDirectoriesOfTheirOwn) {
 // and works in the user's data directory; nothing under the prefix is written.
 TEST_F(Installation, TheInstallationsDataDirectoryIsNoTaskDirectory) {
   const fs::path prefix = root_ / "prefix";
-  const Shell install = shell(quoted(NETSHORT_CMAKE) + " --install " + quoted(NETSHORT_BUILD) + " --prefix " + quoted(prefix));
+  const Shell install = shell(quoted(NETSHORT_CMAKE) + " --install " + quoted(NETSHORT_BUILD) + " --prefix " +
+                              quoted(prefix));
   ASSERT_EQ(install.status, 0) << install.out;
   ASSERT_TRUE(fs::exists(prefix / "share/netshort/netshort.rem"));
   seal(prefix);
-  ASSERT_EQ(run("own", {}, "W1", {{"XDG_DATA_HOME", (home_ / "data").string()}}, prefix / "share/netshort"), 0) << diagnostics_;
+  ASSERT_EQ(run("own", {}, "W1", {{"XDG_DATA_HOME", (home_ / "data").string()}}, prefix / "share/netshort"), 0)
+      << diagnostics_;
   EXPECT_NE(diagnostics_.find((prefix / "share/netshort").string() + " belongs to the installation"), std::string::npos)
       << diagnostics_;
   expect_task(home_ / "data" / "netshort", "W1", "W2");
@@ -212,27 +216,31 @@ TEST_F(Installation, DebianPackageHoldsTheInstallationAndRuns) {
   std::istringstream lines(listing.out);
   for (std::string l; std::getline(lines, l);)
     if (!l.ends_with("/")) files.insert(l);
-  std::set<std::string> expected = {"./usr/bin/netshort", "./usr/lib/netshort/netshort", "./usr/lib/netshort/netshort-screen",
-                                     "./usr/lib/netshort/netshort-edit"};
+  std::set<std::string> expected = {"./usr/bin/netshort", "./usr/lib/netshort/netshort",
+                                    "./usr/lib/netshort/netshort-screen", "./usr/lib/netshort/netshort-edit"};
   for (int m = 1; m <= 10; ++m) {
     char name[64];
     std::snprintf(name, sizeof name, "./usr/lib/netshort/netshort.%03d", m);
     expected.insert(name);
   }
-  for (const chain::ShippedFile& f : chain::shipped_files()) expected.insert(std::string("./usr/share/netshort/") + f.name);
+  for (const chain::ShippedFile& f : chain::shipped_files())
+    expected.insert(std::string("./usr/share/netshort/") + f.name);
   // The package's documentation: copyright, changelog, the guide with its pictures.
-  for (const char* doc : {"copyright", "changelog.gz", "README.md"}) expected.insert(std::string("./usr/share/doc/netshort/") + doc);
+  for (const char* doc : {"copyright", "changelog.gz", "README.md"})
+    expected.insert(std::string("./usr/share/doc/netshort/") + doc);
   for (const fs::directory_entry& e : fs::directory_iterator(fs::path(NETSHORT_SOURCE) / "doc/images"))
     expected.insert("./usr/share/doc/netshort/doc/images/" + e.path().filename().string());
   EXPECT_EQ(files, expected);
-  const Shell changelog = shell("dpkg-deb --fsys-tarfile " + quoted(deb) + " | tar -xO ./usr/share/doc/netshort/changelog.gz | gzip -dc");
+  const Shell changelog = shell("dpkg-deb --fsys-tarfile " + quoted(deb) +
+                                " | tar -xO ./usr/share/doc/netshort/changelog.gz | gzip -dc");
   EXPECT_EQ(changelog.status, 0) << changelog.out;
   EXPECT_TRUE(changelog.out.starts_with("netshort (1.11)")) << changelog.out;
 
   const Shell depends = shell("dpkg-deb -f " + quoted(deb) + " Depends");
   ASSERT_EQ(depends.status, 0) << depends.out;
   // An editor for the wrapper: a fresh system may have none; nano unless another provides one.
-  for (const char* needed : {"libsdl2-2.0-0", "libx11-6", "zlib1g", "libstdc++6", "libc6", "sensible-utils", "nano | editor"})
+  for (const char* needed :
+       {"libsdl2-2.0-0", "libx11-6", "zlib1g", "libstdc++6", "libc6", "sensible-utils", "nano | editor"})
     EXPECT_NE(depends.out.find(needed), std::string::npos) << needed << " in " << depends.out;
   EXPECT_EQ(depends.out.find("-dev"), std::string::npos) << depends.out;
   // The dependencies resolve on this machine (a simulation: nothing is installed).

@@ -30,9 +30,7 @@ using C = std::complex<double>;
 using Rows = std::map<int, std::string>;
 
 C cx(Complex v) { return {v.re, v.im}; }
-C polar_degrees(double magnitude, double degrees) {
-  return std::polar(magnitude, degrees * std::numbers::pi / 180.0);
-}
+C polar_degrees(double magnitude, double degrees) { return std::polar(magnitude, degrees * std::numbers::pi / 180.0); }
 C parallel(C a, C b) { return a * b / (a + b); }
 const double kSqrt3 = std::sqrt(3.0);
 // The program's 30-degree steps of the winding groups: 330 degrees is 11·3.1415926/6.
@@ -148,7 +146,8 @@ class Network : public ResultTables {
   // ResultTables over the tables in memory; records in index order.
   BranchRow branch(std::int32_t record) override {
     const MemoryBranch& m = branches.rows.at(static_cast<std::size_t>(record - 1));
-    const BranchRecordData& d = tables.branches.at(static_cast<std::size_t>(order.at(static_cast<std::size_t>(record - 1)) - 1));
+    const BranchRecordData& d = tables.branches.at(
+        static_cast<std::size_t>(order.at(static_cast<std::size_t>(record - 1)) - 1));
     BranchRow b;
     b.record = record;
     b.rec0 = d.rec0;
@@ -178,7 +177,9 @@ class Network : public ResultTables {
   }
   std::int32_t node_records() override { return static_cast<std::int32_t>(results.records.size()); }
   int node_count() override { return results.header_count_const(); }
-  Complex node_value(std::int32_t record) override { return results.records.at(static_cast<std::size_t>(record - 1)).v; }
+  Complex node_value(std::int32_t record) override {
+    return results.records.at(static_cast<std::size_t>(record - 1)).v;
+  }
   std::string element_text(std::int32_t record, int row) override {
     return tables.elements.at(static_cast<std::size_t>(record - 1)).prm.at(static_cast<std::size_t>(row));
   }
@@ -214,12 +215,8 @@ void expect_fault_relations(Network& n, int kind, double relative, bool zero_pat
       expect_near(f.i2, f.i0, tolerance, "I2 = I0");
       expect_near(a * a * f.i1 + a * f.i2 + f.i0, 0.0, tolerance, "the healthy phase B");
       break;
-    case 11:
-      expect_near(f.i1 + f.i2 + f.i0, 0.0, tolerance, "I1 + I2 + I0 = 0, the healthy phase A");
-      break;
-    default:
-      expect_near(f.i2, 0.0, tolerance, "I2 = 0");
-      expect_near(f.i0, 0.0, tolerance, "I0 = 0");
+    case 11: expect_near(f.i1 + f.i2 + f.i0, 0.0, tolerance, "I1 + I2 + I0 = 0, the healthy phase A"); break;
+    default: expect_near(f.i2, 0.0, tolerance, "I2 = 0"); expect_near(f.i0, 0.0, tolerance, "I0 = 0");
   }
   const Sequences in = n.inflow(kind);
   expect_near(in.i1, f.i1, tolerance, "node balance, positive");
@@ -231,14 +228,14 @@ Rows source(const std::string& u, const std::string& i3, const std::string& i1) 
   return {{0, "С1"}, {2, u}, {3, "0"}, {4, i3}, {6, i1}, {13, "1.8"}};
 }
 Rows line(const std::string& km) {
-  return {{0, "W"}, {1, "АС-185"}, {2, "185"}, {3, "70"}, {4, "25"}, {5, "0.5"}, {6, km},
-          {9, "0.162"}, {10, "0.413"}, {11, "0.31"}, {12, "1.24"}, {13, "1"}};
+  return {{0, "W"}, {1, "АС-185"}, {2, "185"},    {3, "70"},    {4, "25"},    {5, "0.5"},
+          {6, km},  {9, "0.162"},  {10, "0.413"}, {11, "0.31"}, {12, "1.24"}, {13, "1"}};
 }
 Rows marker(const std::string& t) { return {{0, "К1"}, {2, t}}; }
-const Rows kGenerator = {{0, "G1"}, {1, "ТВФ"}, {2, "100"}, {3, "10.5"}, {4, "0.8"}, {5, "0.2"},
-                         {6, "0.25"}, {10, "0.3"}, {14, "0"}};
-const Rows kMotor = {{0, "М1"}, {1, "АТД"}, {2, "1600"}, {3, "10"}, {4, "1"}, {5, "89"}, {6, "0.96"},
-                     {7, "5.5"}, {8, "1"}, {9, "30"}, {10, "0.05"}};
+const Rows kGenerator = {{0, "G1"},  {1, "ТВФ"},  {2, "100"},  {3, "10.5"}, {4, "0.8"},
+                         {5, "0.2"}, {6, "0.25"}, {10, "0.3"}, {14, "0"}};
+const Rows kMotor = {{0, "М1"},   {1, "АТД"}, {2, "1600"}, {3, "10"}, {4, "1"},    {5, "89"},
+                     {6, "0.96"}, {7, "5.5"}, {8, "1"},    {9, "30"}, {10, "0.05"}};
 
 C positive(const BranchSlot& b) { return {b.r1, b.x1}; }
 C negative(const BranchSlot& b) { return {b.r2, b.x2}; }
@@ -253,7 +250,7 @@ C emf(const BranchSlot& b) { return {b.er, b.ei}; }
 TEST(FaultPhysics, EveryFaultKindAtTheFaultPointAndInItsBranches) {
   Network n;
   const int s = n.add(1, 100, 100, 1, source("10.5", "10", "8"));  // terminal (110, 120)
-  n.add(2, 100, 120, 1, line("10"));                                // (110, 120) - (110, 140)
+  n.add(2, 100, 120, 1, line("10"));                               // (110, 120) - (110, 140)
   const int w2 = n.add(2, 100, 140, 1, line("10"));                // (110, 140) - (110, 160)
   n.add(63, 100, 150, 0, marker("0"));                             // (110, 160)
   const int g = n.add(7, 100, 160, 1, kGenerator);                 // terminal (110, 160)
@@ -297,8 +294,11 @@ TEST(FaultPhysics, EarthFaultsThroughEveryTwoWindingScheme) {
     const char* x0;
   };
   const Case cases[] = {
-      {"D/Y0", -1, true, "0", "0"},  {"Y/Y0", 0, true, "0", "0"},     {"Y0/Y0", 0, true, "0", "0"},
-      {"Y0/D", 1, false, "0", "0"},  {"Y0/Y", 0, false, "0", "0"},
+      {"D/Y0", -1, true, "0", "0"},
+      {"Y/Y0", 0, true, "0", "0"},
+      {"Y0/Y0", 0, true, "0", "0"},
+      {"Y0/D", 1, false, "0", "0"},
+      {"Y0/Y", 0, false, "0", "0"},
       // A realistic Z0 of ten times Zk: an earth fault behind a Y/Y0 unit falls from 7.2 to 1.9 kA.
       {"Y/Y0", 0, true, "43910", "866800"},
   };
@@ -308,8 +308,19 @@ TEST(FaultPhysics, EarthFaultsThroughEveryTwoWindingScheme) {
     const int s = n.add(1, 100, 100, 1, source("115", "10", "8"));
     n.add(2, 100, 120, 1, line("10"));
     const int w2 = n.add(2, 100, 140, 1, line("10"));  // (110, 140) - (110, 160)
-    const int t = n.add(3, 100, 160, 1, {{0, "Т1"}, {1, "ТДН"}, {2, "16"}, {3, "115"}, {4, "11"}, {6, "10.5"},
-                                          {7, "85"}, {8, c.scheme}, {9, c.r0}, {10, c.x0}, {13, "0"}, {14, "0"}});
+    const int t = n.add(3, 100, 160, 1,
+                        {{0, "Т1"},
+                         {1, "ТДН"},
+                         {2, "16"},
+                         {3, "115"},
+                         {4, "11"},
+                         {6, "10.5"},
+                         {7, "85"},
+                         {8, c.scheme},
+                         {9, c.r0},
+                         {10, c.x0},
+                         {13, "0"},
+                         {14, "0"}});
     n.add(63, 100, c.fault_at_lv ? 170 : 150, 0, marker("0"));  // (110, 180) or (110, 160)
     n.calculate();
 
@@ -381,15 +392,15 @@ TEST(FaultPhysics, ThreeWindingTransformerWithItsMiddleArmSweptThroughZero) {
       // uk ВС 10.5 and uk СН 6.5 %; uk ВН makes the middle arm b.
       char vn[32];
       std::snprintf(vn, sizeof vn, "%.4f", 10.5 + 6.5 - 200 * b);
-      const Rows unit = {{0, "Т3"}, {1, "ТДТН"}, {2, "25"}, {3, "115"}, {4, "38.5"}, {5, "11"}, {7, "10.5"},
-                         {8, vn}, {9, "6.5"}, {10, "140"}, {11, scheme}};
+      const Rows unit = {{0, "Т3"},   {1, "ТДТН"}, {2, "25"},  {3, "115"},  {4, "38.5"}, {5, "11"},
+                         {7, "10.5"}, {8, vn},     {9, "6.5"}, {10, "140"}, {11, scheme}};
       // Fault at the 11 kV (t2, (110, 160)), the 38.5 kV (t1, (120, 150)) or the 115 kV terminal.
       for (const int at : {2, 1, 0}) {
         SCOPED_TRACE(at);
         Network n;
         const int s = n.add(1, 100, 100, 1, source("115", "10", "8"));
-        const int w = n.add(2, 100, 120, 1, line("20"));  // (110, 120) - (110, 140)
-        const int t = n.add(unit_kind, 100, 140, 1, unit);     // (110, 140), (120, 150), (110, 160)
+        const int w = n.add(2, 100, 120, 1, line("20"));    // (110, 120) - (110, 140)
+        const int t = n.add(unit_kind, 100, 140, 1, unit);  // (110, 140), (120, 150), (110, 160)
         n.add(63, at == 2 ? 100 : at == 1 ? 110 : 100, at == 2 ? 150 : at == 1 ? 140 : 130, 0, marker("0"));
         n.calculate();
 
@@ -407,7 +418,8 @@ TEST(FaultPhysics, ThreeWindingTransformerWithItsMiddleArmSweptThroughZero) {
         const double rated[] = {115.0, 38.5, 11.0};
         const int nodes[] = {br0.nb1, br0.ne1, br1.ne1};
         for (int k = 0; k < 3; ++k)
-          EXPECT_NEAR(std::abs(n.voltage(0, nodes[k])), rated[k] / kSqrt3, 1e-4 * rated[k] / kSqrt3) << "terminal " << k;
+          EXPECT_NEAR(std::abs(n.voltage(0, nodes[k])), rated[k] / kSqrt3, 1e-4 * rated[k] / kSqrt3)
+              << "terminal " << k;
 
         if (at == 2 && std::string(scheme) == "Y0/Y0/D") {
           const C i_hv = es / (zn1 + za + zc);
@@ -422,7 +434,8 @@ TEST(FaultPhysics, ThreeWindingTransformerWithItsMiddleArmSweptThroughZero) {
           expect_sequences(n.fault(1), f, 1e-6 * std::abs(f.i1));
           for (const int kind : kKinds) {
             const ElementResults r = n.element(t, kind);
-            for (int k : {1, 2, 3, 0}) EXPECT_LT(std::abs(cx(r.row[2].current[static_cast<std::size_t>(k)])), 1e-6) << kind;
+            for (int k : {1, 2, 3, 0})
+              EXPECT_LT(std::abs(cx(r.row[2].current[static_cast<std::size_t>(k)])), 1e-6) << kind;
           }
         }
       }

@@ -37,7 +37,8 @@ namespace {
 
 using machine::Registers;
 
-Registers call(std::uint8_t number, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+Registers call(std::uint8_t number, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+               std::uint16_t dx = 0) {
   Registers r;
   r.ax = ax;
   r.bx = bx;
@@ -95,14 +96,16 @@ int run(const std::vector<std::string>& args) {
         const Registers left = call(0x33, 5, 0);
         const Registers right = call(0x33, 5, 1);
         if (left.bx != 0 || right.bx != 0) {
-          std::printf("%d %d %d %d\n", left.bx, right.bx, static_cast<std::int16_t>(s.cx), static_cast<std::int16_t>(s.dx));
+          std::printf("%d %d %d %d\n", left.bx, right.bx, static_cast<std::int16_t>(s.cx),
+                      static_cast<std::int16_t>(s.dx));
           break;
         }
       }
     } else if (c == "print" || c == "pstatus") {
       std::uint8_t status = 0;
       if (c == "print") {
-        for (const char ch : cp866::from_utf8(arg(1)) + "\n") status = call(0x17, static_cast<std::uint16_t>(static_cast<std::uint8_t>(ch))).ah();
+        for (const char ch : cp866::from_utf8(arg(1)) + "\n")
+          status = call(0x17, static_cast<std::uint16_t>(static_cast<std::uint8_t>(ch))).ah();
         ++i;
       } else {
         status = call(0x17, 0x0200).ah();
@@ -121,8 +124,8 @@ int run(const std::vector<std::string>& args) {
     } else if (c == "pixels") {
       for (int y = 0; y < m.video().height_px; ++y)
         for (int x = 0; x < m.video().width_px; ++x)
-          m.framebuffer()[y * machine::kFrameStride + static_cast<std::size_t>(x)] =
-              static_cast<std::uint8_t>(((x / 40) + (y / 30) + (x ^ y)) & 15);
+          m.framebuffer()[y * machine::kFrameStride + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(
+              ((x / 40) + (y / 30) + (x ^ y)) & 15);
       m.video_changed();
     } else if (c == "text") {
       const std::string t = cp866::from_utf8(arg(3));

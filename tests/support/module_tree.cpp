@@ -154,11 +154,13 @@ std::vector<std::string> graphics_screen_cells(machine::Machine& m) {
     std::string text;
     for (int col = 0; col < 80; ++col) {
       const int x0 = col * 8;
-      const std::uint8_t background = pixels[static_cast<std::size_t>(y0) * machine::kFrameStride + static_cast<std::size_t>(x0)];
+      const std::uint8_t background =
+          pixels[static_cast<std::size_t>(y0) * machine::kFrameStride + static_cast<std::size_t>(x0)];
       std::vector<std::uint8_t> cell(static_cast<std::size_t>(glyph_h));
       for (int gy = 0; gy < glyph_h; ++gy)
         for (int x = 0; x < 8; ++x)
-          if (pixels[static_cast<std::size_t>(top + gy) * machine::kFrameStride + static_cast<std::size_t>(x0 + x)] != background)
+          if (pixels[static_cast<std::size_t>(top + gy) * machine::kFrameStride + static_cast<std::size_t>(x0 + x)] !=
+              background)
             cell[static_cast<std::size_t>(gy)] |= static_cast<std::uint8_t>(0x80 >> x);
       char found = '?';
       if (std::all_of(cell.begin(), cell.end(), [](std::uint8_t b) { return b == 0; })) found = ' ';
@@ -213,10 +215,12 @@ pid_t start_in(const fs::path& dir, const Command& c) {
     if (!c.strace.empty()) {
       // The leak checker of a sanitizer build cannot run under a tracer.
       const char* asan = std::getenv("ASAN_OPTIONS");
-      const std::string options = std::string(asan != nullptr ? asan : "") + (asan != nullptr && *asan ? ":" : "") + "detect_leaks=0";
+      const std::string options = std::string(asan != nullptr ? asan : "") + (asan != nullptr && *asan ? ":" : "") +
+                                  "detect_leaks=0";
       ::setenv("ASAN_OPTIONS", options.c_str(), 1);
       words = {kStrace, "-f", "-qq"};
-      if (std::find(c.strace.begin(), c.strace.end(), "-o") == c.strace.end()) words.insert(words.end(), {"-o", "/dev/null"});
+      if (std::find(c.strace.begin(), c.strace.end(), "-o") == c.strace.end())
+        words.insert(words.end(), {"-o", "/dev/null"});
       words.insert(words.end(), c.strace.begin(), c.strace.end());
       words.insert(words.end(), {"--", program});
       program = kStrace;
@@ -243,8 +247,8 @@ SmallDisk::~SmallDisk() {
 void SmallDisk::fill_to(long bytes) const {
   std::ofstream out(where_ / "filler", std::ios::binary | std::ios::app);
   const std::string block(512, 'f');
-  for (struct statvfs st{}; ::statvfs(where_.c_str(), &st) == 0 &&
-                            static_cast<long>(st.f_bavail * st.f_frsize) > bytes;) {
+  for (struct statvfs st{};
+       ::statvfs(where_.c_str(), &st) == 0 && static_cast<long>(st.f_bavail * st.f_frsize) > bytes;) {
     if (!out.write(block.data(), static_cast<std::streamsize>(block.size())) || !out.flush()) break;
   }
 }

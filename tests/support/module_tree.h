@@ -65,17 +65,17 @@ std::vector<WireRow> read_wires(const std::filesystem::path& db1);
 
 // How a program is started in the tree.
 struct Command {
-  std::string program;                 // a file of the tree: "netshort.003", "netshort"; or a full path
-  std::vector<std::string> args;       // after the program's name
-  std::string input;                   // NETSHORT_INPUT (empty: left as it is)
+  std::string program;                    // a file of the tree: "netshort.003", "netshort"; or a full path
+  std::vector<std::string> args;          // after the program's name
+  std::string input;                      // NETSHORT_INPUT (empty: left as it is)
   std::string error_file = "errors.txt";  // standard error (empty: left as it is)
-  std::string message_log;             // NETSHORT_MESSAGE_LOG (empty: left as it is)
-  bool headless = true;                // NETSHORT_SCREEN=headless
-  bool own_machine = false;            // NETSHORT_MACHINE unset: the program makes its own
+  std::string message_log;                // NETSHORT_MESSAGE_LOG (empty: left as it is)
+  bool headless = true;                   // NETSHORT_SCREEN=headless
+  bool own_machine = false;               // NETSHORT_MACHINE unset: the program makes its own
   std::vector<std::pair<std::string, std::string>> environment;
-  std::vector<std::string> cleared;    // variables removed
+  std::vector<std::string> cleared;                   // variables removed
   std::optional<std::pair<unsigned, unsigned>> user;  // user and group ids to run as (when root)
-  long file_size_limit = 0;            // bytes a file may grow to (a full disk); 0: none
+  long file_size_limit = 0;                           // bytes a file may grow to (a full disk); 0: none
   // Not empty: the program runs under strace with these options (faults injected into its
   // system calls, for example {"-e", "inject=rename:error=EIO:when=2"}); strace's own output
   // is dropped unless they name a file with "-o".
@@ -137,7 +137,7 @@ class ModuleTree {
   const std::filesystem::path& dir() const { return dir_; }
   const std::filesystem::path& source() const { return source_; }
   std::filesystem::path file(const std::string& name) const { return dir_ / name; }
-  void copy_in(const std::string& name) const;  // from the installation tree, replacing
+  void copy_in(const std::string& name) const;           // from the installation tree, replacing
   std::string read_text(const std::string& name) const;  // empty when missing
   void write_text(const std::string& name, const std::string& bytes) const;
 
@@ -169,7 +169,7 @@ class ScriptedModule {
   ChainBlock& block() { return block_; }
   std::filesystem::path file(const std::string& name) const { return tree_.file(name); }
   const std::string& errors() const { return errors_; }  // the last run's error output
-  long file_size_limit = 0;  // Command::file_size_limit of the later runs
+  long file_size_limit = 0;                              // Command::file_size_limit of the later runs
 
  protected:
   // The module with the script as its input (the script file written).

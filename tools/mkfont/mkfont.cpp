@@ -25,15 +25,13 @@ constexpr const char* kPackage = "console-setup-linux";
 
 struct ConsoleFont {
   int width = 0, height = 0, row_bytes = 0;
-  std::vector<std::uint8_t> glyphs;             // glyph count x height x row_bytes
-  std::map<char32_t, std::size_t> glyph_of;     // code point -> glyph index
+  std::vector<std::uint8_t> glyphs;          // glyph count x height x row_bytes
+  std::map<char32_t, std::size_t> glyph_of;  // code point -> glyph index
 };
 
 std::vector<std::uint8_t> read_gz(const std::string& path) {
   gzFile f = gzopen(path.c_str(), "rb");
-  if (!f)
-    throw std::runtime_error("console font " + path + " is missing: install the Debian package " +
-                             kPackage);
+  if (!f) throw std::runtime_error("console font " + path + " is missing: install the Debian package " + kPackage);
   std::vector<std::uint8_t> out;
   std::uint8_t buf[65536];
   int n;
@@ -79,19 +77,32 @@ ConsoleFont parse_psf(const std::vector<std::uint8_t>& b, const std::string& pat
     while (p < b.size()) {
       if (psf2) {
         const std::uint8_t c = b[p];
-        if (c == 0xFF) { ++p; break; }
-        if (c == 0xFE) { in_sequence = true; ++p; continue; }
+        if (c == 0xFF) {
+          ++p;
+          break;
+        }
+        if (c == 0xFE) {
+          in_sequence = true;
+          ++p;
+          continue;
+        }
         std::string_view rest(reinterpret_cast<const char*>(b.data()) + p, b.size() - p);
         std::size_t i = 0;
         const char32_t cp = cp866::decode_utf8(rest, i);
         p += i;
         if (!in_sequence && cp != 0xFFFFFFFF) f.glyph_of.emplace(cp, g);
       } else {
-        if (p + 2 > b.size()) { p = b.size(); break; }
+        if (p + 2 > b.size()) {
+          p = b.size();
+          break;
+        }
         const char32_t cp = b[p] | b[p + 1] << 8;
         p += 2;
         if (cp == 0xFFFF) break;
-        if (cp == 0xFFFE) { in_sequence = true; continue; }
+        if (cp == 0xFFFE) {
+          in_sequence = true;
+          continue;
+        }
         if (!in_sequence) f.glyph_of.emplace(cp, g);
       }
     }
@@ -121,8 +132,8 @@ const std::uint8_t* find_glyph(const std::vector<ConsoleFont>& sources, char32_t
 
 // A font of 256 glyphs in code page 866 order. widen: a 9th column, which repeats the 8th for
 // the box-drawing characters 0xC0..0xDF as the VGA does. complete: every byte needs its glyph.
-BitmapFont to_cp866(const std::vector<ConsoleFont>& sources, const std::string& selector, int advance,
-                    bool widen, bool complete, const std::string& path) {
+BitmapFont to_cp866(const std::vector<ConsoleFont>& sources, const std::string& selector, int advance, bool widen,
+                    bool complete, const std::string& path) {
   const ConsoleFont& src = sources.front();
   BitmapFont f;
   f.selector = selector;
@@ -147,7 +158,8 @@ BitmapFont to_cp866(const std::vector<ConsoleFont>& sources, const std::string& 
         const int sx = x < src.width ? x : src.width - 1;
         if (x >= src.width && !(c >= 0xC0 && c <= 0xDF)) continue;
         if ((glyph[y * src.row_bytes + sx / 8] >> (7 - sx % 8)) & 1) {
-          const std::size_t d = (static_cast<std::size_t>(c) * static_cast<std::size_t>(f.height) + static_cast<std::size_t>(y)) *
+          const std::size_t d = (static_cast<std::size_t>(c) * static_cast<std::size_t>(f.height) +
+                                 static_cast<std::size_t>(y)) *
                                     static_cast<std::size_t>(rb) +
                                 static_cast<std::size_t>(x / 8);
           f.glyphs[d] = static_cast<std::uint8_t>(f.glyphs[d] | (0x80 >> (x % 8)));
@@ -165,8 +177,8 @@ BitmapFont to_cp866(const std::vector<ConsoleFont>& sources, const std::string& 
 }
 
 // A font from one or more console fonts of the same size, the first one first.
-BitmapFont load(const std::string& dir, const std::vector<std::string>& files, const std::string& selector,
-                int advance, bool widen, bool complete = false) {
+BitmapFont load(const std::string& dir, const std::vector<std::string>& files, const std::string& selector, int advance,
+                bool widen, bool complete = false) {
   std::vector<ConsoleFont> sources;
   for (const std::string& file : files) {
     const std::string path = dir + "/" + file;
@@ -218,8 +230,9 @@ void write_text_source(const std::string& path, const BitmapFont& f) {
 int main(int argc, char** argv) {
   const bool text = argc == 4 && std::string(argv[1]) == "--text";
   if (argc != 4) {
-    std::fprintf(stderr, "usage: mkfont <console font directory> <netshort.FNT> <cell fonts .cpp>\n"
-                         "       mkfont --text <console font directory> <text font .cpp>\n");
+    std::fprintf(stderr,
+                 "usage: mkfont <console font directory> <netshort.FNT> <cell fonts .cpp>\n"
+                 "       mkfont --text <console font directory> <text font .cpp>\n");
     return 2;
   }
   try {

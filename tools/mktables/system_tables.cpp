@@ -9,14 +9,12 @@ using dbase::Type;
 
 namespace {
 
-FieldSpec num(const char* name, int width, int decimals = 0) {
-  return {name, Type::numeric, width, decimals};
-}
+FieldSpec num(const char* name, int width, int decimals = 0) { return {name, Type::numeric, width, decimals}; }
 FieldSpec chr(const char* name, int width) { return {name, Type::character, width, 0}; }
 
-constexpr int kPosition = 8;     // world positions: multiples of 10, negative after panning
-constexpr int kParameter = 20;   // one parameter row's text, as wide as its format's field
-constexpr int kReal = 19;        // impedances, EMFs, ratios, node voltages
+constexpr int kPosition = 8;    // world positions: multiples of 10, negative after panning
+constexpr int kParameter = 20;  // one parameter row's text, as wide as its format's field
+constexpr int kReal = 19;       // impedances, EMFs, ratios, node voltages
 constexpr int kRealDecimals = 9;
 constexpr int kValueDecimals = 6;  // per-element values: decay factors grow large
 // The motor decay data: a decayed motor EMF and the decayed motor currents fall to 10^-18 of
@@ -29,10 +27,9 @@ bool decay_data(std::string_view name) { return name == "VAL3" || name == "VAL4"
 }  // namespace
 
 std::vector<FieldSpec> element_table() {
-  std::vector<FieldSpec> f = {num("XUL", kPosition), num("YUL", kPosition), num("KC", 6),
-                              num("DC", 2)};
-  for (const char* p : {"PRM0", "PRM1", "PRM2", "PRM3", "PRM4", "PRM5", "PRM6", "PRM7", "PRM8",
-                        "PRM9", "PRMA", "PRMB", "PRMC", "PRMD", "PRME"})
+  std::vector<FieldSpec> f = {num("XUL", kPosition), num("YUL", kPosition), num("KC", 6), num("DC", 2)};
+  for (const char* p : {"PRM0", "PRM1", "PRM2", "PRM3", "PRM4", "PRM5", "PRM6", "PRM7", "PRM8", "PRM9", "PRMA", "PRMB",
+                        "PRMC", "PRMD", "PRME"})
     f.push_back(chr(p, kParameter));
   f.push_back(num("IND", 6));
   return f;
@@ -43,8 +40,8 @@ std::vector<FieldSpec> wire_table() {
 }
 
 std::vector<FieldSpec> branch_table() {
-  std::vector<FieldSpec> f = {num("REC0", 6), chr("NAME", kParameter), num("XC", kPosition),
-                              num("YC", kPosition), num("KC", 6), num("DC", 2)};
+  std::vector<FieldSpec> f = {
+      num("REC0", 6), chr("NAME", kParameter), num("XC", kPosition), num("YC", kPosition), num("KC", 6), num("DC", 2)};
   for (const char* p : {"R1", "X1", "R2", "X2", "R0", "X0", "ER", "EI", "KTR", "KTI"})
     f.push_back(num(p, kReal, kRealDecimals));
   for (const char* p : {"VAL0", "VAL1", "VAL2", "VAL3", "VAL4", "VAL5", "VAL6", "VAL7", "VAL8"}) {
@@ -56,8 +53,7 @@ std::vector<FieldSpec> branch_table() {
 }
 
 std::vector<FieldSpec> node_result_table() {
-  return {chr("CASE", 6), num("NODE", 6), num("FR", kReal, kRealDecimals),
-          num("FI", kReal, kRealDecimals)};
+  return {chr("CASE", 6), num("NODE", 6), num("FR", kReal, kRealDecimals), num("FI", kReal, kRealDecimals)};
 }
 
 dbase::Result write_all(dbase::Library& db, const std::string& dir) {
@@ -65,11 +61,8 @@ dbase::Result write_all(dbase::Library& db, const std::string& dir) {
   const bool ok = db.create(d + "netshort.db0", element_table()) != nullptr &&
                   db.create(d + "netshort.db1", wire_table()) != nullptr;
   dbase::Table* branches = ok ? db.create(d + "netshort.db2", branch_table()) : nullptr;
-  if (branches == nullptr || db.create(d + "netshort.db3", node_result_table()) == nullptr)
-    return db.last_error().code;
-  if (const dbase::Result r = branches->create_index(d + "netshort.in2", "KC/256");
-      r != dbase::Result::ok)
-    return r;
+  if (branches == nullptr || db.create(d + "netshort.db3", node_result_table()) == nullptr) return db.last_error().code;
+  if (const dbase::Result r = branches->create_index(d + "netshort.in2", "KC/256"); r != dbase::Result::ok) return r;
   return db.close_all();
 }
 

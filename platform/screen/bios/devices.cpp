@@ -81,8 +81,8 @@ bool used_up(Machine& m, Context& ctx) {
     return false;
   }
   if (ctx.script_path.empty())
-    end_run(std::string("the program waits for input, but a run without a window needs an input script (") +
-            kInputEnv + ")");
+    end_run(std::string("the program waits for input, but a run without a window needs an input script (") + kInputEnv +
+            ")");
   end_run("the input script " + ctx.script_path + " is used up while the program waits for input");
 }
 
@@ -114,8 +114,7 @@ bool deliver(Machine& m, ScriptState& st, const ScriptEvent& e) {
       mouse::set_buttons(m, devices(m).mouse.buttons | e.buttons);
       st.release_pending = static_cast<std::uint16_t>(e.buttons);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -19,12 +19,12 @@ inline constexpr const char* kPrinterEnv = "NETSHORT_PRINTER";  // device or fil
 // The mouse driver. Positions are in the driver's virtual pixels of the mode in force (640 x 200
 // in text modes); buttons are bit 0 left, bit 1 right, bit 2 middle.
 struct MouseState {
-  std::uint8_t installed;          // 1: a driver answers; the int 33h vector is non-zero
+  std::uint8_t installed;  // 1: a driver answers; the int 33h vector is non-zero
   std::uint8_t reserved0[3];
-  std::int16_t show_counter;       // 0: pointer visible; below 0: hidden (-1 after a reset)
+  std::int16_t show_counter;  // 0: pointer visible; below 0: hidden (-1 after a reset)
   std::int16_t x, y;
   std::uint16_t buttons;
-  std::uint16_t press_count[3];    // since the last query of function 5 for that button
+  std::uint16_t press_count[3];  // since the last query of function 5 for that button
   std::int16_t press_x[3], press_y[3];
   std::uint16_t release_count[3];
   std::int16_t release_x[3], release_y[3];
@@ -33,28 +33,28 @@ struct MouseState {
   std::int16_t hot_x, hot_y;        // graphics pointer: hot spot and masks, one word a row
   std::uint16_t screen_mask[16];
   std::uint16_t cursor_mask[16];
-  std::uint32_t program_moves;      // bumped when a program moves the pointer (function 4)
+  std::uint32_t program_moves;  // bumped when a program moves the pointer (function 4)
 };
 
 // Position of the input script, carried from one module process to the next.
 struct ScriptState {
-  std::uint32_t next_event;        // index of the next event of the script
-  std::uint32_t text_done;         // bytes of a text event already typed
-  std::uint16_t release_pending;   // buttons of a click to release at the next empty poll
-  std::uint16_t empty_polls;       // empty polls in a row since the last event given
+  std::uint32_t next_event;       // index of the next event of the script
+  std::uint32_t text_done;        // bytes of a text event already typed
+  std::uint16_t release_pending;  // buttons of a click to release at the next empty poll
+  std::uint16_t empty_polls;      // empty polls in a row since the last event given
 };
 
 // A screenshot that a module asks the display process to take of its window.
 struct ShotRequest {
-  std::uint32_t requested;         // bumped by the asking process (futex word)
-  std::uint32_t done;              // set to requested by the display when written (futex word)
-  std::int32_t ok;                 // 1: written
+  std::uint32_t requested;  // bumped by the asking process (futex word)
+  std::uint32_t done;       // set to requested by the display when written (futex word)
+  std::int32_t ok;          // 1: written
   char path[1024];
 };
 
 // What the display process made of the desktop.
 struct DisplayStatus {
-  std::uint32_t window_open;       // 1 once its window is open
+  std::uint32_t window_open;  // 1 once its window is open
 };
 
 struct DeviceState {

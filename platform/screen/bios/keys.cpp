@@ -11,6 +11,7 @@ namespace {
 
 // The keys of an enhanced keyboard as the BIOS reads them through int 16h, function 0: grey
 // keys give the same keystrokes as their keypad twins (character 0).
+// clang-format off
 constexpr Key kKeys[] = {
     {"Esc", 0x01, 0x011B, 0x011B, 0x011B, 0x0100},
     {"1", 0x02, 0x0231, 0x0221, 0, 0x7800},
@@ -88,12 +89,14 @@ constexpr Key kKeys[] = {
     {"F11", 0x85, 0x8500, 0x8700, 0x8900, 0x8B00},
     {"F12", 0x86, 0x8600, 0x8800, 0x8A00, 0x8C00},
 };
+// clang-format on
 
 // The Russian layout: the key's scan code, its small and its capital letter in CP866.
 struct RussianKey {
   std::uint8_t scan;
   char32_t small, capital;
 };
+// clang-format off
 constexpr RussianKey kRussian[] = {
     {0x10, U'й', U'Й'}, {0x11, U'ц', U'Ц'}, {0x12, U'у', U'У'}, {0x13, U'к', U'К'}, {0x14, U'е', U'Е'},
     {0x15, U'н', U'Н'}, {0x16, U'г', U'Г'}, {0x17, U'ш', U'Ш'}, {0x18, U'щ', U'Щ'}, {0x19, U'з', U'З'},
@@ -103,6 +106,7 @@ constexpr RussianKey kRussian[] = {
     {0x2E, U'с', U'С'}, {0x2F, U'м', U'М'}, {0x30, U'и', U'И'}, {0x31, U'т', U'Т'}, {0x32, U'ь', U'Ь'},
     {0x33, U'б', U'Б'}, {0x34, U'ю', U'Ю'}, {0x29, U'ё', U'Ё'},
 };
+// clang-format on
 
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

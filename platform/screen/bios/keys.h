@@ -11,8 +11,8 @@ namespace screen::keys {
 
 // One key of the keyboard. A keystroke of 0 means the BIOS stores nothing for that combination.
 struct Key {
-  const char* name;        // the name in input scripts ("Enter", "F1", "A")
-  std::uint8_t scan;       // scan code
+  const char* name;   // the name in input scripts ("Enter", "F1", "A")
+  std::uint8_t scan;  // scan code
   std::uint16_t normal, shift, ctrl, alt;
 };
 

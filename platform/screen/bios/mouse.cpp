@@ -136,8 +136,7 @@ void service(Machine& m, Registers& r) {
         r.dx = static_cast<std::uint16_t>(s.motion_y);
         s.motion_x = s.motion_y = 0;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (redraw) m.video_changed();

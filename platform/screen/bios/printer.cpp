@@ -184,8 +184,7 @@ bool Printer::flush(int wait_ms) {
     // The command has gone: its status when it shows within the settle time.
     for (auto waited = std::chrono::milliseconds(0); job_alive() && waited < kSettleTime; waited += kSettleStep)
       std::this_thread::sleep_for(kSettleStep);
-    fail(exit_ >= 0 ? "ended (" + how_it_ended(exit_) + ") before taking the printout"
-                    : "does not take the printout");
+    fail(exit_ >= 0 ? "ended (" + how_it_ended(exit_) + ") before taking the printout" : "does not take the printout");
     return false;
   }
   return true;
@@ -234,7 +233,8 @@ std::uint8_t Printer::status() {
     return printer_status::kNotReady;
   }
   if (child_ > 0) {
-    if (job_alive() || input_ended_) return pending_.size() < kPendingMax ? printer_status::kReady : printer_status::kBusy;
+    if (job_alive() || input_ended_)
+      return pending_.size() < kPendingMax ? printer_status::kReady : printer_status::kBusy;
     fail("ended (" + how_it_ended(exit_) + ") before taking the printout");
     return printer_status::kNotReady;
   }

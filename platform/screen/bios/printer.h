@@ -71,14 +71,14 @@ class Printer {
   std::string path_;
   std::string command_;  // the command of "|command"; empty for a device or file
   int fd_ = -1;
-  int errors_ = -1;      // the command's error output (a memory file)
+  int errors_ = -1;  // the command's error output (a memory file)
   pid_t child_ = -1;
   int exit_ = -1;        // the command's wait status once it has ended
   bool failed_ = false;  // the printout's job failed: nothing more until the reset
   bool input_ended_ = false;
-  std::string pending_;  // bytes the command has not taken yet
+  std::string pending_;           // bytes the command has not taken yet
   std::int64_t progress_ms_ = 0;  // when the command last took bytes (or its input ended)
-  bool escape_ = false;  // the last byte was ESC
+  bool escape_ = false;           // the last byte was ESC
 };
 
 }  // namespace screen

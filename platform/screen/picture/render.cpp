@@ -189,7 +189,8 @@ std::string text_dump(Machine& m) {
   for (int r = 0; r < v.rows; ++r) {
     std::string line;
     for (int c = 0; c < v.columns; ++c) {
-      const std::uint32_t at = (v.display_start + static_cast<std::uint32_t>(r * v.columns + c) * 2) % machine::kTextMemorySize;
+      const std::uint32_t at = (v.display_start + static_cast<std::uint32_t>(r * v.columns + c) * 2) %
+                               machine::kTextMemorySize;
       const char32_t cp = glyph_code_point(mem[at]);
       if (cp < 0x80) {
         line.push_back(static_cast<char>(cp));

@@ -46,21 +46,20 @@ class RenderTest : public ::testing::Test {
     r.es = 0x5000;
     m->interrupt(0x33, r);
   }
-  static std::uint32_t at(const Picture& p, int x, int y) { return p.pixels[static_cast<std::size_t>(y * p.width + x)]; }
+  static std::uint32_t at(const Picture& p, int x, int y) {
+    return p.pixels[static_cast<std::size_t>(y * p.width + x)];
+  }
   std::unique_ptr<machine::Machine> m;
 };
 
-
 TEST_F(RenderTest, FontCarriesCp866ThroughItsUnicodeTable) {
-  auto glyph = [](std::uint8_t b) {
-    return std::vector<std::uint8_t>(&kTextFont[b * 16u], &kTextFont[b * 16u + 16]);
-  };
-  EXPECT_EQ(glyph(0x80), glyph('A'));               // А and A look alike
-  EXPECT_EQ(glyph(0xE0), glyph('p'));               // р and p
-  EXPECT_NE(glyph(0x84), glyph('D'));               // Д is not D
+  auto glyph = [](std::uint8_t b) { return std::vector<std::uint8_t>(&kTextFont[b * 16u], &kTextFont[b * 16u + 16]); };
+  EXPECT_EQ(glyph(0x80), glyph('A'));  // А and A look alike
+  EXPECT_EQ(glyph(0xE0), glyph('p'));  // р and p
+  EXPECT_NE(glyph(0x84), glyph('D'));  // Д is not D
   EXPECT_EQ(glyph(0x00), glyph(' '));
   EXPECT_EQ(glyph(0xDB), std::vector<std::uint8_t>(16, 0xFF));  // full block
-  EXPECT_NE(glyph(0xBA), glyph(0xCD));              // double lines: vertical and horizontal
+  EXPECT_NE(glyph(0xBA), glyph(0xCD));                          // double lines: vertical and horizontal
 }
 
 TEST_F(RenderTest, TextCellsShowGlyphColoursBlinkAndCursor) {

@@ -115,8 +115,8 @@ std::vector<ScriptEvent> parse_script(std::string_view content, const std::strin
     ScriptEvent e{};
     e.line = line_number;
     if (std::string why; !parse_line(body, e, why))
-      throw ScriptError(file_name + ":" + std::to_string(line_number) + ": " + (why.empty() ? "unknown input line" : why) +
-                        ": " + std::string(line));
+      throw ScriptError(file_name + ":" + std::to_string(line_number) + ": " +
+                        (why.empty() ? "unknown input line" : why) + ": " + std::string(line));
     events.push_back(std::move(e));
   }
   return events;

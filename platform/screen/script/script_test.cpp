@@ -37,7 +37,7 @@ class ProbeTest : public ::testing::Test {
 
   // env: "NAME=value" entries added to the probe's environment.
   ProbeRun probe(const std::string& script, const std::vector<std::string>& commands,
-            const std::vector<std::string>& env = {}) {
+                 const std::vector<std::string>& env = {}) {
     std::ofstream(dir / "script.txt", std::ios::binary) << script;
     std::vector<std::string> args{NETSHORT_PROBE};
     args.insert(args.end(), commands.begin(), commands.end());
@@ -81,16 +81,21 @@ TEST_F(ProbeTest, KeysArriveAsTheBiosStoresThem) {
     std::vector<std::string> keystrokes;
   };
   const Case cases[] = {
-      {"key Enter", {"1C0D"}},      {"key Esc", {"011B"}},         {"key Tab", {"0F09"}},
-      {"key Backspace", {"0E08"}},  {"key Shift+Tab", {"0F00"}},   {"key Up", {"4800"}},
-      {"key Down", {"5000"}},       {"key Left", {"4B00"}},        {"key Right", {"4D00"}},
-      {"key Home", {"4700"}},       {"key End", {"4F00"}},         {"key PgUp", {"4900"}},
-      {"key PgDn", {"5100"}},       {"key Ins", {"5200"}},         {"key Del", {"5300"}},
-      {"key F1", {"3B00"}},         {"key F10", {"4400"}},         {"key Alt+Up", {"9800"}},
-      {"key Alt+Down", {"A000"}},   {"key Alt+Left", {"9B00"}},    {"key Alt+Right", {"9D00"}},
-      {"key Alt+X", {"2D00"}},      {"key alt+x", {"2D00"}},       {"key Ctrl+C", {"2E03"}},
-      {"key Ctrl+Break", {"0000"}}, {"key a", {"1E61"}},           {"key A", {"1E41"}},
-      {"key 7", {"0837"}},          {"key Space", {"3920"}},       {"key й", {"10A9"}},
+      {"key Enter", {"1C0D"}},      {"key Esc", {"011B"}},
+      {"key Tab", {"0F09"}},        {"key Backspace", {"0E08"}},
+      {"key Shift+Tab", {"0F00"}},  {"key Up", {"4800"}},
+      {"key Down", {"5000"}},       {"key Left", {"4B00"}},
+      {"key Right", {"4D00"}},      {"key Home", {"4700"}},
+      {"key End", {"4F00"}},        {"key PgUp", {"4900"}},
+      {"key PgDn", {"5100"}},       {"key Ins", {"5200"}},
+      {"key Del", {"5300"}},        {"key F1", {"3B00"}},
+      {"key F10", {"4400"}},        {"key Alt+Up", {"9800"}},
+      {"key Alt+Down", {"A000"}},   {"key Alt+Left", {"9B00"}},
+      {"key Alt+Right", {"9D00"}},  {"key Alt+X", {"2D00"}},
+      {"key alt+x", {"2D00"}},      {"key Ctrl+C", {"2E03"}},
+      {"key Ctrl+Break", {"0000"}}, {"key a", {"1E61"}},
+      {"key A", {"1E41"}},          {"key 7", {"0837"}},
+      {"key Space", {"3920"}},      {"key й", {"10A9"}},
       {"key Я", {"2C9F"}},          {"text Да!", {"2684", "21A0", "0221"}},
       {"text ё ", {"29F1"}},        {"text ║", {"00BA"}},
   };
@@ -123,9 +128,9 @@ TEST_F(ProbeTest, AnEventArrivesOnlyWhenAPollFindsNothingWaiting) {
 
 TEST_F(ProbeTest, AGraphicsScreenEmptiesTheBufferBeforeItWaits) {
   // The first empty poll (the emptying) gets nothing; the second (the wait) the event.
-  const ProbeRun r = probe("key a\nshot g.png\nclick 10 20 left\n",
-                      {"mode", "18", "reset", "flush", "poll", "poll", "key", "flush", "press", "0", "poll", "press",
-                       "0"});
+  const ProbeRun r = probe(
+      "key a\nshot g.png\nclick 10 20 left\n",
+      {"mode", "18", "reset", "flush", "poll", "poll", "key", "flush", "press", "0", "poll", "press", "0"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "-1 2\ndropped 0\n1E61\n1E61\n1E61\ndropped 0\n0 0 0\nnone\n1 10 20\n");
   EXPECT_TRUE(fs::exists(dir / "g.png"));  // taken at the emptying poll
@@ -136,27 +141,29 @@ TEST_F(ProbeTest, AGraphicsScreenEmptiesTheBufferBeforeItWaits) {
 }
 
 TEST_F(ProbeTest, ShowCounterAndPressCountsFollowTheDriver) {
-  const ProbeRun r = probe("click 100 50 right\n",
-                      {"vector", "reset", "show", "show", "hide", "hide", "show", "show", "poll", "status", "press",
-                       "1", "press", "1", "press", "0", "poll", "release", "1", "release", "1", "status"});
+  const ProbeRun r = probe(
+      "click 100 50 right\n",
+      {"vector", "reset", "show", "show",  "hide", "hide", "show",    "show", "poll",    "status", "press",
+       "1",      "press", "1",    "press", "0",    "poll", "release", "1",    "release", "1",      "status"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "53\n-1 2\n0\n0\n-1\n-2\n-1\n0\n"  // vector, reset, counter -1 -> 0 -> stays 0
+            "53\n-1 2\n0\n0\n-1\n-2\n-1\n0\n"              // vector, reset, counter -1 -> 0 -> stays 0
             "none\n100 50 2\n1 100 50\n0 100 50\n0 0 0\n"  // the press, counted once
             "none\n1 100 50\n0 100 50\n100 50 0\n");       // the release at the next poll
 }
 
 TEST_F(ProbeTest, PointerStaysInsideItsRangesAndCountsMotion) {
-  const ProbeRun r = probe("move 700 300\nclick 30 40 both\n",
-                      {"reset", "status", "range", "x", "10", "600", "range", "y", "150", "20", "poll", "status",
-                       "motion", "motion", "moveto", "5", "5", "status", "motion", "click"});
+  const ProbeRun r = probe(
+      "move 700 300\nclick 30 40 both\n",
+      {"reset", "status", "range",  "x",      "10",     "600", "range", "y",      "150",    "20",
+       "poll",  "status", "motion", "motion", "moveto", "5",   "5",     "status", "motion", "click"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "-1 2\n320 100 0\n"       // the centre of the 640 x 200 text-mode screen
-            "none\n600 150 0\n"       // the move, clamped
-            "280 100\n0 0\n"          // motion in mickeys, cleared on read
-            "10 20 0\n0 0\n"          // a move by the program is no motion
-            "1 1 30 40\n");           // both buttons
+            "-1 2\n320 100 0\n"  // the centre of the 640 x 200 text-mode screen
+            "none\n600 150 0\n"  // the move, clamped
+            "280 100\n0 0\n"     // motion in mickeys, cleared on read
+            "10 20 0\n0 0\n"     // a move by the program is no motion
+            "1 1 30 40\n");      // both buttons
 }
 
 TEST_F(ProbeTest, CtrlBreakStoresZeroAndBreaksTheForegroundModule) {
@@ -201,7 +208,8 @@ TEST_F(ProbeTest, PrinterCommandGetsUtf8TextWithoutControlCodes) {
   std::ofstream(bin / "lp") << "#!/bin/sh\ncat >> '" << got.string() << "'\n";
   fs::permissions(bin / "lp", fs::perms::owner_all);
   const std::string path = "PATH=" + bin.string() + ":" + std::getenv("PATH");
-  const ProbeRun r = probe("", {"pstatus", "print", "Привет\r", "print", "\x07Мир\tx\x1B@"}, {"NETSHORT_PRINTER=|lp", path});
+  const ProbeRun r = probe("", {"pstatus", "print", "Привет\r", "print", "\x07Мир\tx\x1B@"},
+                           {"NETSHORT_PRINTER=|lp", path});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "90\n90\n90\n");
   // The line feed after the reset starts a second job.
@@ -239,8 +247,10 @@ TEST_F(ProbeTest, ACoordinateOffTheScreenIsToldAsSuch) {
     const ProbeRun r = probe("key a\n" + line + "\n", {"key"});
     EXPECT_NE(r.status, 0) << line;
     const std::string number = line[0] == 'm' ? "70000" : "-40000";
-    EXPECT_NE(r.err.find("script.txt:2: the coordinate " + number + " lies off the screen (coordinates run from -32768 to "
-                         "32767; the mouse keeps to the screen): " + line),
+    EXPECT_NE(r.err.find("script.txt:2: the coordinate " + number +
+                         " lies off the screen (coordinates run from -32768 to "
+                         "32767; the mouse keeps to the screen): " +
+                         line),
               std::string::npos)
         << r.err;
   }
@@ -248,7 +258,7 @@ TEST_F(ProbeTest, ACoordinateOffTheScreenIsToldAsSuch) {
 
 TEST_F(ProbeTest, ShotsAndDumpsAreTakenWhenTheModuleWaits) {
   const ProbeRun r = probe("dump before.txt\nkey a\ndump after.txt\nshot after.png\nkey b\n",
-                      {"text", "0", "0", "Привет ║", "key", "text", "1", "2", "x", "key"});
+                           {"text", "0", "0", "Привет ║", "key", "text", "1", "2", "x", "key"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto before = lines(read_file(dir / "before.txt"));
   const auto after = lines(read_file(dir / "after.txt"));

@@ -85,7 +85,8 @@ bool VirtualX::find_window() {
 void VirtualX::keys(const std::vector<std::string>& keysyms) {
   auto* d = static_cast<Display*>(x_);
   if (d == nullptr) return;
-  for (const auto& k : keysyms) XTestFakeKeyEvent(d, XKeysymToKeycode(d, XStringToKeysym(k.c_str())), True, CurrentTime);
+  for (const auto& k : keysyms)
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XStringToKeysym(k.c_str())), True, CurrentTime);
   for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
     XTestFakeKeyEvent(d, XKeysymToKeycode(d, XStringToKeysym(it->c_str())), False, CurrentTime);
   XFlush(d);

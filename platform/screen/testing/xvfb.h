@@ -32,8 +32,8 @@ class VirtualX {
  private:
   pid_t pid_ = 0;
   std::string display_;
-  void* x_ = nullptr;           // Display*
-  unsigned long window_ = 0;    // Window
+  void* x_ = nullptr;         // Display*
+  unsigned long window_ = 0;  // Window
   int window_x_ = 0, window_y_ = 0;
 };
 

@@ -47,7 +47,9 @@ void futex_wait(std::uint32_t* word, std::uint32_t expected, int timeout_ms = -1
   syscall(SYS_futex, word, FUTEX_WAIT, expected, timeout_ms >= 0 ? &ts : nullptr, nullptr, 0);
 }
 
-std::uint32_t input_waits(const Machine& m) { return std::atomic_ref<const std::uint32_t>(m.state().input_waits).load(); }
+std::uint32_t input_waits(const Machine& m) {
+  return std::atomic_ref<const std::uint32_t>(m.state().input_waits).load();
+}
 
 // PC scan code of an SDL key position (US layout positions).
 std::uint8_t pc_scan(SDL_Scancode sc) {
@@ -56,32 +58,36 @@ std::uint8_t pc_scan(SDL_Scancode sc) {
     std::uint8_t pc;
   };
   static constexpr Pair kPairs[] = {
-      {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04},
-      {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06}, {SDL_SCANCODE_6, 0x07}, {SDL_SCANCODE_7, 0x08},
-      {SDL_SCANCODE_8, 0x09}, {SDL_SCANCODE_9, 0x0A}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_MINUS, 0x0C},
-      {SDL_SCANCODE_EQUALS, 0x0D}, {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},
-      {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_E, 0x12}, {SDL_SCANCODE_R, 0x13},
-      {SDL_SCANCODE_T, 0x14}, {SDL_SCANCODE_Y, 0x15}, {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_I, 0x17},
-      {SDL_SCANCODE_O, 0x18}, {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
-      {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_KP_ENTER, 0x1C},
-      {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_S, 0x1F}, {SDL_SCANCODE_D, 0x20}, {SDL_SCANCODE_F, 0x21},
-      {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23}, {SDL_SCANCODE_J, 0x24}, {SDL_SCANCODE_K, 0x25},
-      {SDL_SCANCODE_L, 0x26}, {SDL_SCANCODE_SEMICOLON, 0x27}, {SDL_SCANCODE_APOSTROPHE, 0x28},
-      {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_BACKSLASH, 0x2B}, {SDL_SCANCODE_Z, 0x2C},
-      {SDL_SCANCODE_X, 0x2D}, {SDL_SCANCODE_C, 0x2E}, {SDL_SCANCODE_V, 0x2F}, {SDL_SCANCODE_B, 0x30},
-      {SDL_SCANCODE_N, 0x31}, {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_COMMA, 0x33}, {SDL_SCANCODE_PERIOD, 0x34},
-      {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_KP_DIVIDE, 0x35}, {SDL_SCANCODE_KP_MULTIPLY, 0x37},
-      {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_F1, 0x3B}, {SDL_SCANCODE_F2, 0x3C}, {SDL_SCANCODE_F3, 0x3D},
-      {SDL_SCANCODE_F4, 0x3E}, {SDL_SCANCODE_F5, 0x3F}, {SDL_SCANCODE_F6, 0x40}, {SDL_SCANCODE_F7, 0x41},
-      {SDL_SCANCODE_F8, 0x42}, {SDL_SCANCODE_F9, 0x43}, {SDL_SCANCODE_F10, 0x44}, {SDL_SCANCODE_HOME, 0x47},
-      {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_UP, 0x48}, {SDL_SCANCODE_KP_8, 0x48},
-      {SDL_SCANCODE_PAGEUP, 0x49}, {SDL_SCANCODE_KP_9, 0x49}, {SDL_SCANCODE_KP_MINUS, 0x4A},
-      {SDL_SCANCODE_LEFT, 0x4B}, {SDL_SCANCODE_KP_4, 0x4B}, {SDL_SCANCODE_KP_5, 0x4C},
-      {SDL_SCANCODE_RIGHT, 0x4D}, {SDL_SCANCODE_KP_6, 0x4D}, {SDL_SCANCODE_KP_PLUS, 0x4E},
-      {SDL_SCANCODE_END, 0x4F}, {SDL_SCANCODE_KP_1, 0x4F}, {SDL_SCANCODE_DOWN, 0x50}, {SDL_SCANCODE_KP_2, 0x50},
-      {SDL_SCANCODE_PAGEDOWN, 0x51}, {SDL_SCANCODE_KP_3, 0x51}, {SDL_SCANCODE_INSERT, 0x52},
-      {SDL_SCANCODE_KP_0, 0x52}, {SDL_SCANCODE_DELETE, 0x53}, {SDL_SCANCODE_KP_PERIOD, 0x53},
-      {SDL_SCANCODE_F11, 0x85}, {SDL_SCANCODE_F12, 0x86},
+      {SDL_SCANCODE_ESCAPE, 0x01},     {SDL_SCANCODE_1, 0x02},           {SDL_SCANCODE_2, 0x03},
+      {SDL_SCANCODE_3, 0x04},          {SDL_SCANCODE_4, 0x05},           {SDL_SCANCODE_5, 0x06},
+      {SDL_SCANCODE_6, 0x07},          {SDL_SCANCODE_7, 0x08},           {SDL_SCANCODE_8, 0x09},
+      {SDL_SCANCODE_9, 0x0A},          {SDL_SCANCODE_0, 0x0B},           {SDL_SCANCODE_MINUS, 0x0C},
+      {SDL_SCANCODE_EQUALS, 0x0D},     {SDL_SCANCODE_BACKSPACE, 0x0E},   {SDL_SCANCODE_TAB, 0x0F},
+      {SDL_SCANCODE_Q, 0x10},          {SDL_SCANCODE_W, 0x11},           {SDL_SCANCODE_E, 0x12},
+      {SDL_SCANCODE_R, 0x13},          {SDL_SCANCODE_T, 0x14},           {SDL_SCANCODE_Y, 0x15},
+      {SDL_SCANCODE_U, 0x16},          {SDL_SCANCODE_I, 0x17},           {SDL_SCANCODE_O, 0x18},
+      {SDL_SCANCODE_P, 0x19},          {SDL_SCANCODE_LEFTBRACKET, 0x1A}, {SDL_SCANCODE_RIGHTBRACKET, 0x1B},
+      {SDL_SCANCODE_RETURN, 0x1C},     {SDL_SCANCODE_KP_ENTER, 0x1C},    {SDL_SCANCODE_A, 0x1E},
+      {SDL_SCANCODE_S, 0x1F},          {SDL_SCANCODE_D, 0x20},           {SDL_SCANCODE_F, 0x21},
+      {SDL_SCANCODE_G, 0x22},          {SDL_SCANCODE_H, 0x23},           {SDL_SCANCODE_J, 0x24},
+      {SDL_SCANCODE_K, 0x25},          {SDL_SCANCODE_L, 0x26},           {SDL_SCANCODE_SEMICOLON, 0x27},
+      {SDL_SCANCODE_APOSTROPHE, 0x28}, {SDL_SCANCODE_GRAVE, 0x29},       {SDL_SCANCODE_BACKSLASH, 0x2B},
+      {SDL_SCANCODE_Z, 0x2C},          {SDL_SCANCODE_X, 0x2D},           {SDL_SCANCODE_C, 0x2E},
+      {SDL_SCANCODE_V, 0x2F},          {SDL_SCANCODE_B, 0x30},           {SDL_SCANCODE_N, 0x31},
+      {SDL_SCANCODE_M, 0x32},          {SDL_SCANCODE_COMMA, 0x33},       {SDL_SCANCODE_PERIOD, 0x34},
+      {SDL_SCANCODE_SLASH, 0x35},      {SDL_SCANCODE_KP_DIVIDE, 0x35},   {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+      {SDL_SCANCODE_SPACE, 0x39},      {SDL_SCANCODE_F1, 0x3B},          {SDL_SCANCODE_F2, 0x3C},
+      {SDL_SCANCODE_F3, 0x3D},         {SDL_SCANCODE_F4, 0x3E},          {SDL_SCANCODE_F5, 0x3F},
+      {SDL_SCANCODE_F6, 0x40},         {SDL_SCANCODE_F7, 0x41},          {SDL_SCANCODE_F8, 0x42},
+      {SDL_SCANCODE_F9, 0x43},         {SDL_SCANCODE_F10, 0x44},         {SDL_SCANCODE_HOME, 0x47},
+      {SDL_SCANCODE_KP_7, 0x47},       {SDL_SCANCODE_UP, 0x48},          {SDL_SCANCODE_KP_8, 0x48},
+      {SDL_SCANCODE_PAGEUP, 0x49},     {SDL_SCANCODE_KP_9, 0x49},        {SDL_SCANCODE_KP_MINUS, 0x4A},
+      {SDL_SCANCODE_LEFT, 0x4B},       {SDL_SCANCODE_KP_4, 0x4B},        {SDL_SCANCODE_KP_5, 0x4C},
+      {SDL_SCANCODE_RIGHT, 0x4D},      {SDL_SCANCODE_KP_6, 0x4D},        {SDL_SCANCODE_KP_PLUS, 0x4E},
+      {SDL_SCANCODE_END, 0x4F},        {SDL_SCANCODE_KP_1, 0x4F},        {SDL_SCANCODE_DOWN, 0x50},
+      {SDL_SCANCODE_KP_2, 0x50},       {SDL_SCANCODE_PAGEDOWN, 0x51},    {SDL_SCANCODE_KP_3, 0x51},
+      {SDL_SCANCODE_INSERT, 0x52},     {SDL_SCANCODE_KP_0, 0x52},        {SDL_SCANCODE_DELETE, 0x53},
+      {SDL_SCANCODE_KP_PERIOD, 0x53},  {SDL_SCANCODE_F11, 0x85},         {SDL_SCANCODE_F12, 0x86},
   };
   for (const Pair& p : kPairs)
     if (p.sdl == sc) return p.pc;
@@ -187,23 +193,23 @@ class Display {
 
   Machine& m_;
   SDL_Window* window_ = nullptr;
-  Picture shown_;          // what the window surface holds now
-  Picture phases_[4];      // the pictures of the blink phases for drawn_generation_
+  Picture shown_;      // what the window surface holds now
+  Picture phases_[4];  // the pictures of the blink phases for drawn_generation_
   bool phase_ready_[4] = {};
   bool surface_valid_ = false;
   int scale_ = 1;
   std::string failure_;  // why open() failed
   int picture_w_ = 0, picture_h_ = 0;
   SDL_Rect dest_{};  // the picture in window coordinates
-  Picture picture_;        // the picture of a screenshot
+  Picture picture_;  // the picture of a screenshot
   Uint32 drawn_generation_ = 0;
   Uint32 last_frame_ms_ = 0;
   bool drawn_once_ = false;
   BlinkPhase drawn_phase_{};
   bool host_cursor_shown_ = true;
   unsigned held_buttons_ = 0;
-  std::uint8_t last_scan_ = 0;   // key whose text is awaited
-  bool drop_text_ = false;       // the text of the last key down is not typed
+  std::uint8_t last_scan_ = 0;  // key whose text is awaited
+  bool drop_text_ = false;      // the text of the last key down is not typed
   std::uint32_t seen_program_moves_ = 0;
   std::uint32_t seen_input_waits_ = 0;
   Uint32 wake_event_ = 0;
@@ -241,8 +247,7 @@ bool Display::open() {
     if (const char* s = std::getenv("NETSHORT_SCALE"); s != nullptr && std::atoi(s) > 0)
       failure_ = std::string("NETSHORT_SCALE=") + s + ": a window of " + std::to_string(w * scale_) + " x " +
                  std::to_string(h * scale_) + " pixels cannot be opened (" + SDL_GetError() + ")";
-    else
-      failure_ = SDL_GetError();
+    else failure_ = SDL_GetError();
     return false;
   }
   picture_w_ = w;
@@ -304,8 +309,8 @@ void Display::present(const Picture& pic) {
 
   // The changed part of the picture, in picture pixels.
   int x0 = 0, y0 = 0, x1 = pic.width, y1 = pic.height;
-  const bool full = !surface_valid_ || shown_.width != pic.width || shown_.height != pic.height ||
-                    dest.x != dest_.x || dest.y != dest_.y || dest.w != dest_.w || dest.h != dest_.h;
+  const bool full = !surface_valid_ || shown_.width != pic.width || shown_.height != pic.height || dest.x != dest_.x ||
+                    dest.y != dest_.y || dest.w != dest_.w || dest.h != dest_.h;
   if (!full) {
     x0 = pic.width, y0 = pic.height, x1 = 0, y1 = 0;
     for (int y = 0; y < pic.height; ++y) {
@@ -340,14 +345,18 @@ void Display::present(const Picture& pic) {
     column[static_cast<std::size_t>(x - r.x)] = sx >= 0 && sx < dw ? sx * pic.width / dw : -1;
   }
   for (int y = r.y; y < r.y + r.h; ++y) {
-    auto* row = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch);
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) +
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch);
     const int sy = y - dest.y;
-    const std::uint32_t* src =
-        sy >= 0 && sy < dh ? &pic.pixels[static_cast<std::size_t>((sy * pic.height / dh) * pic.width)] : nullptr;
+    const std::uint32_t* src = sy >= 0 && sy < dh
+                                   ? &pic.pixels[static_cast<std::size_t>((sy * pic.height / dh) * pic.width)]
+                                   : nullptr;
     for (int x = r.x; x < r.x + r.w; ++x) {
       const int sx = column[static_cast<std::size_t>(x - r.x)];
       const std::uint32_t c = src != nullptr && sx >= 0 ? src[sx] : 0;
-      const Uint32 px = direct ? c : SDL_MapRGB(f, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
+      const Uint32 px = direct ? c
+                               : SDL_MapRGB(f, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+                                            static_cast<Uint8>(c));
       std::memcpy(row + static_cast<std::size_t>(x) * f->BytesPerPixel, &px, f->BytesPerPixel);
     }
   }
@@ -366,7 +375,8 @@ void Display::redraw() {
   if (drawn_once_ && generation == drawn_generation_ && phase.cursor_on == drawn_phase_.cursor_on &&
       phase.text_on == drawn_phase_.text_on)
     return;
-  if (generation != drawn_generation_ || !drawn_once_) std::fill(std::begin(phase_ready_), std::end(phase_ready_), false);
+  if (generation != drawn_generation_ || !drawn_once_)
+    std::fill(std::begin(phase_ready_), std::end(phase_ready_), false);
   const int k = (phase.cursor_on ? 2 : 0) + (phase.text_on ? 1 : 0);
   if (!phase_ready_[k]) render(m_, phases_[k], phase);
   phase_ready_[k] = true;
@@ -424,7 +434,8 @@ void Display::update_shift_flags(Uint16 mod) {
   if (mod & KMOD_ALT) flags |= 0x08;
   if (mod & KMOD_NUM) flags |= 0x20;
   if (mod & KMOD_CAPS) flags |= 0x40;
-  m_.set_bda8(machine::bda::kShiftFlags, static_cast<std::uint8_t>((m_.bda8(machine::bda::kShiftFlags) & 0x90) | flags));
+  m_.set_bda8(machine::bda::kShiftFlags,
+              static_cast<std::uint8_t>((m_.bda8(machine::bda::kShiftFlags) & 0x90) | flags));
 }
 
 void Display::key_down(const SDL_KeyboardEvent& e) {
@@ -441,8 +452,8 @@ void Display::key_down(const SDL_KeyboardEvent& e) {
   }
   const std::uint8_t scan = pc_scan(sc);
   const keys::Key* key = keys::by_scan(scan);
-  const keys::Modifier modifier = alt ? keys::Modifier::Alt
-                                  : ctrl ? keys::Modifier::Ctrl
+  const keys::Modifier modifier = alt     ? keys::Modifier::Alt
+                                  : ctrl  ? keys::Modifier::Ctrl
                                   : shift ? keys::Modifier::Shift
                                           : keys::Modifier::None;
   // Keys that type a character wait for the text the desktop's layout makes of them.
@@ -488,7 +499,10 @@ void Display::mouse_motion(int wx, int wy) {
 }
 
 void Display::mouse_button(Uint8 button, bool down) {
-  const unsigned bit = button == SDL_BUTTON_LEFT ? 1u : button == SDL_BUTTON_RIGHT ? 2u : button == SDL_BUTTON_MIDDLE ? 4u : 0u;
+  const unsigned bit = button == SDL_BUTTON_LEFT     ? 1u
+                       : button == SDL_BUTTON_RIGHT  ? 2u
+                       : button == SDL_BUTTON_MIDDLE ? 4u
+                                                     : 0u;
   if (bit == 0) return;
   held_buttons_ = down ? held_buttons_ | bit : held_buttons_ & ~bit;
   mouse::set_buttons(m_, held_buttons_);
@@ -527,8 +541,7 @@ void Display::run() {
     if (since_frame >= kFrameMs || (changed && waits != seen_input_waits_)) {
       seen_input_waits_ = waits;
       redraw();
-    }
-    else if (changed) wait_ms = static_cast<int>(kFrameMs - since_frame);
+    } else if (changed) wait_ms = static_cast<int>(kFrameMs - since_frame);
     follow_program_moves();
 
     SDL_Event e;
@@ -580,8 +593,8 @@ int main() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   // A Wayland display named relative to XDG_RUNTIME_DIR cannot be reached without it.
-  const bool wayland_reachable =
-      wayland != nullptr && *wayland != '\0' && (*wayland == '/' || (runtime != nullptr && *runtime != '\0'));
+  const bool wayland_reachable = wayland != nullptr && *wayland != '\0' &&
+                                 (*wayland == '/' || (runtime != nullptr && *runtime != '\0'));
   const bool desktop = (x_display != nullptr && *x_display != '\0') || wayland_reachable;
   // Only a desktop's window will do: SDL's off-screen and console drivers would show nothing.
   if (std::getenv("SDL_VIDEODRIVER") == nullptr)

@@ -151,8 +151,8 @@ TEST_F(WindowTest, WindowShowsPixelForPixelWhatHeadlessScreenshotsShow) {
   call(0x10, 0x12);  // 640 x 480 x 16: the window follows the picture
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x)
-      m->framebuffer()[y * machine::kFrameStride + static_cast<std::size_t>(x)] =
-          static_cast<std::uint8_t>((x / 40 + y / 30 + (x ^ y)) & 15);
+      m->framebuffer()[y * machine::kFrameStride + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(
+          (x / 40 + y / 30 + (x ^ y)) & 15);
   call(0x33, 4, 0, 200, 150);
   m->video_changed();
   expect_window_matches_headless("mode18");
@@ -160,7 +160,8 @@ TEST_F(WindowTest, WindowShowsPixelForPixelWhatHeadlessScreenshotsShow) {
   call(0x10, 0x06);  // 640 x 200 x 2, shown on 400 lines
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 640; ++x)
-      m->framebuffer()[y * machine::kFrameStride + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((x ^ y) & 1);
+      m->framebuffer()[y * machine::kFrameStride + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((x ^ y) &
+                                                                                                            1);
   m->video_changed();
   expect_window_matches_headless("mode6");
 }
@@ -191,19 +192,31 @@ TEST_F(WindowTest, KeysAndTheMouseOfTheWindowReachTheMachine) {
   ASSERT_TRUE(request_window_shot(*m, dir / "standing.png"));
   ASSERT_TRUE(x_->find_window());
   call(0x33, 0);
-  x_->move(160, 100);  // the keyboard follows the pointer
+  x_->move(160, 100);                // the keyboard follows the pointer
   EXPECT_TRUE(pointer_at(160, 50));  // 640 x 400 pixels show the driver's 640 x 200
   struct Case {
     std::vector<std::string> keys;
     std::uint16_t keystroke;
   };
   const Case cases[] = {
-      {{"Up"}, 0x4800},          {{"Alt_L", "Up"}, 0x9800},     {{"Alt_L", "Down"}, 0xA000},
-      {{"Alt_L", "Left"}, 0x9B00}, {{"Alt_L", "Right"}, 0x9D00}, {{"Shift_L", "Tab"}, 0x0F00},
-      {{"a"}, 0x1E61},           {{"Shift_L", "a"}, 0x1E41},    {{"Control_L", "a"}, 0x1E01},
-      {{"Alt_L", "x"}, 0x2D00},  {{"F10"}, 0x4400},             {{"Return"}, 0x1C0D},
-      {{"Escape"}, 0x011B},      {{"BackSpace"}, 0x0E08},       {{"Delete"}, 0x5300},
-      {{"7"}, 0x0837},           {{"space"}, 0x3920},           {{"Control_L", "Pause"}, 0x0000},
+      {{"Up"}, 0x4800},
+      {{"Alt_L", "Up"}, 0x9800},
+      {{"Alt_L", "Down"}, 0xA000},
+      {{"Alt_L", "Left"}, 0x9B00},
+      {{"Alt_L", "Right"}, 0x9D00},
+      {{"Shift_L", "Tab"}, 0x0F00},
+      {{"a"}, 0x1E61},
+      {{"Shift_L", "a"}, 0x1E41},
+      {{"Control_L", "a"}, 0x1E01},
+      {{"Alt_L", "x"}, 0x2D00},
+      {{"F10"}, 0x4400},
+      {{"Return"}, 0x1C0D},
+      {{"Escape"}, 0x011B},
+      {{"BackSpace"}, 0x0E08},
+      {{"Delete"}, 0x5300},
+      {{"7"}, 0x0837},
+      {{"space"}, 0x3920},
+      {{"Control_L", "Pause"}, 0x0000},
   };
   for (const Case& c : cases) {
     x_->keys(c.keys);
@@ -365,8 +378,8 @@ TEST_F(WindowTest, AWindowProgramThatDiesEndsTheRunAndSaysSo) {
   probe.start_probe_waiting_for_a_key(dir / "probe.err");
   ASSERT_TRUE(x_->find_window());
   // The probe's one child is its display.
-  std::istringstream children(read_file("/proc/" + std::to_string(probe.pid) + "/task/" + std::to_string(probe.pid) +
-                                        "/children"));
+  std::istringstream children(
+      read_file("/proc/" + std::to_string(probe.pid) + "/task/" + std::to_string(probe.pid) + "/children"));
   pid_t display = 0;
   ASSERT_TRUE(children >> display);
   ASSERT_EQ(kill(display, SIGKILL), 0);

@@ -9,8 +9,9 @@
 
 // Parameter rows of the benchmarks' lines, reactors and power systems.
 namespace bench_rows {
-inline const std::map<int, std::string> kLine = {{0, "W"}, {1, "AC"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"},
-                                                 {6, "5"}, {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "1"}};
+inline const std::map<int, std::string> kLine = {{0, "W"},    {1, "AC"},   {2, "120"},  {3, "70"},
+                                                 {4, "25"},   {5, "0.5"},  {6, "5"},    {9, "0.12"},
+                                                 {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "1"}};
 inline const std::map<int, std::string> kReactor = {{0, "LR"}, {1, "RB"}, {2, "1000"}, {3, "0.35"}, {4, "5"}};
 inline const std::map<int, std::string> kSystem = {{0, "C"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
 }  // namespace bench_rows
@@ -18,19 +19,21 @@ inline const std::map<int, std::string> kSystem = {{0, "C"}, {2, "115"}, {3, "0"
 inline void add_large_scheme(MemoryBuilderTables& t) {
   const std::map<int, std::string>& line = bench_rows::kLine;
   const std::map<int, std::string>& reactor = bench_rows::kReactor;
-  const std::map<int, std::string> transformer = {{0, "T"}, {1, "TDN"}, {2, "40"}, {3, "115"}, {4, "115"},
-                                                  {6, "10.5"}, {7, "170"}, {8, "Y0/Y0"}, {9, "0"}, {10, "0"}, {13, "0"}, {14, "0"}};
+  const std::map<int, std::string> transformer = {{0, "T"},   {1, "TDN"},  {2, "40"},  {3, "115"},
+                                                  {4, "115"}, {6, "10.5"}, {7, "170"}, {8, "Y0/Y0"},
+                                                  {9, "0"},   {10, "0"},   {13, "0"},  {14, "0"}};
   const std::map<int, std::string>& system = bench_rows::kSystem;
-  const std::map<int, std::string> generator = {{0, "G"}, {1, "TVF"}, {2, "100"}, {3, "10.5"}, {4, "0.8"}, {5, "0.2"},
-                                                {6, "0.25"}, {10, "0.3"}, {14, "0"}};
-  const std::map<int, std::string> motor = {{0, "M"}, {1, "A"}, {2, "1000"}, {3, "10.5"}, {4, "2"}, {5, "90"},
-                                            {6, "0.95"}, {7, "6"}, {8, "1.2"}, {9, "0"}, {10, "0.05"}};
-  const std::map<int, std::string> synchronous = {{0, "SD"}, {1, "S"}, {2, "1000"}, {3, "10.5"}, {4, "0.9"}, {5, "0.2"},
-                                                  {6, "0.2"}, {7, "95"}, {10, "0.1"}, {14, "0"}};
-  const std::map<int, std::string> compensator = {{0, "SK"}, {1, "K"}, {2, "50000"}, {3, "10.5"}, {5, "0.2"},
-                                                  {6, "0.25"}, {10, "0.1"}, {14, "0"}};
-  const std::map<int, std::string> per_unit = {{0, "PU"}, {2, "100"}, {3, "115"}, {5, "0.01"}, {6, "0.2"}, {7, "0.01"},
-                                               {8, "0.2"}, {9, "0.03"}, {10, "0.6"}, {11, "1"}, {12, "0"}};
+  const std::map<int, std::string> generator = {{0, "G"},   {1, "TVF"},  {2, "100"},  {3, "10.5"}, {4, "0.8"},
+                                                {5, "0.2"}, {6, "0.25"}, {10, "0.3"}, {14, "0"}};
+  const std::map<int, std::string> motor = {{0, "M"},    {1, "A"}, {2, "1000"}, {3, "10.5"}, {4, "2"},    {5, "90"},
+                                            {6, "0.95"}, {7, "6"}, {8, "1.2"},  {9, "0"},    {10, "0.05"}};
+  const std::map<int, std::string> synchronous = {{0, "SD"},  {1, "S"},   {2, "1000"}, {3, "10.5"}, {4, "0.9"},
+                                                  {5, "0.2"}, {6, "0.2"}, {7, "95"},   {10, "0.1"}, {14, "0"}};
+  const std::map<int, std::string> compensator = {{0, "SK"},  {1, "K"},    {2, "50000"}, {3, "10.5"},
+                                                  {5, "0.2"}, {6, "0.25"}, {10, "0.1"},  {14, "0"}};
+  const std::map<int, std::string> per_unit = {{0, "PU"},   {2, "100"},  {3, "115"}, {5, "0.01"},
+                                               {6, "0.2"},  {7, "0.01"}, {8, "0.2"}, {9, "0.03"},
+                                               {10, "0.6"}, {11, "1"},   {12, "0"}};
   constexpr int kColumns = 7;
   constexpr int kPoints = 9;
   for (int c = 0; c < kColumns; ++c) {

@@ -57,7 +57,8 @@ class MemoryBuilderTables : public BuilderTables {
     std::vector<int> order(branches.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i) + 1;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return branches[static_cast<std::size_t>(a - 1)].kc / 256.0 < branches[static_cast<std::size_t>(b - 1)].kc / 256.0;
+      return branches[static_cast<std::size_t>(a - 1)].kc / 256.0 <
+             branches[static_cast<std::size_t>(b - 1)].kc / 256.0;
     });
     return order;
   }
@@ -90,8 +91,8 @@ class MemoryBuilderTables : public BuilderTables {
 namespace sample {
 using Rows = std::map<int, std::string>;
 inline const Rows kSource = {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8"}, {13, "1.8"}};
-inline const Rows kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"}, {3, "70"}, {4, "25"}, {5, "0.5"}, {6, "10"},
-                           {9, "0.12"}, {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
+inline const Rows kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"},  {3, "70"},   {4, "25"},   {5, "0.5"},
+                           {6, "10"}, {9, "0.12"},   {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
 inline const Rows kMarker = {{0, "К1"}, {2, "0.2"}};
 }  // namespace sample
 

@@ -30,11 +30,17 @@ struct Action {
 inline Action key(std::uint16_t k) { return {Action::kKey, k}; }
 inline Action chr(char c) { return {Action::kKey, static_cast<std::uint16_t>(static_cast<unsigned char>(c))}; }
 inline Action ext(int scan) { return {Action::kKey, static_cast<std::uint16_t>(scan << 8)}; }
-inline Action left(int x, int y) { return {Action::kLeft, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}; }
-inline Action right(int x, int y) { return {Action::kRight, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}; }
+inline Action left(int x, int y) {
+  return {Action::kLeft, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
+inline Action right(int x, int y) {
+  return {Action::kRight, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+}
 // A left press where the pointer stands, as the second press of a double click comes.
 inline Action left_here() { return {Action::kLeftHere}; }
-inline Action move(int dx, int dy) { return {Action::kMove, 0, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)}; }
+inline Action move(int dx, int dy) {
+  return {Action::kMove, 0, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)};
+}
 
 // A mouse driver on interrupt 33h with the functions the scheme display calls, and an input
 // source that hands out one action on every second poll that finds no input waiting (so that
@@ -49,7 +55,7 @@ class FakeMouse {
   std::int16_t motion_x = 0, motion_y = 0;
   int show_calls = 0, hide_calls = 0;
   std::vector<std::pair<std::int16_t, std::int16_t>> moves;  // function 4
-  std::vector<std::uint16_t> cursor_masks;                    // function 9
+  std::vector<std::uint16_t> cursor_masks;                   // function 9
   std::int16_t hot_x = 0, hot_y = 0;
   std::deque<Action> script;
   int polls_after_script = 0;
@@ -58,7 +64,8 @@ class FakeMouse {
   FakeMouse() {
     machine::Machine& m = machine::the();
     m.poke8(machine::vector_address(machine::kMouseInterrupt), 0xEA);
-    m.set_interrupt_handler(machine::kMouseInterrupt, [this](machine::Machine& mm, machine::Registers& r) { call(mm, r); });
+    m.set_interrupt_handler(machine::kMouseInterrupt,
+                            [this](machine::Machine& mm, machine::Registers& r) { call(mm, r); });
     m.set_input_source([this](machine::Machine& mm) { return supply(mm); });
     ui::ui_mouse_present = 1;
     std::uint16_t k = 0;

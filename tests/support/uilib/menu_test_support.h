@@ -84,7 +84,8 @@ class MenuTest : public UiTest {
   }
   std::string watch() {
     std::string s(static_cast<std::size_t>(watch_n_), ' ');
-    for (int i = 0; i < watch_n_; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>(char_at(watch_row_, watch_col_ + i));
+    for (int i = 0; i < watch_n_; ++i)
+      s[static_cast<std::size_t>(i)] = static_cast<char>(char_at(watch_row_, watch_col_ + i));
     return s;
   }
   std::vector<Step> steps_;
