@@ -37,6 +37,7 @@ run: tree
 	cd build/netshort && ./netshort
 
 test: build build-asan
+	bash tools/format.sh --check
 	bash tools/run-clang-tidy.sh build
 	bash tools/run-tests.sh build
 	bash tools/run-tests.sh build-asan
