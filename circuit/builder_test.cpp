@@ -180,19 +180,7 @@ TEST(Builder, UnknownWindingSchemeAndTransformerWarning) {
 
   BuilderRun w;
   w.tables.add(63, 100, 110, 0, kMarker);
-  w.tables.add(3, 100, 100, 1,
-               {{0, "T"},
-                {1, "ТДН"},
-                {2, "40"},
-                {3, "115"},
-                {4, "10.5"},
-                {6, "0.1"},
-                {7, "170"},
-                {8, "Y0/D"},
-                {9, "0"},
-                {10, "0"},
-                {13, "0"},
-                {14, "0"}});
+  w.tables.add(3, 100, 100, 1, transformer_40("T", "0.1"));
   EXPECT_EQ(w.go(), BuilderOutcome::fault_calculation);
   EXPECT_EQ(w.io.messages.back(), cp("Pкз или Uк трансформатора ошибочны!"));
   EXPECT_EQ(w.io.flags.back(), 0x1A);
@@ -243,19 +231,7 @@ TEST(Builder, TheSourceDataReachTheProtocolAsOneSection) {
 
   BuilderRun w;
   w.tables.add(8, 100, 100, 1, kReactor);
-  w.tables.add(3, 200, 100, 1,
-               {{0, "T1"},
-                {1, "ТДН"},
-                {2, "40"},
-                {3, "115"},
-                {4, "10.5"},
-                {6, "0.1"},
-                {7, "170"},
-                {8, "Y0/D"},
-                {9, "0"},
-                {10, "0"},
-                {13, "0"},
-                {14, "0"}});
+  w.tables.add(3, 200, 100, 1, transformer_40("T1", "0.1"));
   w.tables.add(63, 300, 100, 0, kMarker);
   w.go();
   ASSERT_FALSE(w.io.messages.empty());

@@ -460,19 +460,7 @@ TEST(Modules, PhysicsOfTheFaultPointValues) {
     Installation in;
     MemoryBuilderTables t;
     t.add(1, 100, 100, 1, kSource);
-    t.add(3, 100, 120, 1,
-          {{0, "T1"},
-           {1, "ТДН"},
-           {2, "40"},
-           {3, "115"},
-           {4, "10.5"},
-           {6, "10.5"},
-           {7, "170"},
-           {8, "Y0/D"},
-           {9, "0"},
-           {10, "0"},
-           {13, "0"},
-           {14, "0"}});
+    t.add(3, 100, 120, 1, transformer_40("T1", "10.5"));
     t.add(63, 100, 130, 0, kMarker);
     t.add(2, 100, 140, 1, kLine);
     in.write_scheme(t);

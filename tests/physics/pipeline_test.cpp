@@ -79,22 +79,10 @@ TEST(Pipeline, PowerSystemReproducesItsShortCircuitCurrents) {
 // U_lv / (sqrt3 |Z_s / |KT|^2 + Z_T|), with the transformer's impedance referred to that side.
 TEST(Pipeline, SourceBehindATransformer) {
   MemoryBuilderTables t;
-  t.add(1, 100, 100, 1, source("115", "10", "8"));  // (110, 120)
-  t.add(3, 100, 120, 1,
-        {{0, "T"},
-         {1, "ТДН"},
-         {2, "40"},
-         {3, "115"},
-         {4, "10.5"},
-         {6, "10.5"},
-         {7, "170"},
-         {8, "Y0/D"},
-         {9, "0"},
-         {10, "0"},
-         {13, "0"},
-         {14, "0"}});               // (110, 120) - (110, 140)
-  t.add(63, 100, 130, 0, kMarker);  // (110, 140)
-  t.add(2, 100, 140, 1, kLine);     // (110, 140) - (110, 160)
+  t.add(1, 100, 100, 1, source("115", "10", "8"));             // (110, 120)
+  t.add(3, 100, 120, 1, sample::transformer_40("T", "10.5"));  // (110, 120) - (110, 140)
+  t.add(63, 100, 130, 0, kMarker);                             // (110, 140)
+  t.add(2, 100, 140, 1, kLine);                                // (110, 140) - (110, 160)
   const Calculated c = calculate(t);
 
   const double kt = 115 / 10.5;

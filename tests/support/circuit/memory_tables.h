@@ -94,6 +94,11 @@ inline const Rows kSource = {{0, "С1"}, {2, "115"}, {3, "0"}, {4, "10"}, {6, "8
 inline const Rows kLine = {{0, "W1"}, {1, "АС-120"}, {2, "120"},  {3, "70"},   {4, "25"},   {5, "0.5"},
                            {6, "10"}, {9, "0.12"},   {10, "0.4"}, {11, "0.3"}, {12, "1.2"}, {13, "2"}};
 inline const Rows kMarker = {{0, "К1"}, {2, "0.2"}};
+// A 40 MVA 115/10.5 kV Y0/D transformer named name, with uк (%) as given and Z0 = Z1.
+inline Rows transformer_40(const char* name, const char* uk) {
+  return {{0, name},  {1, "ТДН"},  {2, "40"}, {3, "115"}, {4, "10.5"}, {6, uk},
+          {7, "170"}, {8, "Y0/D"}, {9, "0"},  {10, "0"},  {13, "0"},   {14, "0"}};
+}
 }  // namespace sample
 
 struct RecordedIo {
