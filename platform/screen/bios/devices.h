@@ -55,6 +55,7 @@ struct ShotRequest {
 // What the display process made of the desktop.
 struct DisplayStatus {
   std::uint32_t window_open;  // 1 once its window is open
+  std::uint32_t presented;    // the video generation of the picture last sent to the window
 };
 
 struct DeviceState {

@@ -125,21 +125,29 @@ void render_graphics(Machine& m, const VideoState& v, Picture& out) {
     const std::uint8_t* row = fb + static_cast<std::size_t>(y) * machine::kFrameStride;
     const int my = y - py0;
     const bool pointer_row = pointer && my >= 0 && my < 16;
-    for (int x = 0; x < w; ++x) {
-      int index = row[x] & 15;
-      const int mx = x - px0;
-      if (pointer_row && mx >= 0 && mx < 16) {
+    // The row's first picture line; the others of a taller pixel are copies of it.
+    std::uint32_t* line = &out.pixels[static_cast<std::size_t>(y * sy) * static_cast<std::size_t>(out.width)];
+    if (sx == 1) {
+      for (int x = 0; x < w; ++x) line[x] = pal.rgb[row[x] & 15];
+    } else {
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t rgb = pal.rgb[row[x] & 15];
+        for (int dx = 0; dx < sx; ++dx) line[x * sx + dx] = rgb;
+      }
+    }
+    if (pointer_row) {
+      for (int mx = std::max(0, -px0); mx < 16 && px0 + mx < w; ++mx) {
+        const int x = px0 + mx;
+        int index = row[x] & 15;
         const int bit = 0x8000 >> mx;
         if (two_colours) index &= 1;
         if (!(s.screen_mask[my] & bit)) index = 0;
         if (s.cursor_mask[my] & bit) index ^= two_colours ? 1 : 15;
-      }
-      const std::uint32_t rgb = pal.rgb[index];
-      for (int dy = 0; dy < sy; ++dy) {
-        std::uint32_t* p = &out.pixels[static_cast<std::size_t>((y * sy + dy) * out.width + x * sx)];
-        for (int dx = 0; dx < sx; ++dx) p[dx] = rgb;
+        for (int dx = 0; dx < sx; ++dx) line[x * sx + dx] = pal.rgb[index];
       }
     }
+    for (int dy = 1; dy < sy; ++dy)
+      std::copy_n(line, static_cast<std::size_t>(w * sx), line + static_cast<std::size_t>(dy) * out.width);
   }
 }
 

@@ -154,6 +154,17 @@ TEST_F(RenderTest, GraphicsPointerIsDrawnOverThePictureOnly) {
   EXPECT_EQ(at(p, 107, 207), kWhite);
   EXPECT_EQ(at(p, 108, 208), kBlue);
   EXPECT_EQ(at(p, 91, 192), kBlue);
+  // Cut by the screen's left and right edges.
+  call(0x33, 4, 0, 0, 100);
+  render(*m, p);
+  EXPECT_EQ(at(p, 0, 92), kWhite);
+  EXPECT_EQ(at(p, 7, 107), kWhite);
+  EXPECT_EQ(at(p, 8, 100), kBlue);
+  call(0x33, 4, 0, 639, 300);
+  render(*m, p);
+  EXPECT_EQ(at(p, 631, 292), kWhite);
+  EXPECT_EQ(at(p, 639, 307), kWhite);
+  EXPECT_EQ(at(p, 630, 300), kBlue);
 }
 
 TEST_F(RenderTest, InTwoColoursThePointerInvertsPixels) {

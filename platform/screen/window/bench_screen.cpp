@@ -1,7 +1,10 @@
-// The display's costs: the CPU an idle machine with its window open takes, and how long a key
-// takes from the script or from the display to the module that waits for it.
+// The display's costs: the CPU an idle machine with its window open takes, how long a key
+// takes from the script or from the display to the module that waits for it, and how soon a
+// picture a module waits with is in the window.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
@@ -10,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/machine/machine.h"
 #include "platform/screen/bios/devices.h"
@@ -74,6 +78,77 @@ void window_cpu(benchmark::State& state, const std::function<void(machine::Machi
 // A text screen with a blinking cursor, nothing typed (target: under 1 %).
 void BM_IdleWindowCpu(benchmark::State& state) { window_cpu(state, nullptr); }
 BENCHMARK(BM_IdleWindowCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A module that draws for a few milliseconds (the display shows a picture a frame meanwhile),
+// ends with a whole new 640 x 480 picture and begins to wait for a key: the time from its last
+// change until the display has sent that picture to the window (target: 2 ms). The median and
+// the worst of 50 pictures.
+void BM_WaitToPictureInWindow(benchmark::State& state) {
+  const screen::VirtualX x;
+  if (x.display().empty()) {
+    state.SkipWithError("Xvfb is not installed or does not start");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  setenv("DISPLAY", x.display().c_str(), 1);
+  setenv("NETSHORT_HOME", NETSHORT_INSTALL, 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("NETSHORT_SCREEN");
+  unsetenv("NETSHORT_INPUT");
+  unsetenv(machine::kEnvironmentName);
+  auto m = machine::Machine::create();
+  setenv("NETSHORT_SCREEN", "headless", 1);
+  const auto open_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto& status = screen::devices(*m).display;
+  auto presented = [&] { return std::atomic_ref<std::uint32_t>(status.presented).load(); };
+  while (std::atomic_ref<std::uint32_t>(status.window_open).load() == 0 && std::chrono::steady_clock::now() < open_by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (std::atomic_ref<std::uint32_t>(status.window_open).load() == 0) {
+    state.SkipWithError("the window did not open");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  m->set_video_mode(18);
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ms;
+  for (auto _ : state) {
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      std::atomic<std::uint32_t> picture{0};
+      std::atomic<Clock::rep> drawn{0};
+      std::thread module([&] {
+        for (int k = 0; k < 6; ++k) {
+          if (k > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          std::fill_n(m->framebuffer(), machine::kFrameSize, static_cast<std::uint8_t>((i * 6 + k) % 16));
+          m->video_changed();
+        }
+        picture.store(m->video_generation());
+        drawn.store(Clock::now().time_since_epoch().count());
+        // The keyboard polled as a module waiting for a key polls it: the second empty poll waits.
+        for (int k = 0; k < 2; ++k) {
+          machine::Registers r;
+          r.ax = 0x0100;
+          m->interrupt(0x16, r);
+        }
+      });
+      const auto give_up = Clock::now() + std::chrono::seconds(1);
+      while ((drawn.load() == 0 || presented() != picture.load()) && Clock::now() < give_up) {
+      }
+      const Clock::rep shown = Clock::now().time_since_epoch().count();
+      m->push_key(0x1E61);  // ends the module's wait
+      module.join();
+      machine::Registers r;  // the key taken away again
+      m->interrupt(0x16, r);
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::duration(shown - drawn.load())).count());
+    }
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
+  state.counters["worst_ms"] = ms.empty() ? 0 : ms.back();
+}
+BENCHMARK(BM_WaitToPictureInWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A module writing characters through the BIOS without pause: the display keeps to one picture a
 // frame.

@@ -313,16 +313,18 @@ void Display::present(const Picture& pic) {
                     dest.y != dest_.y || dest.w != dest_.w || dest.h != dest_.h;
   if (!full) {
     x0 = pic.width, y0 = pic.height, x1 = 0, y1 = 0;
+    const std::size_t row_bytes = static_cast<std::size_t>(pic.width) * sizeof(std::uint32_t);
     for (int y = 0; y < pic.height; ++y) {
       const std::uint32_t* a = &pic.pixels[static_cast<std::size_t>(y * pic.width)];
       const std::uint32_t* b = &shown_.pixels[static_cast<std::size_t>(y * pic.width)];
-      for (int x = 0; x < pic.width; ++x) {
-        if (a[x] == b[x]) continue;
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x + 1);
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y + 1);
-      }
+      if (std::memcmp(a, b, row_bytes) == 0) continue;
+      int first = 0, last = pic.width - 1;
+      while (a[first] == b[first]) ++first;
+      while (a[last] == b[last]) --last;
+      x0 = std::min(x0, first);
+      x1 = std::max(x1, last + 1);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y + 1);
     }
     if (x1 <= x0) return;
   }
@@ -344,6 +346,7 @@ void Display::present(const Picture& pic) {
     const int sx = x - dest.x;
     column[static_cast<std::size_t>(x - r.x)] = sx >= 0 && sx < dw ? sx * pic.width / dw : -1;
   }
+  const std::uint32_t* previous_src = nullptr;
   for (int y = r.y; y < r.y + r.h; ++y) {
     auto* row = static_cast<std::uint8_t*>(surface->pixels) +
                 static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch);
@@ -351,6 +354,18 @@ void Display::present(const Picture& pic) {
     const std::uint32_t* src = sy >= 0 && sy < dh
                                    ? &pic.pixels[static_cast<std::size_t>((sy * pic.height / dh) * pic.width)]
                                    : nullptr;
+    // A window row of the same picture row as the one above is a copy of it.
+    const std::size_t offset = static_cast<std::size_t>(r.x) * f->BytesPerPixel;
+    const std::size_t bytes = static_cast<std::size_t>(r.w) * f->BytesPerPixel;
+    if (src != nullptr && src == previous_src) {
+      std::memcpy(row + offset, row - surface->pitch + offset, bytes);
+      continue;
+    }
+    previous_src = src;
+    if (src != nullptr && direct && dw == pic.width && r.x >= dest.x && r.x + r.w <= dest.x + dw) {
+      std::memcpy(row + offset, src + (r.x - dest.x), bytes);
+      continue;
+    }
     for (int x = r.x; x < r.x + r.w; ++x) {
       const int sx = column[static_cast<std::size_t>(x - r.x)];
       const std::uint32_t c = src != nullptr && sx >= 0 ? src[sx] : 0;
@@ -387,6 +402,7 @@ void Display::redraw() {
   if (pic.width != picture_w_ || pic.height != picture_h_) fit_window(pic.width, pic.height);
   present(pic);
   last_frame_ms_ = SDL_GetTicks();
+  std::atomic_ref<std::uint32_t>(devices(m_).display.presented).store(generation);
 
   const MouseState& mouse = devices(m_).mouse;
   const bool pointer = mouse.installed && mouse.show_counter >= 0;
