@@ -11,6 +11,10 @@
 #include "scheme/message_box.h"
 #include "scheme/terminals.h"
 
+using scheme::sch_element_terminals;
+using scheme::TerminalSet;
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 constexpr int kWaitKeyOrRight = MessageFlags::kNotice;

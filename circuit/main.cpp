@@ -16,6 +16,15 @@
 #include "scheme/scheme_block.h"
 #include "scheme/scheme_tables.h"
 
+using scheme::NodeGrid;
+using scheme::sch_module_message;
+using scheme::sch_redraw;
+using scheme::sch_tell_protocol_not_written;
+using scheme::sch_use_block;
+using scheme::sch_use_tables;
+using scheme::SchemeDataTables;
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 struct FileCloser {

@@ -7,6 +7,8 @@
 
 #include "scheme/terminals.h"
 
+using scheme::sch_grid_index;
+
 void BuilderGrid::add_element(std::int16_t xul, std::int16_t yul) {
   min_x = std::min(min_x, xul);
   min_y = std::min(min_y, yul);

@@ -9,6 +9,8 @@
 
 namespace {
 
+using scheme::sch_grid_index;
+
 struct Ends {
   std::vector<std::int32_t> begin, end;
   bool operator==(const Ends&) const = default;

@@ -6,6 +6,9 @@
 #include "platform/common/cp866.h"
 #include "scheme/form_dialog.h"
 
+using scheme::sch_numeric_format;
+using scheme::sch_value_allowed;
+
 namespace {
 
 std::string trimmed(std::string s) {
