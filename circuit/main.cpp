@@ -16,6 +16,8 @@
 #include "scheme/scheme_block.h"
 #include "scheme/scheme_tables.h"
 
+namespace circuit {
+
 using scheme::NodeGrid;
 using scheme::sch_module_message;
 using scheme::sch_redraw;
@@ -113,9 +115,11 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
 
 }  // namespace
 
+}  // namespace circuit
+
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::circuit);
   if (!frame.attached()) return frame.end();
-  build_equivalent_circuit(frame.block(), frame.from_block_file());
+  circuit::build_equivalent_circuit(frame.block(), frame.from_block_file());
   return frame.end();
 }

@@ -10,6 +10,7 @@
 namespace {
 
 using scheme::sch_grid_index;
+using namespace circuit;
 
 struct Ends {
   std::vector<std::int32_t> begin, end;
