@@ -11,6 +11,12 @@
 #include "scheme/message_box.h"
 #include "scheme/terminals.h"
 
+namespace circuit {
+
+using scheme::sch_element_terminals;
+using scheme::TerminalSet;
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 constexpr int kWaitKeyOrRight = MessageFlags::kNotice;
@@ -205,3 +211,5 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
   tables.create_index();
   return BuilderOutcome::fault_calculation;
 }
+
+}  // namespace circuit

@@ -16,6 +16,8 @@
 #include "circuit/node_numbering.h"
 #include "model/parameter_file.h"
 
+namespace circuit {
+
 struct ElementRecordData {
   double xul = 0, yul = 0;
   std::int16_t kc = 0, dc = 0;
@@ -74,3 +76,5 @@ struct BuilderIo {
 // to the branch index. print_all: the protocol is missing or shorter than 1000 bytes.
 BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& parameters, bool print_all,
                              const BuilderIo& io);
+
+}  // namespace circuit

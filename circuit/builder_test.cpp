@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace circuit;
 using namespace sample;
 const Rows kMotor = {{0, "M1"},   {1, "А"}, {2, "1000"}, {3, "6"}, {4, "2"},    {5, "90"},
                      {6, "0.95"}, {7, "6"}, {8, "1.2"},  {9, "0"}, {10, "0.05"}};

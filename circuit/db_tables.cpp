@@ -7,6 +7,8 @@
 #include "model/field_fit.h"
 #include "platform/dbase/numbers.h"
 
+namespace circuit {
+
 namespace {
 
 constexpr const char* kBranchIndex = "netshort.in2";
@@ -159,3 +161,5 @@ void DbBuilderTables::create_index() {
   branches_.top();
   branches_.create_index(kBranchIndex, kBranchKey);
 }
+
+}  // namespace circuit

@@ -6,6 +6,8 @@
 #include "circuit/builder.h"
 #include "platform/dbase/dbase.h"
 
+namespace circuit {
+
 // Empties the branch table together with its index, which stays open so that the records
 // appended afterwards go into it: however the run ends, the two files stay in step.
 void empty_branch_table(dbase::Table& branches);
@@ -33,3 +35,5 @@ class DbBuilderTables : public BuilderTables {
   dbase::Table& branches_;
   std::array<dbase::Field, 48> fields_{};
 };
+
+}  // namespace circuit

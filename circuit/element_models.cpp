@@ -5,6 +5,8 @@
 #include "model/parameter_file.h"
 #include "platform/common/number_text.h"
 
+namespace circuit {
+
 double parameter_number(std::string_view text) { return leading_number(text); }
 
 void read_parameter_numbers(ElementInput& in) {
@@ -348,3 +350,5 @@ ModelOutcome build_element_branches(const ElementInput& in, BranchSet& set) {
   if (outcome.result == ModelResult::ok && !set_is_finite(set)) outcome.result = ModelResult::data_error;
   return outcome;
 }
+
+}  // namespace circuit

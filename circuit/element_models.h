@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace circuit {
+
 inline constexpr double kPi = 3.1415926;
 inline constexpr double kDegreesToRadians = kPi / 180.0;
 inline constexpr double kDefaultEmfAngle = 0.5235987666666667;  // 30 degrees
@@ -82,3 +84,5 @@ void set_emf(BranchSlot& slot, double magnitude, double angle);
 // The winding scheme text: at most 9 characters, Latin letters in capitals, the Cyrillic
 // letters of the Russian notation read as Latin ones.
 std::string winding_scheme(std::string_view text);
+
+}  // namespace circuit

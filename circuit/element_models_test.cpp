@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace circuit;
+
 // An element of the given kind with its terminal cells 1, 2, 3 (as many as it has) and the
 // parameter texts by row.
 ElementInput element(int kind, std::uint16_t ind, std::map<int, std::string> rows, int terminals = 1) {

@@ -16,6 +16,17 @@
 #include "scheme/scheme_block.h"
 #include "scheme/scheme_tables.h"
 
+namespace circuit {
+
+using scheme::NodeGrid;
+using scheme::sch_module_message;
+using scheme::sch_redraw;
+using scheme::sch_tell_protocol_not_written;
+using scheme::sch_use_block;
+using scheme::sch_use_tables;
+using scheme::SchemeDataTables;
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 struct FileCloser {
@@ -104,9 +115,11 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
 
 }  // namespace
 
+}  // namespace circuit
+
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::circuit);
   if (!frame.attached()) return frame.end();
-  build_equivalent_circuit(frame.block(), frame.from_block_file());
+  circuit::build_equivalent_circuit(frame.block(), frame.from_block_file());
   return frame.end();
 }

@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace circuit;
 using namespace sample;
 
 // Source at (110, 120), lines down to (110, 160), the marker where given.

@@ -7,6 +7,10 @@
 
 #include "scheme/terminals.h"
 
+namespace circuit {
+
+using scheme::sch_grid_index;
+
 void BuilderGrid::add_element(std::int16_t xul, std::int16_t yul) {
   min_x = std::min(min_x, xul);
   min_y = std::min(min_y, yul);
@@ -94,3 +98,5 @@ bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y, std
   }
   return true;
 }
+
+}  // namespace circuit

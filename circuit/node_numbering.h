@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+namespace circuit {
+
 struct WireRecord {
   std::int16_t xb = 0, yb = 0, xe = 0, ye = 0;
   bool deleted = false;
@@ -30,3 +32,5 @@ struct BuilderGrid {
 // arrays cannot be had (the caller then shows "Out of memory!").
 bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y, std::span<const WireRecord> wires,
                   std::span<std::int32_t> begin, std::span<std::int32_t> end);
+
+}  // namespace circuit

@@ -9,6 +9,9 @@
 
 namespace {
 
+using scheme::sch_grid_index;
+using namespace circuit;
+
 struct Ends {
   std::vector<std::int32_t> begin, end;
   bool operator==(const Ends&) const = default;

@@ -6,6 +6,11 @@
 #include "platform/common/cp866.h"
 #include "scheme/form_dialog.h"
 
+namespace circuit {
+
+using scheme::sch_numeric_format;
+using scheme::sch_value_allowed;
+
 namespace {
 
 std::string trimmed(std::string s) {
@@ -37,3 +42,5 @@ std::optional<std::string> value_beyond_limits(const ParameterSection& section, 
   }
   return std::nullopt;
 }
+
+}  // namespace circuit

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace circuit;
+
 ParameterFile shipped() {
   const char* home = std::getenv("NETSHORT_HOME");
   auto file = ParameterFile::open(std::filesystem::path(home ? home : ".") / "netshort.tbl");

@@ -7,6 +7,8 @@
 
 #include "platform/common/cp866.h"
 
+namespace circuit {
+
 BuilderRows builder_rows(const ParameterSection& section) {
   BuilderRows rows;
   rows.required_mask = section.block.masks[1];
@@ -100,3 +102,5 @@ std::string SourceDataSection::results_heading() {
   out += "\r\n\r\n";
   return out;
 }
+
+}  // namespace circuit

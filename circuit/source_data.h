@@ -11,6 +11,8 @@
 #include "circuit/element_models.h"
 #include "model/parameter_file.h"
 
+namespace circuit {
+
 struct CaptionEntry {
   std::string caption;  // the caption line without its line end
   std::string format;
@@ -47,3 +49,5 @@ class SourceDataSection {
 // characters of the parameter text (w from the format, "%8.3f" gives 8).
 std::string printed_caption(std::string_view caption, std::string_view format, std::size_t longest,
                             std::string_view value);
+
+}  // namespace circuit

@@ -4,6 +4,8 @@
 
 #include "platform/common/cp866.h"
 
+using namespace circuit;
+
 TEST(SourceData, ValueTakesTheLastColumnsOfTheLongestCaption) {
   const std::string caption(32, '.');
   const std::string text = printed_caption(caption, "%8.3f", 32, "115     ");

@@ -3,6 +3,8 @@
 
 #include "circuit/element_models.h"
 
+namespace circuit {
+
 namespace {
 
 // The parameter rows each model reads, per kind, with the captions of the shipped netshort.tbl.
@@ -290,3 +292,5 @@ ModelOutcome three_winding_transformer(const ElementInput& in, BranchSet& set) {
   if (!known) return {ModelResult::unknown_scheme, false};
   return {};
 }
+
+}  // namespace circuit

@@ -16,6 +16,21 @@
 
 namespace editor {
 
+using scheme::element_kind;
+using scheme::ElementKind;
+using scheme::kWireEndCode;
+using scheme::NodeGrid;
+using scheme::sch_block;
+using scheme::sch_count_terminals;
+using scheme::sch_draw_element;
+using scheme::sch_draw_junctions;
+using scheme::sch_hide_pointer;
+using scheme::sch_move_pointer;
+using scheme::sch_nearest_multiple;
+using scheme::sch_pointer_position;
+using scheme::sch_scheme_colour;
+using scheme::sch_show_pointer;
+
 namespace {
 
 int colour(ColourIndex index) { return sch_block().colours[index]; }

@@ -19,26 +19,26 @@ namespace editor {
 // fault marker (kind 63) moves the scheme's one marker record, wherever it is, and looks at no
 // other box. 0: a new record; -1: a record was replaced or the marker moved (its old terminal
 // stays counted until the next redraw).
-int place_element(EditorTables& tables, double x, double y, std::int16_t kc, std::int16_t dc, NodeGrid& grid);
+int place_element(EditorTables& tables, double x, double y, std::int16_t kc, std::int16_t dc, scheme::NodeGrid& grid);
 
 // The rubber band from the grid point nearest the pointer to the point of a left click (or
 // Enter, Ins), horizontal or vertical; a right click (Esc, Del) cancels. The wire is added
 // unless add_wire refuses it.
-void draw_wire(EditorTables& tables, int colour, NodeGrid& grid);
+void draw_wire(EditorTables& tables, int colour, scheme::NodeGrid& grid);
 
 // Appends the wire (x0, y0)-(x1, y1) unless one of its end points lies strictly inside a live
 // wire on the same line: 0 added, -1 refused.
 int add_wire(EditorTables& tables, double x0, double y0, double x1, double y1);
 
 // Deletes the first live element with its box at (x, y), of any kind. 0.
-int delete_element(EditorTables& tables, double x, double y, NodeGrid& grid);
+int delete_element(EditorTables& tables, double x, double y, scheme::NodeGrid& grid);
 
 // Deletes the first live wire that passes strictly between its ends through (x, y): 0, or 1 when
 // there is none.
-int delete_wire(EditorTables& tables, double x, double y, NodeGrid& grid);
+int delete_wire(EditorTables& tables, double x, double y, scheme::NodeGrid& grid);
 
 // Splits every live wire that passes strictly through (x, y) into two records that meet there.
 // Nothing is drawn. 0.
-int split_wire(EditorTables& tables, double x, double y, NodeGrid& grid);
+int split_wire(EditorTables& tables, double x, double y, scheme::NodeGrid& grid);
 
 }  // namespace editor

@@ -13,6 +13,10 @@
 
 namespace {
 
+using scheme::kFaultPointCode;
+using scheme::kNodeGridRows;
+using scheme::NodeGrid;
+
 using namespace editor;
 namespace fs = std::filesystem;
 

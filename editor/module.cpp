@@ -22,6 +22,45 @@
 
 namespace editor {
 
+using scheme::ClickArea;
+using scheme::ClickPlace;
+using scheme::element_kind;
+using scheme::ElementKind;
+using scheme::kFaultPointCode;
+using scheme::kPanelLeftChoice;
+using scheme::kToolSelected;
+using scheme::NodeGrid;
+using scheme::PointerState;
+using scheme::sch_apply_zoom;
+using scheme::sch_ask;
+using scheme::sch_choose_parameter_entry;
+using scheme::sch_click_place;
+using scheme::sch_deselect_tool;
+using scheme::sch_draw_junctions;
+using scheme::sch_draw_palette;
+using scheme::sch_draw_side_panel;
+using scheme::sch_leave_to_text;
+using scheme::sch_module_message;
+using scheme::sch_nearest_multiple;
+using scheme::sch_open_scheme_tables;
+using scheme::sch_pan_step;
+using scheme::sch_pick_tool;
+using scheme::sch_pointer;
+using scheme::sch_redraw;
+using scheme::sch_reset_mouse;
+using scheme::sch_scheme_point;
+using scheme::sch_set_zoom_window;
+using scheme::sch_show_task_name;
+using scheme::sch_tables_failure_text;
+using scheme::sch_turn_orientation;
+using scheme::sch_use_block;
+using scheme::sch_use_tables;
+using scheme::sch_wait_click;
+using scheme::sch_zoom_step;
+using scheme::SchemeTableSet;
+namespace MessageFlags = scheme::MessageFlags;
+namespace PanelRow = scheme::PanelRow;
+
 namespace {
 
 constexpr std::uint16_t kMessageWait = MessageFlags::kWaitKeyOrRight;

@@ -2,6 +2,9 @@
 
 namespace editor {
 
+using scheme::SchemeElement;
+using scheme::SchemeWire;
+
 EditorTables::EditorTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires)
     : db_(db), elements_(elements), wires_(wires), reader_(db, &elements, &wires), el_(elements) {
   reader_.select_elements();

@@ -31,7 +31,7 @@ class EditorTables {
   EditorTables(dbase::Library& db, dbase::Table& elements, dbase::Table& wires);
 
   // The scheme redraw's view of the tables.
-  SchemeTables& scheme() { return reader_; }
+  scheme::SchemeTables& scheme() { return reader_; }
 
   std::int32_t element_count() const { return elements_.count(); }
   std::int32_t wire_count() const { return wires_.count(); }
@@ -58,8 +58,8 @@ class EditorTables {
   dbase::Library& db_;
   dbase::Table& elements_;
   dbase::Table& wires_;
-  SchemeDataTables reader_;
-  ElementFields el_;
+  scheme::SchemeDataTables reader_;
+  scheme::ElementFields el_;
   dbase::Field xb_, yb_, xe_, ye_;
 };
 

@@ -10,7 +10,7 @@
 namespace faultcalc {
 
 // Flags of the module's message boxes.
-inline constexpr int kFaultBoxFlags = MessageFlags::kNotice;
+inline constexpr int kFaultBoxFlags = scheme::MessageFlags::kNotice;
 
 // Shows one message box (flags as the message box takes them; row and col -1 centre it).
 class Messenger {

@@ -13,6 +13,9 @@
 
 namespace faultcalc {
 
+using scheme::sch_module_message;
+using scheme::sch_use_block;
+
 namespace {
 
 class ScreenMessenger : public Messenger {

@@ -17,6 +17,10 @@
 #include "scheme/message_box.h"
 #include "scheme/scheme_block.h"
 
+using scheme::sch_module_message;
+using scheme::sch_use_block;
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 constexpr int kMessageFlags = MessageFlags::kWaitKeyOrRight | MessageFlags::kRestore;

@@ -20,6 +20,14 @@
 #include "model/task_file.h"
 #include "uilib/keys.h"
 
+using scheme::NodeGrid;
+using scheme::sch_module_message;
+using scheme::sch_redraw;
+using scheme::sch_use_block;
+using scheme::sch_use_tables;
+using scheme::SchemeDataTables;
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 constexpr int kMessageFlags = MessageFlags::kWaitKey | MessageFlags::kWaitMotion | MessageFlags::kWaitRight;

@@ -16,6 +16,10 @@
 #include "uilib/hw.h"
 #include "uilib/keys.h"
 
+using scheme::sch_module_message;
+using scheme::sch_use_block;
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 constexpr int kQuestionFlags = MessageFlags::kQuestion;

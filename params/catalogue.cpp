@@ -15,6 +15,14 @@
 
 namespace params {
 
+using scheme::DialogHeader;
+using scheme::kDialogRestore;
+using scheme::ParameterEntry;
+using scheme::sch_block;
+using scheme::sch_form_dialog;
+using scheme::sch_module_message;
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 using dos_text::is_space;

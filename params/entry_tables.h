@@ -18,7 +18,7 @@ struct EntryElement {
   std::int16_t kc = 0;
   std::int16_t dc = 0;
   std::int32_t ind = 0;
-  std::array<std::string, kParameterFields> prm;  // full field width, blank-padded
+  std::array<std::string, scheme::kParameterFields> prm;  // full field width, blank-padded
 };
 
 class EntryTables {
@@ -39,7 +39,7 @@ class EntryTables {
   dbase::Library& db_;
   dbase::Table& elements_;
   dbase::Table& wires_;
-  ElementFields el_;
+  scheme::ElementFields el_;
 };
 
 }  // namespace params

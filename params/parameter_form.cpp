@@ -24,6 +24,23 @@
 
 namespace params {
 
+using scheme::DialogHeader;
+using scheme::element_kind;
+using scheme::ElementKind;
+using scheme::kDialogRestore;
+using scheme::kind_number;
+using scheme::NodeGrid;
+using scheme::ParameterEntry;
+using scheme::sch_draw_element;
+using scheme::sch_field_width;
+using scheme::sch_form_dialog;
+using scheme::sch_module_message;
+using scheme::sch_numeric_format;
+using scheme::sch_redraw;
+using scheme::sch_scheme_colour;
+using scheme::sch_value_allowed;
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 constexpr std::uint16_t kErrorMessage = MessageFlags::kNoticeRestore;

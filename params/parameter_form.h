@@ -28,7 +28,7 @@ class ParameterForm {
   // x, y: the upper-left corner of the clicked element relative to the window (ignored in the
   // batch pass); kc receives the KC of the element handled. 0 when the pass went through all
   // records, -27 when the user left a form or the pick list with Esc, -1 as above.
-  std::int16_t edit_element_parameters(NodeGrid& grid, double x, double y, std::int16_t& kc);
+  std::int16_t edit_element_parameters(scheme::NodeGrid& grid, double x, double y, std::int16_t& kc);
 
  private:
   ChainBlock& b_;

@@ -9,6 +9,8 @@
 
 namespace results {
 
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 constexpr double kOmegaTa = 314.15926;    // in Ta of a row

@@ -9,6 +9,8 @@
 
 namespace results {
 
+using scheme::ParameterEntry;
+
 namespace {
 
 constexpr int kTwoWinding = 3;

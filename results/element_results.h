@@ -119,7 +119,7 @@ inline constexpr std::size_t kPopupColumns = 16;
 struct Popup {
   // The rows as the popup shows them: a line whose characters go beyond the popup's width
   // shows its text up to its '=' and asterisks to the popup's edge.
-  std::array<ParameterEntry, kPopupRowsMax> rows{};
+  std::array<scheme::ParameterEntry, kPopupRowsMax> rows{};
   std::array<std::string, kPopupRowsMax> lines{};  // each row's whole text, as the protocol gets it
   int count = 0;
   std::string winding;                // the transformers: the winding whose values the rows show (CP866)

@@ -31,6 +31,25 @@
 
 namespace results {
 
+using scheme::ms_set_graphics_cursor;
+using scheme::NodeGrid;
+using scheme::PointerState;
+using scheme::sch_apply_zoom;
+using scheme::sch_ask;
+using scheme::sch_clear_presses;
+using scheme::sch_module_message;
+using scheme::sch_nearest_multiple;
+using scheme::sch_pan_step;
+using scheme::sch_pointer;
+using scheme::sch_redraw;
+using scheme::sch_scheme_point;
+using scheme::sch_use_block;
+using scheme::sch_use_tables;
+using scheme::sch_wait_click;
+using scheme::sch_zoom_step;
+using scheme::SchemeDataTables;
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 constexpr int kFaultMarkerKind = 63;

@@ -13,6 +13,19 @@
 
 namespace results {
 
+using scheme::FontInk;
+using scheme::PanelCellPixels;
+using scheme::PanelColours;
+using scheme::sch_block;
+using scheme::sch_font_ink;
+using scheme::sch_marked_fill;
+using scheme::sch_panel_cell_pixels;
+using scheme::sch_panel_choice;
+using scheme::sch_panel_colours;
+using scheme::sch_panel_three_lines;
+using scheme::sch_split_panel_colours;
+using scheme::sch_visible_on;
+
 namespace {
 
 constexpr int kRows = 11;

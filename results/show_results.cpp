@@ -15,6 +15,16 @@
 
 namespace results {
 
+using scheme::DialogHeader;
+using scheme::kDialogDrawOnly;
+using scheme::kDialogEnterTakes;
+using scheme::ParameterEntry;
+using scheme::sch_form_dialog;
+using scheme::sch_message_box;
+using scheme::sch_tell_protocol_not_written;
+using scheme::sch_wait_key_or_right_press;
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 constexpr int kCable = 10;

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace scheme;
+
 using scheme_test::MemoryTables;
 
 // Elements of every kind in a grid of 40-unit steps over width x height world units, a wire

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace scheme {
+
 // The high byte of KC. Values outside this list are possible in a damaged table (and negative
 // for a negative KC); the enum holds them unchanged.
 enum class ElementKind : std::int16_t {
@@ -56,3 +58,5 @@ constexpr Winding winding_at(std::uint8_t code, int terminal) {
 constexpr std::uint8_t make_winding_code(Winding terminal1, Winding terminal2) {
   return static_cast<std::uint8_t>(static_cast<unsigned>(terminal1) | static_cast<unsigned>(terminal2) << 2);
 }
+
+}  // namespace scheme

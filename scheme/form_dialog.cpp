@@ -17,6 +17,8 @@
 #include "uilib/keys.h"
 #include "uilib/mouse.h"
 
+namespace scheme {
+
 bool sch_numeric_format(std::string_view format) { return format.find_first_of("dfeEgG") != std::string_view::npos; }
 
 bool sch_value_allowed(std::string_view value, std::string_view min, std::string_view max) {
@@ -507,3 +509,5 @@ std::optional<ui::KeyEvent> sch_wait_key_or_right_press() {
 }
 
 std::int16_t sch_form_dialog(DialogHeader& header, ParameterEntry* rows) { return Dialog(header, rows).run(); }
+
+}  // namespace scheme

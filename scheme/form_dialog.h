@@ -9,6 +9,8 @@
 
 #include "uilib/keys.h"
 
+namespace scheme {
+
 struct DialogHeader {
   std::int16_t flags;         // bit 0: save the background and put it back; bit 1: draw only;
                               // bit 2: Enter takes the form wherever the cursor stands
@@ -65,3 +67,5 @@ int sch_field_width(std::string_view format);
 // (highlight: clr_dialog_current_fill), the row's text at (x, y) in clr_dialog_text
 // (clr_dialog_current_text), with the mouse pointer hidden meanwhile.
 void sch_draw_dialog_row(int highlight, const ParameterEntry& row, int x, int y, int right);
+
+}  // namespace scheme

@@ -13,6 +13,7 @@
 #include "platform/common/cp866.h"
 #include "tests/support/scheme/test_support.h"
 
+using namespace scheme;
 using namespace scheme_test;
 
 namespace {

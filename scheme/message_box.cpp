@@ -19,6 +19,8 @@
 #include "uilib/scr.h"
 #include "uilib/settings.h"
 
+namespace scheme {
+
 namespace {
 
 // Pixels a character of font "n2".
@@ -176,3 +178,5 @@ void sch_message_box(std::uint16_t flags, std::int16_t row_in, std::int16_t col_
   wait_in_graphics(flags);
   if (restore) gr_put_image(x1, y1, saved);
 }
+
+}  // namespace scheme

@@ -7,6 +7,8 @@
 
 #include "uilib/keys.h"
 
+namespace scheme {
+
 // Bits of the flags of sch_message_box.
 namespace MessageFlags {
 inline constexpr std::uint16_t kRestore = 0x01;     // save what the box covers, put it back after
@@ -46,3 +48,5 @@ void sch_module_message(int flags, int row, int col, std::string_view text);
 // The protocol netshort.prt could not be written (a full disk, a file or directory closed to
 // writing): said in a centred box that waits for a key or a right press, the key taken.
 void sch_tell_protocol_not_written();
+
+}  // namespace scheme

@@ -14,6 +14,7 @@
 #include "scheme/screen_cells.h"
 #include "tests/support/scheme/test_support.h"
 
+using namespace scheme;
 using namespace scheme_test;
 
 namespace {

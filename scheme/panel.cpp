@@ -10,6 +10,8 @@
 #include "scheme/screen_cells.h"
 #include "scheme/symbols.h"
 
+namespace scheme {
+
 namespace {
 
 constexpr int kPanelCells = 11;
@@ -276,3 +278,5 @@ void sch_draw_palette(std::int16_t* tool_codes, std::int16_t orientation) {
   gr_set_colour(border);
   gr_wrectangle(0, 0, 300, 20);
 }
+
+}  // namespace scheme

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace scheme {
+
 // The side panel's rows on the scheme editor's and the parameter entry's screens.
 namespace PanelRow {
 inline constexpr int kSetup = 0;
@@ -66,3 +68,5 @@ void sch_draw_side_panel();
 // tool_codes: 15 entries (the block's toolCodes); orientation: DC of the element symbols.
 // Leaves the palette's viewport and world window (0..300 x 0..20) selected.
 void sch_draw_palette(std::int16_t* tool_codes, std::int16_t orientation);
+
+}  // namespace scheme

@@ -4,6 +4,7 @@
 
 #include "tests/support/scheme/test_support.h"
 
+using namespace scheme;
 using namespace scheme_test;
 
 namespace {

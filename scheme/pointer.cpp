@@ -10,6 +10,8 @@
 #include "uilib/mouse.h"
 #include "uilib/settings.h"
 
+namespace scheme {
+
 namespace {
 
 // A shape drawn as 16 rows of 16 characters: 'X' the pointer's own pixels, 'o' its dark
@@ -296,3 +298,5 @@ void ms_motion(std::int16_t& dx, std::int16_t& dy) {
   dx = static_cast<std::int16_t>(r.cx);
   dy = static_cast<std::int16_t>(r.dx);
 }
+
+}  // namespace scheme

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace scheme {
+
 // The click sch_wait_click took: pointer position in screen pixels and the presses.
 struct PointerState {
   std::int16_t pointerX;
@@ -66,3 +68,5 @@ void ms_motion(std::int16_t& dx, std::int16_t& dy);
 // Where the cursor masks are handed to the driver (ES:DX of function 9).
 inline constexpr std::uint16_t kCursorMaskSegment = 0x9F00;
 inline constexpr std::uint16_t kCursorMaskOffset = 0x0000;
+
+}  // namespace scheme

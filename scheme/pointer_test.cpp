@@ -8,6 +8,7 @@
 #include "tests/support/scheme/test_support.h"
 #include "uilib/settings.h"
 
+using namespace scheme;
 using namespace scheme_test;
 
 namespace {

@@ -7,6 +7,8 @@
 #include "scheme/screen_cells.h"
 #include "uilib/mouse.h"
 
+namespace scheme {
+
 namespace {
 
 class NoTables final : public SchemeTables {
@@ -115,3 +117,5 @@ void sch_draw_junctions(const NodeGrid& grid) {
     for (const auto& s : kSides) gr_put_pixel(p.x + s[0], p.y + s[1], gr_get_pixel(p.x + 2 * s[0], p.y + 2 * s[1]));
   }
 }
+
+}  // namespace scheme

@@ -11,6 +11,8 @@
 
 #include "scheme/terminals.h"
 
+namespace scheme {
+
 // One live element record as the redraw reads it.
 struct SchemeElement {
   double x;               // XUL
@@ -58,3 +60,5 @@ int sch_draw_wires(int colour, NodeGrid& grid);
 // where two ends meet, a 3 x 3 dot where three or more do. Points within 2 pixels of the area's
 // left or top edge get none.
 void sch_draw_junctions(const NodeGrid& grid);
+
+}  // namespace scheme

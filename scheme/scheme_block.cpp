@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace scheme {
+
 ChainBlock sch_default_block() {
   ChainBlock b{};
   std::copy(kDefaultColours.begin(), kDefaultColours.end(), b.colours);
@@ -39,3 +41,5 @@ void sch_use_block(ChainBlock& block) {
 }
 
 ChainBlock& sch_block() { return *current(); }
+
+}  // namespace scheme

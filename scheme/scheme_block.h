@@ -4,6 +4,8 @@
 
 #include "launcher/chain_block.h"
 
+namespace scheme {
+
 // Zoom 1, orientation 1, the 597 × 440 scheme area, the zoom-1 window and the default colours;
 // the rest zero.
 ChainBlock sch_default_block();
@@ -17,3 +19,5 @@ void sch_mend_view(ChainBlock& block);
 void sch_use_block(ChainBlock& block);
 // The block named last; before that a block of the module's own, sch_default_block().
 ChainBlock& sch_block();
+
+}  // namespace scheme

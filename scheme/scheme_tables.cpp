@@ -3,6 +3,8 @@
 #include "platform/common/cp866.h"
 #include "tools/mktables/system_tables.h"
 
+namespace scheme {
+
 ElementFields::ElementFields(dbase::Table& elements)
     : xul(elements.field("XUL")), yul(elements.field("YUL")), kc(elements.field("KC")), dc(elements.field("DC")),
       ind(elements.field("IND")) {
@@ -97,3 +99,5 @@ std::string sch_tables_failure_text(const SchemeTableSet& set) {
   if (set.failed != nullptr) text += std::string(" (") + set.failed + ")";
   return text;
 }
+
+}  // namespace scheme

@@ -15,6 +15,8 @@
 #include "platform/dbase/dbase.h"
 #include "scheme/redraw.h"
 
+namespace scheme {
+
 // PRM0 … PRM9, PRMA … PRME: 15 consecutive fields, row i the i-th after PRM0.
 inline constexpr int kParameterFields = 15;
 
@@ -61,3 +63,5 @@ class SchemeDataTables final : public SchemeTables {
   dbase::Field xul_, yul_, kc_, dc_, prm0_;
   dbase::Field xb_, yb_, xe_, ye_;
 };
+
+}  // namespace scheme

@@ -10,6 +10,7 @@
 #include "tests/support/scheme/test_support.h"
 #include "tools/mktables/system_tables.h"
 
+using namespace scheme;
 using namespace scheme_test;
 
 TEST_F(Screen, RedrawReadsTheElementAndWireTables) {

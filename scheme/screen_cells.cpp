@@ -3,6 +3,8 @@
 #include "platform/graphics/graphics.h"
 #include "scheme/scheme_block.h"
 
+namespace scheme {
+
 bool sch_two_colours() { return gr_video_config().colours == 2; }
 
 int sch_visible_on(int colour, int fill) {
@@ -26,3 +28,5 @@ DialogCell sch_dialog_cell() {
   if (m.height > cell_h + 2) return {true, cell_w, cell_h};
   return {false, m.average_width, m.height};
 }
+
+}  // namespace scheme

@@ -2,6 +2,8 @@
 // colour as its low bit, and character cells too short for the dialogs' font.
 #pragma once
 
+namespace scheme {
+
 // The mode shows two colours.
 bool sch_two_colours();
 // A foreground as the screen can show it on fill: on the two-colour screen the opposite of the
@@ -24,3 +26,5 @@ struct DialogCell {
 };
 // The cell of the dialogs with font "n2" selected (its metrics otherwise).
 DialogCell sch_dialog_cell();
+
+}  // namespace scheme

@@ -10,6 +10,8 @@
 #include "scheme/panel.h"
 #include "scheme/scheme_block.h"
 
+namespace scheme {
+
 namespace {
 
 struct Offset {
@@ -255,3 +257,5 @@ void sch_draw_element(double x, double y, std::int16_t kc, std::int16_t dc, int 
   }
   gr_set_colour(before);
 }
+
+}  // namespace scheme

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace scheme {
+
 // Draws the element whose 20 x 20 box has its upper-left corner at (x, y): the symbol of the
 // kind of kc in orientation dc (kinds 61 to 63 ignore it), in colour, a rotating machine's
 // letters upright in every orientation; at zoom 1 also the name (CP866) from its first
@@ -18,3 +20,5 @@ void sch_draw_element(double x, double y, std::int16_t kc, std::int16_t dc, int 
 void sch_draw_delta_glyph(double cx, double cy);
 void sch_draw_star_glyph(double cx, double cy);
 void sch_draw_grounded_star_glyph(double cx, double cy);
+
+}  // namespace scheme

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace scheme;
+
 constexpr int kLine = 15;
 
 class Symbols : public ::testing::Test {

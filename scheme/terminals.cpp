@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace scheme {
+
 namespace {
 
 struct Offset {
@@ -122,3 +124,5 @@ void sch_count_terminals(double x, double y, std::int16_t kc, std::int16_t dc, N
     c = static_cast<std::int16_t>(c + delta);
   }
 }
+
+}  // namespace scheme

@@ -16,6 +16,8 @@
 
 #include "scheme/element_kinds.h"
 
+namespace scheme {
+
 // Filled by sch_element_terminals. Entries of terminals the kind does not have are 0; for a
 // wire end and the fault marker only index[0] is set.
 struct TerminalSet {
@@ -76,3 +78,5 @@ constexpr JunctionMark junction_mark(std::int16_t count) {
 // position is cut towards zero to 16 bits. A terminal whose index lies outside 1 .. 667 ends
 // the count for its element; a terminal below or above the window's rows is not counted.
 void sch_count_terminals(double x, double y, std::int16_t kc, std::int16_t dc, NodeGrid& grid, int delta);
+
+}  // namespace scheme

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace scheme;
+
 struct TerminalCase {
   const char* what;
   std::int16_t x, y, kc, dc, rows, ox, oy;

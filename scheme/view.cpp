@@ -5,6 +5,8 @@
 #include "platform/graphics/graphics.h"
 #include "scheme/panel.h"
 
+namespace scheme {
+
 ClickPlace sch_click_place(const ChainBlock& b, int x, int y, int screen_width) {
   if (x < b.viewWidth && y < b.viewHeight) return {ClickArea::scheme, 0};
   if (x > b.viewWidth && y < b.viewHeight) {
@@ -90,3 +92,5 @@ void sch_leave_to_text(ChainBlock& b, std::uint8_t flag) {
   gr_set_mode(kGrModeText);
   b.flag = flag;
 }
+
+}  // namespace scheme

@@ -8,6 +8,8 @@
 #include "launcher/chain_block.h"
 #include "platform/graphics/graphics.h"
 
+namespace scheme {
+
 // Where a click at pixel (x, y) fell: the scheme area x < viewWidth and y < viewHeight; the side
 // panel x > viewWidth and y < viewHeight, index the row y × 11 / viewHeight; the bar below
 // y > viewHeight, index the palette button x × 15 / screen_width. A click on x = viewWidth (above
@@ -60,3 +62,5 @@ std::uint8_t sch_choose_parameter_entry(ChainBlock& b, bool left);
 
 // Every side-panel way out to text mode: the fonts released, text mode, flag := flag.
 void sch_leave_to_text(ChainBlock& b, std::uint8_t flag);
+
+}  // namespace scheme

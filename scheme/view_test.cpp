@@ -4,6 +4,8 @@
 
 namespace {
 
+using namespace scheme;
+
 TEST(SchemeView, ClickPlacesOnA640By350Screen) {
   ChainBlock b{};
   b.viewWidth = 597;

@@ -22,6 +22,8 @@
 #include "uilib/sys_copy.h"
 #include "uilib/uilib.h"
 
+namespace setupmenu {
+
 namespace {
 
 constexpr char kProtocol[] = "netshort.prt";
@@ -430,3 +432,5 @@ void task_erase(SetupMenu& menu) {
       },
       "Стереть сразу, без вопроса:"_cp.c_str());
 }
+
+}  // namespace setupmenu

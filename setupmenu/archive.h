@@ -7,6 +7,8 @@
 
 #include "setupmenu/setup.h"
 
+namespace setupmenu {
+
 // The handlers of " Файлы".
 void task_archive(SetupMenu& menu);
 void task_read(SetupMenu& menu);
@@ -63,3 +65,5 @@ int task_copy_files(const std::string& tsk_path, const std::string& directory, b
 // and so is an auxiliary tree that holds the current directory, the archive, the data-base
 // directory or the installation. → null, or the message that says why something was left.
 const char* task_erase_files(const ChainBlock& block, const std::string& tsk_path);
+
+}  // namespace setupmenu

@@ -21,6 +21,8 @@
 
 namespace {
 
+using namespace setupmenu;
+
 namespace fs = std::filesystem;
 
 class ArchiveTest : public ::testing::Test {

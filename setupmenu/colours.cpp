@@ -16,6 +16,8 @@
 #include "setupmenu/uilib_calls.h"
 #include "uilib/uilib.h"
 
+namespace setupmenu {
+
 namespace {
 
 // The bytes of a file; false when it does not open.
@@ -265,3 +267,5 @@ int dialog_show_box(int id) {
   ui::ui_flush_keys();
   return result;
 }
+
+}  // namespace setupmenu

@@ -18,6 +18,8 @@
 #include "setupmenu/form_editor.h"
 #include "setupmenu/setup.h"
 
+namespace setupmenu {
+
 inline constexpr char kDialogFileName[] = "netshort.dlg";
 inline constexpr int kDialogLinesMax = 15;
 
@@ -54,3 +56,5 @@ bool dialog_find_entry(std::string_view text, int id, DialogEntry& entry);
 // the box has no memory, and after a message naming the line of a box that cannot be shown; an
 // entry with a negative button set shows nothing and gives its number of lines.
 int dialog_show_box(int id);
+
+}  // namespace setupmenu

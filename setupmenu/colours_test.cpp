@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace setupmenu;
+
 namespace fs = std::filesystem;
 
 // An installed DOS text file as a text-mode read gives it (CR LF as LF).

@@ -14,6 +14,8 @@
 #include "platform/graphics/graphics.h"
 #include "uilib/uilib.h"
 
+namespace setupmenu {
+
 namespace {
 
 constexpr int kBufferSize = 82;
@@ -374,3 +376,5 @@ int form_edit(FormRecord& form, const ChainBlock& block) {
   }
   return result;
 }
+
+}  // namespace setupmenu

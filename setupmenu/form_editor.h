@@ -8,6 +8,8 @@
 
 #include "launcher/chain_block.h"
 
+namespace setupmenu {
+
 inline constexpr int kFormFieldsMax = 15;
 inline constexpr int kFormLineSize = 81;
 inline constexpr int kFormFormatSize = 41;
@@ -59,3 +61,5 @@ int form_edit(FormRecord& form, const ChainBlock& block);
 // editable field and draws the buffer as the current field (−1: no field is editable); mode 0
 // checks the value in the buffer and stores it in the current field's line (−1: refused).
 int form_field(char* text, int mode, FormRecord& form, const ChainBlock& block, int& cursor, int& current, int& step);
+
+}  // namespace setupmenu

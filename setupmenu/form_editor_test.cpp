@@ -10,6 +10,7 @@
 
 namespace {
 
+using namespace setupmenu;
 using namespace ui::test;
 
 // No key on this poll: the keyboard buffer stays empty once (as after a flush).

@@ -6,6 +6,6 @@
 int main(int argc, char** argv) {
   chain::ModuleFrame frame(argc, argv, Module::setup);
   if (!frame.attached()) return frame.end();
-  menu_run(frame.block());
+  setupmenu::menu_run(frame.block());
   return frame.end();
 }

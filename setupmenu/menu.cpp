@@ -15,6 +15,8 @@
 #include "setupmenu/uilib_calls.h"
 #include "uilib/uilib.h"
 
+namespace setupmenu {
+
 namespace {
 
 // The module's state for the menu's routines, which take no arguments.
@@ -178,3 +180,5 @@ void menu_run(ChainBlock& block) {
   }
   g_menu = nullptr;
 }
+
+}  // namespace setupmenu

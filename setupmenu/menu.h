@@ -7,6 +7,8 @@
 
 #include "launcher/chain_block.h"
 
+namespace setupmenu {
+
 // Row after row, columns 0 to 79: the double vertical line in colour 7 on 0, cell by cell.
 void menu_fill_background(int first_row, int last_row);
 
@@ -26,3 +28,5 @@ int menu_bar_loop(const std::function<int()>& show, const std::function<std::uin
 void menu_chain_to_graphics();
 void menu_quit();
 void menu_chain_to_limits();
+
+}  // namespace setupmenu

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace setupmenu;
+
 TEST(SetupMenuLoop, EndsOnExitOrWhenTheMenuCannotBeShown) {
   struct Case {
     const char* name;

@@ -7,6 +7,8 @@
 #include "model/task_file.h"
 #include "uilib/uilib.h"
 
+namespace setupmenu {
+
 void menu_save_screen() {
   ui::ms_hide();
   ui::scr_copy_page(0, 1);
@@ -63,3 +65,5 @@ int menu_read_task_file(SetupMenu& menu, TaskFileInput& in) {
   if (result & kTaskBaseReplaced) menu_message(menu.block, "Директория базы данных не найдена: взята BASE!"_cp.c_str());
   return result;
 }
+
+}  // namespace setupmenu

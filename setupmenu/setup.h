@@ -7,6 +7,10 @@
 
 #include "launcher/chain_block.h"
 
+class TaskFileInput;
+
+namespace setupmenu {
+
 // The module's state while it runs.
 struct SetupMenu {
   ChainBlock& block;
@@ -31,5 +35,6 @@ const char* file_failure_text(int result);
 // file that could not be read is not written over (its annotation would be lost): said instead.
 void menu_save_task_file(SetupMenu& menu);
 // Reads the opened task file (task_file_read) and tells what of it was replaced. → its result.
-class TaskFileInput;
 int menu_read_task_file(SetupMenu& menu, TaskFileInput& in);
+
+}  // namespace setupmenu

@@ -12,6 +12,8 @@
 #include "model/task_file.h"
 #include "uilib/uilib.h"
 
+namespace setupmenu {
+
 namespace {
 
 // The first word of text, or "" for blanks only.
@@ -124,3 +126,5 @@ void menu_directories(SetupMenu& menu) {
   ui::sys_mkdir(b.archiveDir);
   menu_restore_screen();
 }
+
+}  // namespace setupmenu

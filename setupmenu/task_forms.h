@@ -3,6 +3,8 @@
 
 #include "setupmenu/setup.h"
 
+namespace setupmenu {
+
 inline constexpr int kDirectoryFieldMax = 40;
 
 // " Задача": the task name and annotation; writes the task file, clears the start-up pass and
@@ -12,3 +14,5 @@ void menu_task_description(SetupMenu& menu);
 // " Директории": the archive, data-base and auxiliary directories (missing ones take their
 // defaults); creates the archive directory. During the start-up pass the form is not shown.
 void menu_directories(SetupMenu& menu);
+
+}  // namespace setupmenu

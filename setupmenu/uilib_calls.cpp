@@ -8,6 +8,8 @@
 
 #include "uilib/uilib.h"
 
+namespace setupmenu {
+
 namespace {
 
 constexpr std::int16_t kItemFg = 4, kItemBg = 7;
@@ -55,3 +57,5 @@ int setup_bar_menu(const std::vector<SetupBarItem>& items) {
   return ui::ui_bar_menu(" NETSHORT-1.11 ", 0, 0, 1, 7, bar.data(), static_cast<int>(n), ui::kFrameDouble, 1,
                          bar_hints.data(), chosen);
 }
+
+}  // namespace setupmenu

@@ -6,6 +6,8 @@
 
 #include "launcher/chain_block.h"
 
+namespace setupmenu {
+
 // The question box of the given button set. → the chosen button, −1 without memory.
 int setup_message_box(int buttons, int row, int col, int frame, int fg, int bg, int button_fg, int button_bg,
                       const std::vector<const char*>& lines);
@@ -30,3 +32,5 @@ struct SetupBarItem {
 
 // The bar menu of the set-up menu. → the item last reached, −1 when none was or memory is short.
 int setup_bar_menu(const std::vector<SetupBarItem>& items);
+
+}  // namespace setupmenu

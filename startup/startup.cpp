@@ -19,6 +19,11 @@
 
 namespace startup {
 
+using scheme::sch_message_then_key;
+using scheme::sch_tell_protocol_not_written;
+using scheme::sch_use_block;
+namespace MessageFlags = scheme::MessageFlags;
+
 namespace {
 
 // Size of the working buffer the annotation is read into.

@@ -19,6 +19,8 @@
 
 namespace {
 
+using scheme::sch_use_block;
+
 using namespace startup;
 namespace fs = std::filesystem;
 

@@ -45,11 +45,11 @@ inline ChainBlock default_block() {
 // value as they give it, and the form opened (which formats and checks every value) and left.
 inline void colour_form_input(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  FormRecord form{};
-  if (colours_read_form(text, form, kFormFieldsMax) < 0) return;
-  for (int i = 0; i < form.fieldCount; ++i) form_set_value(form, i, "  7");
+  setupmenu::FormRecord form{};
+  if (setupmenu::colours_read_form(text, form, setupmenu::kFormFieldsMax) < 0) return;
+  for (int i = 0; i < form.fieldCount; ++i) setupmenu::form_set_value(form, i, "  7");
   HeadlessScreen screen;
-  form_edit(form, default_block());
+  setupmenu::form_edit(form, default_block());
 }
 
 // Any bytes as the message-box file: the entries of the set-up menu's questions read, each one
@@ -57,8 +57,8 @@ inline void colour_form_input(const std::uint8_t* data, std::size_t size) {
 inline void dialog_file_input(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   for (const int id : {7, 8, 9, 10}) {
-    DialogEntry e;
-    if (!dialog_find_entry(text, id, e) || !e.fits || e.buttons < 0) continue;
+    setupmenu::DialogEntry e;
+    if (!setupmenu::dialog_find_entry(text, id, e) || !e.fits || e.buttons < 0) continue;
     const int bottom = e.top + static_cast<int>(e.lines.size()) + 6;
     const int right = e.left + (e.frame != 0 ? 30 : 28);
     if (e.top < 0 || e.left < 0 || bottom > ui::ui_last_row || right > ui::ui_last_col) std::abort();
@@ -67,7 +67,7 @@ inline void dialog_file_input(const std::uint8_t* data, std::size_t size) {
     std::vector<const char*> lines;
     for (const std::string& l : e.lines) lines.push_back(l.c_str());
     HeadlessScreen screen;
-    setup_message_box(e.buttons, e.top, e.left, e.frame, e.fg, e.bg, e.button_fg, e.button_bg, lines);
+    setupmenu::setup_message_box(e.buttons, e.top, e.left, e.frame, e.fg, e.bg, e.button_fg, e.button_bg, lines);
   }
 }
 

@@ -4,6 +4,8 @@
 // as a link's target; "a.h/.cpp" names a.h and a.cpp, and a name with '*' must match a file. Not
 // names: the words of a command in backticks (`shot FILE.png`), a name in double quotes (a file a
 // run makes, "script.txt"), a fenced code block, and anything under build/.
+// And every source file lies in a folder whose README (or that of the nearest folder above) says
+// in its "May include:" paragraph what the file may include.
 #include <gtest/gtest.h>
 
 #include <fnmatch.h>
@@ -116,8 +118,10 @@ std::string read_text(const fs::path& p) {
   return text.str();
 }
 
-// The README.md files of the tree, outside the build trees and hidden folders.
-std::vector<fs::path> readmes() {
+// The files of the tree whose name `take` takes, from the tree's top, outside the build trees and
+// hidden folders.
+template <class Take>
+std::vector<fs::path> tree_files(Take take) {
   std::vector<fs::path> found;
   const fs::path source(NETSHORT_SOURCE);
   for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
@@ -126,9 +130,63 @@ std::vector<fs::path> readmes() {
       it.disable_recursion_pending();
       continue;
     }
-    if (leaf == "README.md") found.push_back(fs::relative(it->path(), source));
+    if (it->is_regular_file() && take(leaf)) found.push_back(fs::relative(it->path(), source));
   }
   std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::vector<fs::path> readmes() {
+  return tree_files([](const std::string& leaf) { return leaf == "README.md"; });
+}
+
+// What the paragraph of a folder's README that starts a line with "May include:" allows (up to its
+// blank line): its words
+// with a '/' (folders, "uilib/", and files, "launcher/chain_block.h"), for every file of the
+// folder; those after "tests also" for its tests alone. Other words (SDL2, X11) are not paths.
+struct MayInclude {
+  bool given = false;
+  std::vector<std::string> all, tests;
+};
+
+MayInclude may_include(const std::string& readme) {
+  MayInclude allowed;
+  const std::string head = "May include:";
+  std::size_t at = readme.rfind(head, 0) == 0 ? 0 : readme.find("\n" + head);
+  if (at == std::string::npos) return allowed;
+  if (readme[at] == '\n') ++at;
+  allowed.given = true;
+  const std::size_t end = readme.find("\n\n", at);
+  const std::string text = readme.substr(at + head.size(), end == std::string::npos ? end : end - at - head.size());
+  const std::size_t tests = std::min(text.find("tests also"), text.size());
+  static const std::regex kPath("[\\w.-]*/[\\w./-]*");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kPath); it != std::sregex_iterator(); ++it) {
+    std::string path = it->str(0);
+    while (!path.empty() && (path.back() == '/' || path.back() == '.')) path.pop_back();
+    (static_cast<std::size_t>(it->position(0)) < tests ? allowed.all : allowed.tests).push_back(path);
+  }
+  return allowed;
+}
+
+// A test's file: a *_test.cpp, a bench_*.cpp, or a fuzz target's.
+bool test_file(const fs::path& file) {
+  const std::string leaf = file.filename().string();
+  return leaf.ends_with("_test.cpp") || leaf.starts_with("bench_") || file.string().find("/fuzz/") != std::string::npos;
+}
+
+bool under(const std::string& include, const std::vector<std::string>& paths) {
+  return std::any_of(paths.begin(), paths.end(),
+                     [&](const std::string& p) { return include == p || include.starts_with(p + "/"); });
+}
+
+// The quoted includes of a source file.
+std::vector<std::string> includes(const fs::path& file) {
+  static const std::regex kInclude("^\\s*#\\s*include\\s*\"([^\"]+)\"");
+  std::vector<std::string> found;
+  std::istringstream lines(read_text(fs::path(NETSHORT_SOURCE) / file));
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_search(line, m, kInclude)) found.push_back(m.str(1));
   return found;
 }
 
@@ -159,5 +217,43 @@ TEST(ReadmeNames, EveryFileAFolderReadmeNamesIsThere) {
       EXPECT_TRUE(names_a_file(folder, name))
           << readme.string() << " names " << name << ", which " << (folder.empty() ? "the top" : folder.string() + "/")
           << " does not hold";
+  }
+}
+
+TEST(ReadmeIncludes, TheMayIncludeParagraph) {
+  const MayInclude allowed = may_include(
+      "# x\n\nMay include: platform/common, uilib/ and launcher/chain_block.h (SDL2, X11); its tests also\n"
+      "tests/support.\n\nNo scheme/ here.\n");
+  EXPECT_TRUE(allowed.given);
+  EXPECT_EQ(allowed.all, (std::vector<std::string>{"platform/common", "uilib", "launcher/chain_block.h"}));
+  EXPECT_EQ(allowed.tests, (std::vector<std::string>{"tests/support"}));
+  EXPECT_FALSE(may_include("# x\n\n- a.h: the a, with a \"May include:\" in its text.\n").given);
+}
+
+// Every source file belongs to the README of its folder or of the nearest folder above it that has
+// one (not the tree's top); that README says what the folder may include, and every quoted include
+// of the file lies in the folder itself or in what the README allows.
+TEST(ReadmeIncludes, EveryFolderIncludesOnlyWhatItsReadmeAllows) {
+  const fs::path source(NETSHORT_SOURCE);
+  const auto sources = tree_files(
+      [](const std::string& leaf) { return leaf.ends_with(".cpp") || leaf.ends_with(".h"); });
+  ASSERT_GT(sources.size(), 100u) << "the sources of " << NETSHORT_SOURCE;
+  for (const fs::path& file : sources) {
+    fs::path folder = file.parent_path();
+    while (!folder.empty() && !fs::exists(source / folder / "README.md")) folder = folder.parent_path();
+    if (folder.empty()) {
+      ADD_FAILURE() << file.string() << " lies in no folder with a README";
+      continue;
+    }
+    const fs::path readme = folder / "README.md";
+    const MayInclude allowed = may_include(read_text(source / readme));
+    if (!allowed.given) {
+      ADD_FAILURE() << readme.string() << " has no \"May include:\" line (for " << file.string() << ")";
+      continue;
+    }
+    for (const std::string& include : includes(file))
+      EXPECT_TRUE(include.starts_with(folder.string() + "/") || under(include, allowed.all) ||
+                  (test_file(file) && under(include, allowed.tests)))
+          << file.string() << " includes " << include << ", which " << readme.string() << " does not allow";
   }
 }

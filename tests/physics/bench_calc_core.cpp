@@ -9,6 +9,7 @@
 
 namespace {
 
+using namespace circuit;
 using namespace faultcalc;
 
 void BM_BuildCircuit(benchmark::State& state) {

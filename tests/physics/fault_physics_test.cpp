@@ -22,6 +22,7 @@
 
 namespace {
 
+using namespace circuit;
 using namespace faultcalc;
 
 using namespace results;

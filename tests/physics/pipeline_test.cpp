@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace circuit;
 using namespace faultcalc;
 
 using Rows = std::map<int, std::string>;

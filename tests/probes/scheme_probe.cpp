@@ -17,6 +17,16 @@
 #include "uilib/keys.h"
 #include "uilib/mouse.h"
 
+using scheme::DialogHeader;
+using scheme::ms_set_graphics_cursor;
+using scheme::ParameterEntry;
+using scheme::PointerState;
+using scheme::sch_form_dialog;
+using scheme::sch_message_box;
+using scheme::sch_pointer;
+using scheme::sch_wait_click;
+namespace MessageFlags = scheme::MessageFlags;
+
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string_view what = argv[1];

@@ -45,10 +45,11 @@ class Installation {
   // Writes the elements and wires into netshort.db0 and netshort.db1 (replacing what they held).
   void write_scheme(const MemoryBuilderTables& t) {
     std::vector<ns_test::ElementRow> elements;
-    for (const ElementRecordData& e : t.elements) elements.push_back({e.xul, e.yul, e.kc, e.dc, e.prm, e.ind, false});
+    for (const circuit::ElementRecordData& e : t.elements)
+      elements.push_back({e.xul, e.yul, e.kc, e.dc, e.prm, e.ind, false});
     ns_test::write_elements(file("netshort.db0"), elements, true);
     std::vector<ns_test::WireRow> wires;
-    for (const WireRecord& w : t.wires)
+    for (const circuit::WireRecord& w : t.wires)
       wires.push_back({double(w.xb), double(w.yb), double(w.xe), double(w.ye), w.deleted});
     ns_test::write_wires(file("netshort.db1"), wires, true);
   }

@@ -23,20 +23,22 @@ inline const ParameterFile& shipped_parameter_file() {
   return file;
 }
 
-class MemoryBuilderTables : public BuilderTables {
+class MemoryBuilderTables : public circuit::BuilderTables {
  public:
-  std::vector<ElementRecordData> elements;
-  std::vector<WireRecord> wires;
-  std::vector<BranchRecordData> branches;
+  std::vector<circuit::ElementRecordData> elements;
+  std::vector<circuit::WireRecord> wires;
+  std::vector<circuit::BranchRecordData> branches;
   bool indexed = false;
 
   int element_count() override { return static_cast<int>(elements.size()); }
-  ElementRecordData read_element(int record) override { return elements.at(static_cast<std::size_t>(record - 1)); }
+  circuit::ElementRecordData read_element(int record) override {
+    return elements.at(static_cast<std::size_t>(record - 1));
+  }
   void write_ind(int record, std::int32_t ind) override { elements.at(static_cast<std::size_t>(record - 1)).ind = ind; }
-  std::vector<WireRecord> read_wires() override { return wires; }
+  std::vector<circuit::WireRecord> read_wires() override { return wires; }
   double limit = 1e300;  // impedances at or beyond it do not fit their fields
-  bool append_branches(std::span<const BranchRecordData> records) override {
-    for (const BranchRecordData& b : records)
+  bool append_branches(std::span<const circuit::BranchRecordData> records) override {
+    for (const circuit::BranchRecordData& b : records)
       for (const double v : {b.slot.r1, b.slot.x1, b.slot.r2, b.slot.x2, b.slot.r0, b.slot.x0})
         if (!(std::abs(v) < limit)) return false;
     branches.insert(branches.end(), records.begin(), records.end());
@@ -44,7 +46,7 @@ class MemoryBuilderTables : public BuilderTables {
   }
   int branch_count() override { return static_cast<int>(branches.size()); }
   void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0, std::int32_t ne0) override {
-    BranchRecordData& b = branches.at(static_cast<std::size_t>(record - 1));
+    circuit::BranchRecordData& b = branches.at(static_cast<std::size_t>(record - 1));
     b.nb1 = nb1;
     b.ne1 = ne1;
     b.nb0 = nb0;
@@ -66,8 +68,9 @@ class MemoryBuilderTables : public BuilderTables {
   // Adds an element at (x, y) with orientation dc and its parameter texts by row (UTF-8, stored
   // in code page 866); IND is the
   // mask of the rows given unless ind is set.
-  ElementRecordData& add(int kind, double x, double y, int dc, std::map<int, std::string> rows, std::int32_t ind = -1) {
-    ElementRecordData e;
+  circuit::ElementRecordData& add(int kind, double x, double y, int dc, std::map<int, std::string> rows,
+                                  std::int32_t ind = -1) {
+    circuit::ElementRecordData e;
     e.xul = x;
     e.yul = y;
     e.kc = static_cast<std::int16_t>(kind << 8);
@@ -109,7 +112,7 @@ struct RecordedIo {
   int protocol_writes = 0;        // texts handed to the protocol
   // The protocol as it stood when each message was shown.
   std::vector<std::string> protocol_at_message;
-  BuilderIo io() {
+  circuit::BuilderIo io() {
     return {[this](int f, int, int, std::string_view t) {
               flags.push_back(f);
               messages.emplace_back(t);

@@ -8,7 +8,7 @@
 inline void load_branch_store(const MemoryBuilderTables& tables, faultcalc::MemoryBranchStore& store) {
   store.rows.clear();
   for (int record : tables.index_order()) {
-    const BranchRecordData& b = tables.branches[static_cast<std::size_t>(record - 1)];
+    const circuit::BranchRecordData& b = tables.branches[static_cast<std::size_t>(record - 1)];
     faultcalc::MemoryBranch m;
     m.v.kc = b.kc;
     m.v.nb1 = static_cast<std::int16_t>(b.nb1);

@@ -190,8 +190,8 @@ class Screen : public ::testing::Test {
     gr_release_fonts();
     const char* home = std::getenv("NETSHORT_HOME");
     ASSERT_EQ(gr_register_fonts(std::string(home ? home : ".") + "/netshort.FNT"), 3);
-    block_ = sch_default_block();
-    sch_use_block(block_);
+    block_ = scheme::sch_default_block();
+    scheme::sch_use_block(block_);
   }
   void TearDown() override { gr_release_fonts(); }
 

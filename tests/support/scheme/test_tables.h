@@ -20,7 +20,7 @@ struct WireRow {
   bool deleted = false;
 };
 
-class MemoryTables final : public SchemeTables {
+class MemoryTables final : public scheme::SchemeTables {
  public:
   std::vector<ElementRow> elements;
   std::vector<WireRow> wires;
@@ -34,12 +34,12 @@ class MemoryTables final : public SchemeTables {
     selected = Selected::kWires;
     return static_cast<std::int32_t>(wires.size());
   }
-  bool element(std::int32_t r, SchemeElement& out) override {
+  bool element(std::int32_t r, scheme::SchemeElement& out) override {
     const ElementRow& e = elements.at(static_cast<std::size_t>(r - 1));
     out = {e.x, e.y, e.kc, e.dc, e.name};
     return !e.deleted;
   }
-  bool wire(std::int32_t r, SchemeWire& out) override {
+  bool wire(std::int32_t r, scheme::SchemeWire& out) override {
     const WireRow& w = wires.at(static_cast<std::size_t>(r - 1));
     out = {w.xb, w.yb, w.xe, w.ye};
     return !w.deleted;
