@@ -8,7 +8,13 @@
 double parameter_number(std::string_view text) { return leading_number(text); }
 
 void read_parameter_numbers(ElementInput& in) {
-  for (std::size_t n = 0; n < in.text.size(); ++n) in.p[n] = parameter_number(in.text[n]);
+  in.finite = 0;
+  for (std::size_t n = 0; n < in.text.size(); ++n) {
+    // The value leading_number gives and the test of is_finite_number, from one reading.
+    const NumberText number = read_number_text(in.text[n]);
+    in.p[n] = number.value;
+    if (number.number && number.whole && std::isfinite(number.value)) in.finite |= static_cast<std::uint16_t>(1u << n);
+  }
 }
 
 double root(double x) { return x < 0.0 ? 0.0 : std::sqrt(x); }
