@@ -19,13 +19,12 @@ constexpr int kWaitKeyOrRightRestore = MessageFlags::kNoticeRestore;
 constexpr int kNoWait = MessageFlags::kFontText;
 constexpr int kFaultPoint = 63;
 
-ElementInput element_input(const ElementRecordData& e) {
-  ElementInput in;
+// The element as the models read it; its texts move over.
+void element_input(ElementRecordData& e, ElementInput& in) {
   in.kind = e.kc >> 8;
   in.ind = static_cast<std::uint16_t>(e.ind & 0xFFFF);
-  in.text = e.prm;
+  in.text = std::move(e.prm);
   read_parameter_numbers(in);
-  return in;
 }
 
 // A kind's section of the parameter file, read once per run: what the builder prints and the
@@ -33,6 +32,7 @@ ElementInput element_input(const ElementRecordData& e) {
 struct KindParameters {
   std::optional<ParameterSection> section;
   std::optional<BuilderRows> captions;
+  std::optional<RowLimits> limits;  // over section
 };
 
 }  // namespace
@@ -56,12 +56,15 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
   };
 
   // First pass: branch count, the fault marker, the grid over the element boxes.
+  // Each element is read once: the main pass takes them from here.
   const int elements = tables.element_count();
+  std::vector<ElementRecordData> records;
+  records.reserve(static_cast<std::size_t>(std::max(elements, 0)));
   std::size_t total = 0;
   bool marker = false;
   BuilderGrid grid;
   for (int i = 1; i <= elements; ++i) {
-    const ElementRecordData e = tables.read_element(i);
+    const ElementRecordData& e = records.emplace_back(tables.read_element(i));
     const int kind = e.kc >> 8;
     total += static_cast<std::size_t>(branch_count(kind));
     if (kind == kFaultPoint) marker = true;
@@ -98,8 +101,9 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
   bool lacking = false;
   std::size_t next = 0;
   for (int i = 1; i <= elements; ++i) {
-    const ElementRecordData e = tables.read_element(i);
-    ElementInput in = element_input(e);
+    ElementRecordData& e = records[static_cast<std::size_t>(i - 1)];
+    ElementInput in;
+    element_input(e, in);
     TerminalSet terminals{};
     in.terminals = sch_element_terminals(static_cast<std::int16_t>(e.xul), static_cast<std::int16_t>(e.yul), e.kc, e.dc,
                                          rows, grid.min_x, grid.min_y, terminals);
@@ -111,9 +115,11 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     auto [kind, fresh] = kinds.try_emplace(in.kind);
     if (fresh) {
       kind->second.section = parameters.find_section(in.kind, kBuilderRowsMax);
-      if (kind->second.section) kind->second.captions = builder_rows(*kind->second.section);
+      if (kind->second.section) {
+        kind->second.captions = builder_rows(*kind->second.section);
+        kind->second.limits.emplace(*kind->second.section);
+      }
     }
-    const std::optional<ParameterSection>& kind_section = kind->second.section;
     std::optional<BuilderRows> fallback;
     if (!kind->second.captions) fallback = BuilderRows{static_cast<std::uint16_t>(e.ind & 0x7FFF), {}};
     const BuilderRows* const captions = kind->second.captions ? &*kind->second.captions : &*fallback;
@@ -124,8 +130,8 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
       continue;
     }
     // A value beyond its row's limits is never computed: the element and the row are named.
-    if (const std::optional<std::string> refused = kind_section ? value_beyond_limits(*kind_section, e)
-                                                                : std::nullopt) {
+    if (const std::optional<std::string> refused = kind->second.limits ? kind->second.limits->beyond(in)
+                                                                       : std::nullopt) {
       message(kWaitKeyOrRight, *refused);
       return BuilderOutcome::editor_error;
     }
@@ -149,11 +155,11 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
 
     // The records go in before the protocol lines: a value beyond its field then leaves
     // nothing of the element behind, neither records nor lines nor bit 15.
-    const std::string name = e.prm[0].substr(0, 9);
-    std::array<BranchRecordData, kMaxSlots> records{};
+    const std::string_view name = std::string_view(in.text[0]).substr(0, 9);
+    std::array<BranchRecordData, kMaxSlots> branches{};
     for (int j = 0; j < set.count; ++j) {
       const BranchSlot& slot = set.slots[static_cast<std::size_t>(j)];
-      BranchRecordData& r = records[static_cast<std::size_t>(j)];
+      BranchRecordData& r = branches[static_cast<std::size_t>(j)];
       r.rec0 = i;
       r.name = name;
       r.xc = static_cast<std::int32_t>(e.xul) + 10;
@@ -163,7 +169,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
       r.slot = slot;
       r.val = set.val;
     }
-    if (!tables.append_branches(std::span(records).first(static_cast<std::size_t>(set.count)))) {
+    if (!tables.append_branches(std::span(branches).first(static_cast<std::size_t>(set.count)))) {
       message(kWaitKeyOrRight, "Ошибка  в исходных данных!"_cp);
       return BuilderOutcome::editor_error;
     }
@@ -181,7 +187,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
 
     if (print_all || (in.ind & 0x8000) == 0) {
       // Bit 15 says the element is in the protocol: only when its lines got there.
-      pending += section.element_lines(*captions, longest, in.ind, in, set.slots[0]);
+      section.append_element_lines(pending, *captions, longest, in.ind, in, set.slots[0]);
       printed.emplace_back(i, static_cast<std::int32_t>(in.ind | 0x8000));
     }
   }
@@ -196,12 +202,12 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
 
   const auto m = std::min<std::size_t>(static_cast<std::size_t>(std::max(tables.branch_count(), 0)), total);
   const std::span<std::int32_t> b1(nb1.data(), m), e1(ne1.data(), m), b0(nb0.data(), m), e0(ne0.data(), m);
-  if (!number_nodes(rows, grid.min_x, grid.min_y, wires, b1, e1) ||
-      !number_nodes(rows, grid.min_x, grid.min_y, wires, b0, e0)) {
+  const std::array<BranchEnds, 2> sequences = {BranchEnds{b1, e1}, BranchEnds{b0, e0}};
+  if (!number_nodes(rows, grid.min_x, grid.min_y, wires, sequences)) {
     message(kWaitKeyOrRight, "Out of memory!");
     return BuilderOutcome::editor_error;
   }
-  for (std::size_t k = 0; k < m; ++k) tables.write_branch_nodes(static_cast<int>(k) + 1, b1[k], e1[k], b0[k], e0[k]);
+  tables.write_all_branch_nodes(b1, e1, b0, e0);
   tables.create_index();
   return BuilderOutcome::fault_calculation;
 }

@@ -51,6 +51,12 @@ class BuilderTables {
   virtual int branch_count() = 0;
   virtual void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0,
                                   std::int32_t ne0) = 0;
+  // The node numbers of the records 1, 2, ... in turn, written together.
+  virtual void write_all_branch_nodes(std::span<const std::int32_t> nb1, std::span<const std::int32_t> ne1,
+                                      std::span<const std::int32_t> nb0, std::span<const std::int32_t> ne0) {
+    for (std::size_t k = 0; k < nb1.size(); ++k)
+      write_branch_nodes(static_cast<int>(k) + 1, nb1[k], ne1[k], nb0[k], ne0[k]);
+  }
   virtual void create_index() = 0;
 };
 

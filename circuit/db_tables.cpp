@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "model/field_fit.h"
@@ -118,14 +120,33 @@ std::array<double, 19> number_values(const BranchRecordData& b) {
           b.val[0], b.val[1], b.val[2], b.val[3], b.val[4], b.val[5], b.val[6], b.val[7], b.val[8]};
 }
 
+// A value that fits a numeric field by its size alone: below 10^(width - decimals - 2) - 1 its
+// text with every decimal has room for a sign, the integer digits (also once rounded) and the
+// point. Others are formatted to see.
+bool fits_by_size(const dbase::Field& f, double value) {
+  if (f.type() != dbase::Type::numeric && f.type() != dbase::Type::floating) return false;
+  const int digits = f.width() - f.decimals() - 2;
+  if (digits < 1 || digits > 15) return false;
+  double bound = 1;
+  for (int d = 0; d < digits; ++d) bound *= 10;
+  return std::abs(value) < bound - 1;
+}
+
 }  // namespace
 
 bool DbBuilderTables::append_branches(std::span<const BranchRecordData> records) {
   db_.select(&branches_);
+  const BranchRecordData* previous = nullptr;
   for (const BranchRecordData& b : records) {
     const std::array<double, 19> values = number_values(b);
-    for (std::size_t k = 0; k < values.size(); ++k)
-      if (!fits_field(field(branches_, kBranchNumbers + k, kNumberNames[k]), values[k])) return false;
+    const std::array<double, 19> before = previous ? number_values(*previous) : std::array<double, 19>{};
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const dbase::Field f = field(branches_, kBranchNumbers + k, kNumberNames[k]);
+      // A value equal to the one the record before checked fits as that one did.
+      if (previous && std::memcmp(&values[k], &before[k], sizeof(double)) == 0) continue;
+      if (!fits_by_size(f, values[k]) && !fits_field(f, values[k])) return false;
+    }
+    previous = &b;
   }
   for (const BranchRecordData& b : records) {
     branches_.blank();
@@ -151,6 +172,23 @@ void DbBuilderTables::write_branch_nodes(int record, std::int32_t nb1, std::int3
   field(branches_, kNe1, "NE1").assign_long(ne1);
   field(branches_, kNb0, "NB0").assign_long(nb0);
   field(branches_, kNe0, "NE0").assign_long(ne0);
+  branches_.flush();
+}
+
+void DbBuilderTables::write_all_branch_nodes(std::span<const std::int32_t> nb1, std::span<const std::int32_t> ne1,
+                                             std::span<const std::int32_t> nb0, std::span<const std::int32_t> ne0) {
+  db_.select(&branches_);
+  dbase::Field b1 = field(branches_, kNb1, "NB1"), e1 = field(branches_, kNe1, "NE1"),
+               b0 = field(branches_, kNb0, "NB0"), e0 = field(branches_, kNe0, "NE0");
+  // Moving to the next record writes the one before.
+  for (std::size_t k = 0; k < nb1.size(); ++k) {
+    branches_.go(static_cast<std::int32_t>(k) + 1);
+    if (branches_.deleted()) continue;
+    b1.assign_long(nb1[k]);
+    e1.assign_long(ne1[k]);
+    b0.assign_long(nb0[k]);
+    e0.assign_long(ne0[k]);
+  }
   branches_.flush();
 }
 

@@ -21,6 +21,8 @@ class DbBuilderTables : public BuilderTables {
   bool append_branches(std::span<const BranchRecordData> branches) override;
   int branch_count() override { return branches_.count(); }
   void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0, std::int32_t ne0) override;
+  void write_all_branch_nodes(std::span<const std::int32_t> nb1, std::span<const std::int32_t> ne1,
+                              std::span<const std::int32_t> nb0, std::span<const std::int32_t> ne0) override;
   void create_index() override;
 
  private:
