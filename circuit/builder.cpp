@@ -84,15 +84,24 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
   io.message(kNoWait, 2, 2, "Ждите! Выполняется расчет"_cp);
 
   std::vector<std::int32_t> nb1, ne1, nb0, ne0;
+  // The branch records as they are made; they go to the table together, with their node numbers
+  // once the run gets that far.
+  std::vector<BranchRecordData> built;
   try {
     nb1.assign(total, 0);
     ne1.assign(total, 0);
     nb0.assign(total, 0);
     ne0.assign(total, 0);
+    built.reserve(total);
   } catch (const std::bad_alloc&) {
     message(kWaitKeyOrRight, " Недостаточно памяти!"_cp);
     return BuilderOutcome::editor_error;
   }
+
+  auto append_built = [&] {
+    tables.append_branches(built);
+    built.clear();
+  };
 
   // Main pass.
   std::map<int, KindParameters> kinds;
@@ -132,6 +141,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     // A value beyond its row's limits is never computed: the element and the row are named.
     if (const std::optional<std::string> refused = kind->second.limits ? kind->second.limits->beyond(in)
                                                                        : std::nullopt) {
+      append_built();
       message(kWaitKeyOrRight, *refused);
       return BuilderOutcome::editor_error;
     }
@@ -140,6 +150,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     BranchSet set;
     const ModelOutcome model = build_element_branches(in, set);
     if (model.losses_exceed_impedance) message(kWaitKeyOrRight, "Pкз или Uк трансформатора ошибочны!"_cp);
+    if (model.result != ModelResult::ok) append_built();
     switch (model.result) {
       case ModelResult::ok: break;
       case ModelResult::data_error:
@@ -153,7 +164,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
         return BuilderOutcome::editor;
     }
 
-    // The records go in before the protocol lines: a value beyond its field then leaves
+    // The records are checked before the protocol lines: a value beyond its field then leaves
     // nothing of the element behind, neither records nor lines nor bit 15.
     const std::string_view name = std::string_view(in.text[0]).substr(0, 9);
     std::array<BranchRecordData, kMaxSlots> branches{};
@@ -169,7 +180,9 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
       r.slot = slot;
       r.val = set.val;
     }
-    if (!tables.append_branches(std::span(branches).first(static_cast<std::size_t>(set.count)))) {
+    const std::span<const BranchRecordData> made = std::span(branches).first(static_cast<std::size_t>(set.count));
+    if (!tables.branches_fit(made)) {
+      append_built();
       message(kWaitKeyOrRight, "Ошибка  в исходных данных!"_cp);
       return BuilderOutcome::editor_error;
     }
@@ -184,6 +197,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
       }
     }
     next += static_cast<std::size_t>(set.count);
+    built.insert(built.end(), made.begin(), made.end());
 
     if (print_all || (in.ind & 0x8000) == 0) {
       // Bit 15 says the element is in the protocol: only when its lines got there.
@@ -194,20 +208,30 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
 
   write_section();
   if (lacking) {
+    append_built();
     if (io.wait_over) io.wait_over();
     message(kWaitKeyOrRightRestore, "Схема содержит не (полность`) параметризованные элементы!"_cp);
     return BuilderOutcome::parameter_entry;
   }
   io.protocol(SourceDataSection::results_heading());
 
-  const auto m = std::min<std::size_t>(static_cast<std::size_t>(std::max(tables.branch_count(), 0)), total);
+  const std::size_t m = std::min(built.size(), total);
   const std::span<std::int32_t> b1(nb1.data(), m), e1(ne1.data(), m), b0(nb0.data(), m), e0(ne0.data(), m);
   const std::array<BranchEnds, 2> sequences = {BranchEnds{b1, e1}, BranchEnds{b0, e0}};
   if (!number_nodes(rows, grid.min_x, grid.min_y, wires, sequences)) {
+    append_built();
     message(kWaitKeyOrRight, "Out of memory!");
     return BuilderOutcome::editor_error;
   }
-  tables.write_all_branch_nodes(b1, e1, b0, e0);
+  for (std::size_t k = 0; k < m; ++k) {
+    BranchRecordData& r = built[k];
+    r.numbered = true;
+    r.nb1 = b1[k];
+    r.ne1 = e1[k];
+    r.nb0 = b0[k];
+    r.ne0 = e0[k];
+  }
+  append_built();
   tables.create_index();
   return BuilderOutcome::fault_calculation;
 }

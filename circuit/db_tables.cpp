@@ -134,7 +134,7 @@ bool fits_by_size(const dbase::Field& f, double value) {
 
 }  // namespace
 
-bool DbBuilderTables::append_branches(std::span<const BranchRecordData> records) {
+bool DbBuilderTables::branches_fit(std::span<const BranchRecordData> records) {
   db_.select(&branches_);
   const BranchRecordData* previous = nullptr;
   for (const BranchRecordData& b : records) {
@@ -148,6 +148,11 @@ bool DbBuilderTables::append_branches(std::span<const BranchRecordData> records)
     }
     previous = &b;
   }
+  return true;
+}
+
+void DbBuilderTables::append_branches(std::span<const BranchRecordData> records) {
+  db_.select(&branches_);
   for (const BranchRecordData& b : records) {
     branches_.blank();
     field(branches_, kRec0, "REC0").assign_long(b.rec0);
@@ -159,37 +164,14 @@ bool DbBuilderTables::append_branches(std::span<const BranchRecordData> records)
     const std::array<double, 19> values = number_values(b);
     for (std::size_t k = 0; k < values.size(); ++k)
       field(branches_, kBranchNumbers + k, kNumberNames[k]).assign_double(values[k]);
+    if (b.numbered) {
+      field(branches_, kNb1, "NB1").assign_long(b.nb1);
+      field(branches_, kNe1, "NE1").assign_long(b.ne1);
+      field(branches_, kNb0, "NB0").assign_long(b.nb0);
+      field(branches_, kNe0, "NE0").assign_long(b.ne0);
+    }
     branches_.append();
   }
-  return true;
-}
-
-void DbBuilderTables::write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0,
-                                         std::int32_t ne0) {
-  branches_.go(record);
-  if (branches_.deleted()) return;
-  field(branches_, kNb1, "NB1").assign_long(nb1);
-  field(branches_, kNe1, "NE1").assign_long(ne1);
-  field(branches_, kNb0, "NB0").assign_long(nb0);
-  field(branches_, kNe0, "NE0").assign_long(ne0);
-  branches_.flush();
-}
-
-void DbBuilderTables::write_all_branch_nodes(std::span<const std::int32_t> nb1, std::span<const std::int32_t> ne1,
-                                             std::span<const std::int32_t> nb0, std::span<const std::int32_t> ne0) {
-  db_.select(&branches_);
-  dbase::Field b1 = field(branches_, kNb1, "NB1"), e1 = field(branches_, kNe1, "NE1"),
-               b0 = field(branches_, kNb0, "NB0"), e0 = field(branches_, kNe0, "NE0");
-  // Moving to the next record writes the one before.
-  for (std::size_t k = 0; k < nb1.size(); ++k) {
-    branches_.go(static_cast<std::int32_t>(k) + 1);
-    if (branches_.deleted()) continue;
-    b1.assign_long(nb1[k]);
-    e1.assign_long(ne1[k]);
-    b0.assign_long(nb0[k]);
-    e0.assign_long(ne0[k]);
-  }
-  branches_.flush();
 }
 
 void DbBuilderTables::create_index() {

@@ -88,9 +88,6 @@ void append_text(std::string& out, std::string_view text, std::size_t width) {
   out += text;
 }
 
-// printf's "%s": the text up to its first NUL.
-std::string_view c_text(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 }  // namespace
 
 std::string SourceDataSection::element_lines(const BuilderRows& rows, std::size_t longest, std::uint16_t ind,
@@ -107,19 +104,17 @@ void SourceDataSection::append_element_lines(std::string& out, const BuilderRows
     out += "\r\n";
     heading_pending_ = false;
   }
-  std::string text;
   std::size_t j = 0;
   for (int r = 0; r < kParameterRows && j < rows.entries.size(); ++r) {
     if ((ind >> r & 1U) == 0) continue;
     const CaptionEntry& entry = rows.entries[j];
-    text.clear();
-    append_caption(text, entry.caption, entry.width, longest, in.text[static_cast<std::size_t>(r)]);
     const std::size_t start = out.size();
+    out += j == 0 ? '*' : ' ';
+    append_caption(out, entry.caption, entry.width, longest, in.text[static_cast<std::size_t>(r)]);
     if (j <= 2) {
       // The lines of the sequences' values, as printf formats them into a line of at most
-      // kLineMax characters.
-      out += j == 0 ? '*' : ' ';
-      out += c_text(text);
+      // kLineMax characters; "%s" ends the caption at a NUL.
+      if (const std::size_t nul = out.find('\0', start + 1); nul != std::string::npos) out.resize(nul);
       if (j == 0) {
         append_number(out, std::sqrt(slot0.er * slot0.er + slot0.ei * slot0.ei), 12);
         append_number(out, slot0.r1, 13);
@@ -136,9 +131,6 @@ void SourceDataSection::append_element_lines(std::string& out, const BuilderRows
         append_text(out, kNone.view(), 13);
       }
       if (out.size() - start > kLineMax) out.resize(start + kLineMax);
-    } else {
-      out += ' ';
-      out += text;
     }
     out += "\r\n";
     ++j;
