@@ -98,6 +98,12 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     return BuilderOutcome::editor_error;
   }
 
+  // The protocol text of the run is held until a message or the end: room for it is taken at
+  // once (pages that are not written cost nothing).
+  try {
+    pending.reserve(static_cast<std::size_t>(std::max(elements, 0)) * 512);
+  } catch (const std::bad_alloc&) {
+  }
   auto append_built = [&] {
     tables.append_branches(built);
     built.clear();
@@ -167,10 +173,12 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     // The records are checked before the protocol lines: a value beyond its field then leaves
     // nothing of the element behind, neither records nor lines nor bit 15.
     const std::string_view name = std::string_view(in.text[0]).substr(0, 9);
-    std::array<BranchRecordData, kMaxSlots> branches{};
-    for (int j = 0; j < set.count; ++j) {
-      const BranchSlot& slot = set.slots[static_cast<std::size_t>(j)];
-      BranchRecordData& r = branches[static_cast<std::size_t>(j)];
+    const std::size_t first = built.size();
+    const auto count = static_cast<std::size_t>(set.count);
+    built.resize(first + count);
+    for (std::size_t j = 0; j < count; ++j) {
+      const BranchSlot& slot = set.slots[j];
+      BranchRecordData& r = built[first + j];
       r.rec0 = i;
       r.name = name;
       r.xc = static_cast<std::int32_t>(e.xul) + 10;
@@ -180,8 +188,8 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
       r.slot = slot;
       r.val = set.val;
     }
-    const std::span<const BranchRecordData> made = std::span(branches).first(static_cast<std::size_t>(set.count));
-    if (!tables.branches_fit(made)) {
+    if (!tables.branches_fit(std::span(built).subspan(first, count))) {
+      built.resize(first);
       append_built();
       message(kWaitKeyOrRight, "Ошибка  в исходных данных!"_cp);
       return BuilderOutcome::editor_error;
@@ -196,8 +204,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
         ne0[at] = slot.ne0;
       }
     }
-    next += static_cast<std::size_t>(set.count);
-    built.insert(built.end(), made.begin(), made.end());
+    next += count;
 
     if (print_all || (in.ind & 0x8000) == 0) {
       // Bit 15 says the element is in the protocol: only when its lines got there.
