@@ -64,6 +64,7 @@ TEST(ElementModels, ParameterTextsReadWithTheirFiniteMask) {
       {"1.2.3", 1.2, false},
       {"- 1", 0.0, false},
       {"", 0.0, false},
+      {" \t ", 0.0, false},
       {"inf", inf, false},
   };
   ElementInput in;
