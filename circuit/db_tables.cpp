@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "model/field_fit.h"
 #include "platform/dbase/numbers.h"
@@ -56,6 +59,34 @@ enum Slot : std::size_t {
 
 }  // namespace
 
+namespace {
+
+// The value as_int or as_long gives a field that holds a plain integer (blanks, an optional sign,
+// at most 9 digits, blanks), read without the general number reader. Any other text, or a value
+// beyond Int, is read by the library (which reports one beyond Int).
+template <class Int>
+Int whole_number(const dbase::Field& f) {
+  const std::string_view text = f.raw();
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  std::int64_t v = 0;
+  int digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits <= 9; ++i, ++digits)
+    v = v * 10 + (text[i] - '0');
+  std::size_t end = i;
+  while (end < text.size() && text[end] == ' ') ++end;
+  if (negative) v = -v;
+  if (digits > 0 && digits <= 9 && end == text.size() && v >= std::numeric_limits<Int>::min() &&
+      v <= std::numeric_limits<Int>::max())
+    return static_cast<Int>(v);
+  if constexpr (sizeof(Int) == sizeof(std::int16_t)) return f.as_int();
+  else return f.as_long();
+}
+
+}  // namespace
+
 dbase::Field DbBuilderTables::field(dbase::Table& table, std::size_t slot, const char* name) {
   dbase::Field& f = fields_[slot];
   if (!f.valid()) f = table.field(name);
@@ -66,13 +97,13 @@ ElementRecordData DbBuilderTables::read_element(int record) {
   db_.select(&elements_);
   elements_.go(record);
   ElementRecordData e;
-  e.xul = field(elements_, kXul, "XUL").as_long();
-  e.yul = field(elements_, kYul, "YUL").as_long();
-  e.kc = field(elements_, kKcElement, "KC").as_int();
-  e.dc = field(elements_, kDcElement, "DC").as_int();
+  e.xul = whole_number<std::int32_t>(field(elements_, kXul, "XUL"));
+  e.yul = whole_number<std::int32_t>(field(elements_, kYul, "YUL"));
+  e.kc = whole_number<std::int16_t>(field(elements_, kKcElement, "KC"));
+  e.dc = whole_number<std::int16_t>(field(elements_, kDcElement, "DC"));
   const int first = field(elements_, kPrm0, "PRM0").number();
   for (int n = 0; n < kParameterRows; ++n) e.prm[static_cast<std::size_t>(n)] = elements_.field(first + n).text();
-  e.ind = field(elements_, kInd, "IND").as_long();
+  e.ind = whole_number<std::int32_t>(field(elements_, kInd, "IND"));
   return e;
 }
 
@@ -103,7 +134,8 @@ std::vector<WireRecord> DbBuilderTables::read_wires() {
   const dbase::Field xb = field(wires_, kXb, "XB"), yb = field(wires_, kYb, "YB"), xe = field(wires_, kXe, "XE"),
                      ye = field(wires_, kYe, "YE");
   for (wires_.top(); !wires_.eof(); wires_.skip())
-    wires.push_back({xb.as_int(), yb.as_int(), xe.as_int(), ye.as_int(), wires_.deleted()});
+    wires.push_back({whole_number<std::int16_t>(xb), whole_number<std::int16_t>(yb), whole_number<std::int16_t>(xe),
+                     whole_number<std::int16_t>(ye), wires_.deleted()});
   return wires;
 }
 
