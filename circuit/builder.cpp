@@ -25,13 +25,12 @@ constexpr int kWaitKeyOrRightRestore = MessageFlags::kNoticeRestore;
 constexpr int kNoWait = MessageFlags::kFontText;
 constexpr int kFaultPoint = 63;
 
-ElementInput element_input(const ElementRecordData& e) {
-  ElementInput in;
+// The element as the models read it; its texts move over.
+void element_input(ElementRecordData& e, ElementInput& in) {
   in.kind = e.kc >> 8;
   in.ind = static_cast<std::uint16_t>(e.ind & 0xFFFF);
-  in.text = e.prm;
+  in.text = std::move(e.prm);
   read_parameter_numbers(in);
-  return in;
 }
 
 // A kind's section of the parameter file, read once per run: what the builder prints and the
@@ -39,6 +38,7 @@ ElementInput element_input(const ElementRecordData& e) {
 struct KindParameters {
   std::optional<ParameterSection> section;
   std::optional<BuilderRows> captions;
+  std::optional<RowLimits> limits;  // over section
 };
 
 }  // namespace
@@ -62,12 +62,15 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
   };
 
   // First pass: branch count, the fault marker, the grid over the element boxes.
+  // Each element is read once: the main pass takes them from here.
   const int elements = tables.element_count();
+  std::vector<ElementRecordData> records;
+  records.reserve(static_cast<std::size_t>(std::max(elements, 0)));
   std::size_t total = 0;
   bool marker = false;
   BuilderGrid grid;
   for (int i = 1; i <= elements; ++i) {
-    const ElementRecordData e = tables.read_element(i);
+    const ElementRecordData& e = records.emplace_back(tables.read_element(i));
     const int kind = e.kc >> 8;
     total += static_cast<std::size_t>(branch_count(kind));
     if (kind == kFaultPoint) marker = true;
@@ -87,15 +90,30 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
   io.message(kNoWait, 2, 2, "Ждите! Выполняется расчет"_cp);
 
   std::vector<std::int32_t> nb1, ne1, nb0, ne0;
+  // The branch records as they are made; they go to the table together, with their node numbers
+  // once the run gets that far.
+  std::vector<BranchRecordData> built;
   try {
     nb1.assign(total, 0);
     ne1.assign(total, 0);
     nb0.assign(total, 0);
     ne0.assign(total, 0);
+    built.reserve(total);
   } catch (const std::bad_alloc&) {
     message(kWaitKeyOrRight, " Недостаточно памяти!"_cp);
     return BuilderOutcome::editor_error;
   }
+
+  // The protocol text of the run is held until a message or the end: room for it is taken at
+  // once (pages that are not written cost nothing).
+  try {
+    pending.reserve(static_cast<std::size_t>(std::max(elements, 0)) * 512);
+  } catch (const std::bad_alloc&) {
+  }
+  auto append_built = [&] {
+    tables.append_branches(built);
+    built.clear();
+  };
 
   // Main pass.
   std::map<int, KindParameters> kinds;
@@ -104,8 +122,9 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
   bool lacking = false;
   std::size_t next = 0;
   for (int i = 1; i <= elements; ++i) {
-    const ElementRecordData e = tables.read_element(i);
-    ElementInput in = element_input(e);
+    ElementRecordData& e = records[static_cast<std::size_t>(i - 1)];
+    ElementInput in;
+    element_input(e, in);
     TerminalSet terminals{};
     in.terminals = sch_element_terminals(static_cast<std::int16_t>(e.xul), static_cast<std::int16_t>(e.yul), e.kc, e.dc,
                                          rows, grid.min_x, grid.min_y, terminals);
@@ -117,9 +136,11 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     auto [kind, fresh] = kinds.try_emplace(in.kind);
     if (fresh) {
       kind->second.section = parameters.find_section(in.kind, kBuilderRowsMax);
-      if (kind->second.section) kind->second.captions = builder_rows(*kind->second.section);
+      if (kind->second.section) {
+        kind->second.captions = builder_rows(*kind->second.section);
+        kind->second.limits.emplace(*kind->second.section);
+      }
     }
-    const std::optional<ParameterSection>& kind_section = kind->second.section;
     std::optional<BuilderRows> fallback;
     if (!kind->second.captions) fallback = BuilderRows{static_cast<std::uint16_t>(e.ind & 0x7FFF), {}};
     const BuilderRows* const captions = kind->second.captions ? &*kind->second.captions : &*fallback;
@@ -130,8 +151,9 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
       continue;
     }
     // A value beyond its row's limits is never computed: the element and the row are named.
-    if (const std::optional<std::string> refused = kind_section ? value_beyond_limits(*kind_section, e)
-                                                                : std::nullopt) {
+    if (const std::optional<std::string> refused = kind->second.limits ? kind->second.limits->beyond(in)
+                                                                       : std::nullopt) {
+      append_built();
       message(kWaitKeyOrRight, *refused);
       return BuilderOutcome::editor_error;
     }
@@ -140,6 +162,7 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
     BranchSet set;
     const ModelOutcome model = build_element_branches(in, set);
     if (model.losses_exceed_impedance) message(kWaitKeyOrRight, "Pкз или Uк трансформатора ошибочны!"_cp);
+    if (model.result != ModelResult::ok) append_built();
     switch (model.result) {
       case ModelResult::ok: break;
       case ModelResult::data_error:
@@ -153,13 +176,15 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
         return BuilderOutcome::editor;
     }
 
-    // The records go in before the protocol lines: a value beyond its field then leaves
+    // The records are checked before the protocol lines: a value beyond its field then leaves
     // nothing of the element behind, neither records nor lines nor bit 15.
-    const std::string name = e.prm[0].substr(0, 9);
-    std::array<BranchRecordData, kMaxSlots> records{};
-    for (int j = 0; j < set.count; ++j) {
-      const BranchSlot& slot = set.slots[static_cast<std::size_t>(j)];
-      BranchRecordData& r = records[static_cast<std::size_t>(j)];
+    const std::string_view name = std::string_view(in.text[0]).substr(0, 9);
+    const std::size_t first = built.size();
+    const auto count = static_cast<std::size_t>(set.count);
+    built.resize(first + count);
+    for (std::size_t j = 0; j < count; ++j) {
+      const BranchSlot& slot = set.slots[j];
+      BranchRecordData& r = built[first + j];
       r.rec0 = i;
       r.name = name;
       r.xc = static_cast<std::int32_t>(e.xul) + 10;
@@ -169,7 +194,9 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
       r.slot = slot;
       r.val = set.val;
     }
-    if (!tables.append_branches(std::span(records).first(static_cast<std::size_t>(set.count)))) {
+    if (!tables.branches_fit(std::span(built).subspan(first, count))) {
+      built.resize(first);
+      append_built();
       message(kWaitKeyOrRight, "Ошибка  в исходных данных!"_cp);
       return BuilderOutcome::editor_error;
     }
@@ -183,31 +210,41 @@ BuilderOutcome build_circuit(BuilderTables& tables, const ParameterFile& paramet
         ne0[at] = slot.ne0;
       }
     }
-    next += static_cast<std::size_t>(set.count);
+    next += count;
 
     if (print_all || (in.ind & 0x8000) == 0) {
       // Bit 15 says the element is in the protocol: only when its lines got there.
-      pending += section.element_lines(*captions, longest, in.ind, in, set.slots[0]);
+      section.append_element_lines(pending, *captions, longest, in.ind, in, set.slots[0]);
       printed.emplace_back(i, static_cast<std::int32_t>(in.ind | 0x8000));
     }
   }
 
   write_section();
   if (lacking) {
+    append_built();
     if (io.wait_over) io.wait_over();
     message(kWaitKeyOrRightRestore, "Схема содержит не (полность`) параметризованные элементы!"_cp);
     return BuilderOutcome::parameter_entry;
   }
   io.protocol(SourceDataSection::results_heading());
 
-  const auto m = std::min<std::size_t>(static_cast<std::size_t>(std::max(tables.branch_count(), 0)), total);
+  const std::size_t m = std::min(built.size(), total);
   const std::span<std::int32_t> b1(nb1.data(), m), e1(ne1.data(), m), b0(nb0.data(), m), e0(ne0.data(), m);
-  if (!number_nodes(rows, grid.min_x, grid.min_y, wires, b1, e1) ||
-      !number_nodes(rows, grid.min_x, grid.min_y, wires, b0, e0)) {
+  const std::array<BranchEnds, 2> sequences = {BranchEnds{b1, e1}, BranchEnds{b0, e0}};
+  if (!number_nodes(rows, grid.min_x, grid.min_y, wires, sequences)) {
+    append_built();
     message(kWaitKeyOrRight, "Out of memory!");
     return BuilderOutcome::editor_error;
   }
-  for (std::size_t k = 0; k < m; ++k) tables.write_branch_nodes(static_cast<int>(k) + 1, b1[k], e1[k], b0[k], e0[k]);
+  for (std::size_t k = 0; k < m; ++k) {
+    BranchRecordData& r = built[k];
+    r.numbered = true;
+    r.nb1 = b1[k];
+    r.ne1 = e1[k];
+    r.nb0 = b0[k];
+    r.ne0 = e0[k];
+  }
+  append_built();
   tables.create_index();
   return BuilderOutcome::fault_calculation;
 }

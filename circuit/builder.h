@@ -32,6 +32,7 @@ struct BranchRecordData {
   std::int16_t dc = 0;
   BranchSlot slot;  // impedances, EMF, ratio (its node cells are not written)
   std::array<double, 9> val{};
+  bool numbered = false;  // nb1 ... ne0 hold the node numbers (else their fields stay blank)
   std::int32_t nb1 = 0, ne1 = 0, nb0 = 0, ne0 = 0;
 };
 
@@ -47,12 +48,11 @@ class BuilderTables {
     for (const auto& [record, ind] : inds) write_ind(record, ind);
   }
   virtual std::vector<WireRecord> read_wires() = 0;
-  // Appends the records of one element; false when a value of any of them does not fit its
-  // field (nothing is appended then).
-  virtual bool append_branches(std::span<const BranchRecordData> branches) = 0;
+  // Whether every value of the records (one element's) fits its field.
+  virtual bool branches_fit(std::span<const BranchRecordData> branches) = 0;
+  // Appends records whose values fit.
+  virtual void append_branches(std::span<const BranchRecordData> branches) = 0;
   virtual int branch_count() = 0;
-  virtual void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0,
-                                  std::int32_t ne0) = 0;
   virtual void create_index() = 0;
 };
 

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "model/field_fit.h"
 #include "platform/dbase/numbers.h"
@@ -56,6 +61,34 @@ enum Slot : std::size_t {
 
 }  // namespace
 
+namespace {
+
+// The value as_int or as_long gives a field that holds a plain integer (blanks, an optional sign,
+// at most 9 digits, blanks), read without the general number reader. Any other text, or a value
+// beyond Int, is read by the library (which reports one beyond Int).
+template <class Int>
+Int whole_number(const dbase::Field& f) {
+  const std::string_view text = f.raw();
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  std::int64_t v = 0;
+  int digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits <= 9; ++i, ++digits)
+    v = v * 10 + (text[i] - '0');
+  std::size_t end = i;
+  while (end < text.size() && text[end] == ' ') ++end;
+  if (negative) v = -v;
+  if (digits > 0 && digits <= 9 && end == text.size() && v >= std::numeric_limits<Int>::min() &&
+      v <= std::numeric_limits<Int>::max())
+    return static_cast<Int>(v);
+  if constexpr (sizeof(Int) == sizeof(std::int16_t)) return f.as_int();
+  else return f.as_long();
+}
+
+}  // namespace
+
 dbase::Field DbBuilderTables::field(dbase::Table& table, std::size_t slot, const char* name) {
   dbase::Field& f = fields_[slot];
   if (!f.valid()) f = table.field(name);
@@ -66,13 +99,13 @@ ElementRecordData DbBuilderTables::read_element(int record) {
   db_.select(&elements_);
   elements_.go(record);
   ElementRecordData e;
-  e.xul = field(elements_, kXul, "XUL").as_long();
-  e.yul = field(elements_, kYul, "YUL").as_long();
-  e.kc = field(elements_, kKcElement, "KC").as_int();
-  e.dc = field(elements_, kDcElement, "DC").as_int();
+  e.xul = whole_number<std::int32_t>(field(elements_, kXul, "XUL"));
+  e.yul = whole_number<std::int32_t>(field(elements_, kYul, "YUL"));
+  e.kc = whole_number<std::int16_t>(field(elements_, kKcElement, "KC"));
+  e.dc = whole_number<std::int16_t>(field(elements_, kDcElement, "DC"));
   const int first = field(elements_, kPrm0, "PRM0").number();
   for (int n = 0; n < kParameterRows; ++n) e.prm[static_cast<std::size_t>(n)] = elements_.field(first + n).text();
-  e.ind = field(elements_, kInd, "IND").as_long();
+  e.ind = whole_number<std::int32_t>(field(elements_, kInd, "IND"));
   return e;
 }
 
@@ -103,7 +136,8 @@ std::vector<WireRecord> DbBuilderTables::read_wires() {
   const dbase::Field xb = field(wires_, kXb, "XB"), yb = field(wires_, kYb, "YB"), xe = field(wires_, kXe, "XE"),
                      ye = field(wires_, kYe, "YE");
   for (wires_.top(); !wires_.eof(); wires_.skip())
-    wires.push_back({xb.as_int(), yb.as_int(), xe.as_int(), ye.as_int(), wires_.deleted()});
+    wires.push_back({whole_number<std::int16_t>(xb), whole_number<std::int16_t>(yb), whole_number<std::int16_t>(xe),
+                     whole_number<std::int16_t>(ye), wires_.deleted()});
   return wires;
 }
 
@@ -120,15 +154,39 @@ std::array<double, 19> number_values(const BranchRecordData& b) {
           b.val[0], b.val[1], b.val[2], b.val[3], b.val[4], b.val[5], b.val[6], b.val[7], b.val[8]};
 }
 
+// A value that fits a numeric field by its size alone: below 10^(width - decimals - 2) - 1 its
+// text with every decimal has room for a sign, the integer digits (also once rounded) and the
+// point. Others are formatted to see.
+bool fits_by_size(const dbase::Field& f, double value) {
+  if (f.type() != dbase::Type::numeric && f.type() != dbase::Type::floating) return false;
+  const int digits = f.width() - f.decimals() - 2;
+  if (digits < 1 || digits > 15) return false;
+  double bound = 1;
+  for (int d = 0; d < digits; ++d) bound *= 10;
+  return std::abs(value) < bound - 1;
+}
+
 }  // namespace
 
-bool DbBuilderTables::append_branches(std::span<const BranchRecordData> records) {
+bool DbBuilderTables::branches_fit(std::span<const BranchRecordData> records) {
   db_.select(&branches_);
+  const BranchRecordData* previous = nullptr;
   for (const BranchRecordData& b : records) {
     const std::array<double, 19> values = number_values(b);
-    for (std::size_t k = 0; k < values.size(); ++k)
-      if (!fits_field(field(branches_, kBranchNumbers + k, kNumberNames[k]), values[k])) return false;
+    const std::array<double, 19> before = previous ? number_values(*previous) : std::array<double, 19>{};
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const dbase::Field f = field(branches_, kBranchNumbers + k, kNumberNames[k]);
+      // A value equal to the one the record before checked fits as that one did.
+      if (previous && std::memcmp(&values[k], &before[k], sizeof(double)) == 0) continue;
+      if (!fits_by_size(f, values[k]) && !fits_field(f, values[k])) return false;
+    }
+    previous = &b;
   }
+  return true;
+}
+
+void DbBuilderTables::append_branches(std::span<const BranchRecordData> records) {
+  db_.select(&branches_);
   for (const BranchRecordData& b : records) {
     branches_.blank();
     field(branches_, kRec0, "REC0").assign_long(b.rec0);
@@ -140,20 +198,14 @@ bool DbBuilderTables::append_branches(std::span<const BranchRecordData> records)
     const std::array<double, 19> values = number_values(b);
     for (std::size_t k = 0; k < values.size(); ++k)
       field(branches_, kBranchNumbers + k, kNumberNames[k]).assign_double(values[k]);
+    if (b.numbered) {
+      field(branches_, kNb1, "NB1").assign_long(b.nb1);
+      field(branches_, kNe1, "NE1").assign_long(b.ne1);
+      field(branches_, kNb0, "NB0").assign_long(b.nb0);
+      field(branches_, kNe0, "NE0").assign_long(b.ne0);
+    }
     branches_.append();
   }
-  return true;
-}
-
-void DbBuilderTables::write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0,
-                                         std::int32_t ne0) {
-  branches_.go(record);
-  if (branches_.deleted()) return;
-  field(branches_, kNb1, "NB1").assign_long(nb1);
-  field(branches_, kNe1, "NE1").assign_long(ne1);
-  field(branches_, kNb0, "NB0").assign_long(nb0);
-  field(branches_, kNe0, "NE0").assign_long(ne0);
-  branches_.flush();
 }
 
 void DbBuilderTables::create_index() {

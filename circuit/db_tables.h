@@ -20,9 +20,9 @@ class DbBuilderTables : public BuilderTables {
   void write_ind(int record, std::int32_t ind) override;
   void write_inds(std::span<const std::pair<int, std::int32_t>> inds) override;
   std::vector<WireRecord> read_wires() override;
-  bool append_branches(std::span<const BranchRecordData> branches) override;
+  bool branches_fit(std::span<const BranchRecordData> branches) override;
+  void append_branches(std::span<const BranchRecordData> branches) override;
   int branch_count() override { return branches_.count(); }
-  void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0, std::int32_t ne0) override;
   void create_index() override;
 
  private:

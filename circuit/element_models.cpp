@@ -1,16 +1,72 @@
 #include "circuit/element_models.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "model/parameter_file.h"
+#include "platform/common/dos_text.h"
 #include "platform/common/number_text.h"
 
 namespace circuit {
 
 double parameter_number(std::string_view text) { return leading_number(text); }
 
+namespace {
+
+enum class Plain { decimal, blank, other };
+
+// A plain decimal: blanks, an optional sign, at most 15 digits with at most one point among or
+// after them, blanks. Its digits m and the 10^k of its decimals are exact doubles, so m / 10^k,
+// rounded once, is the nearest double to the text: what the general reading gives. A blank text
+// reads as 0 and is no number.
+Plain plain_decimal(std::string_view text, double& value) {
+  static constexpr std::array<double, 16> kPowers = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  while (i < text.size() && dos_text::is_blank(text[i])) ++i;
+  if (i == text.size()) {
+    value = 0.0;
+    return Plain::blank;
+  }
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return Plain::other;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (count == 0) return Plain::other;
+  for (; i < text.size(); ++i)
+    if (!dos_text::is_blank(text[i])) return Plain::other;
+  const double v = static_cast<double>(digits) / kPowers[static_cast<std::size_t>(decimals)];
+  value = negative ? -v : v;
+  return Plain::decimal;
+}
+
+}  // namespace
+
 void read_parameter_numbers(ElementInput& in) {
-  for (std::size_t n = 0; n < in.text.size(); ++n) in.p[n] = parameter_number(in.text[n]);
+  in.finite = 0;
+  for (std::size_t n = 0; n < in.text.size(); ++n) {
+    const Plain plain = plain_decimal(in.text[n], in.p[n]);
+    if (plain == Plain::decimal) in.finite |= static_cast<std::uint16_t>(1u << n);
+    if (plain != Plain::other) continue;
+    // The value leading_number gives and the test of is_finite_number, from one reading.
+    const NumberText number = read_number_text(in.text[n]);
+    in.p[n] = number.value;
+    if (number.number && number.whole && std::isfinite(number.value)) in.finite |= static_cast<std::uint16_t>(1u << n);
+  }
 }
 
 double root(double x) { return x < 0.0 ? 0.0 : std::sqrt(x); }

@@ -38,6 +38,7 @@ struct ElementInput {
   std::uint16_t ind = 0;                           // parameter mask, low 16 bits
   std::array<std::string, kParameterRows> text{};  // PRM0 ... PRME as stored
   std::array<double, kParameterRows> p{};          // the same read as numbers
+  std::uint16_t finite = 0;                        // bit r: text r is one finite number, blanks around it
   int terminals = 0;                               // 1, 2, 3 (anything else: none)
   std::array<std::int32_t, 3> cell{};              // cells of terminals 1, 2, 3
 };
@@ -58,7 +59,7 @@ struct ModelOutcome {
 // an empty text, or one that does not start with a number, reads as 0.
 double parameter_number(std::string_view text);
 
-// Fills the element's input numbers p from its texts.
+// Fills the element's input numbers p and the mask finite from its texts (one reading a text).
 void read_parameter_numbers(ElementInput& in);
 
 // The start values of the branch set with the ends from the terminals, then the model of the

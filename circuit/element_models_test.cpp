@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <map>
 
 #include "platform/common/cp866.h"
@@ -40,6 +42,44 @@ TEST(ElementModels, ParameterTextsReadAsNumbers) {
   EXPECT_EQ(parameter_number("АС-120"), 0.0);
   EXPECT_EQ(parameter_number("1,5"), 1.0);
   EXPECT_EQ(parameter_number("--1"), 0.0);
+}
+
+TEST(ElementModels, ParameterTextsReadWithTheirFiniteMask) {
+  // Each row's number is the nearest double to its text, and the mask has the rows that hold
+  // one finite number with nothing but blanks around it.
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* text;
+    double value;
+    bool finite;
+  } cases[] = {
+      {"0.1", 0.1, true},
+      {"  10.5   ", 10.5, true},
+      {"\t-0.3", -0.3, true},
+      {"+.5", 0.5, true},
+      {"5.", 5.0, true},
+      {"123456789012345", 123456789012345.0, true},
+      {"1234567.89012345", 1234567.89012345, true},
+      {"0.0000000000000001", 1e-16, true},  // more digits than an exact quotient takes
+      {"1e3", 1000.0, true},
+      {"1.5x", 1.5, false},
+      {"1.2.3", 1.2, false},
+      {"- 1", 0.0, false},
+      {"", 0.0, false},
+      {" \t ", 0.0, false},
+      {"inf", inf, false},
+  };
+  ElementInput in;
+  for (std::size_t r = 0; r < std::size(cases); ++r) in.text[r] = cases[r].text;
+  read_parameter_numbers(in);
+  for (std::size_t r = 0; r < std::size(cases); ++r) {
+    EXPECT_EQ(in.p[r], cases[r].value) << cases[r].text;
+    EXPECT_EQ((in.finite >> r & 1u) != 0, cases[r].finite) << cases[r].text;
+  }
+  // A negative zero keeps its sign, as the general reading gives it.
+  in.text[0] = "-0";
+  read_parameter_numbers(in);
+  EXPECT_TRUE(std::signbit(in.p[0]));
 }
 
 TEST(ElementModels, PowerSystemFromShortCircuitCurrents) {

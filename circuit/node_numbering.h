@@ -28,8 +28,17 @@ struct BuilderGrid {
   std::int16_t rows() const;
 };
 
-// Joins the cells of begin and end through the wires and numbers them; false when the working
-// arrays cannot be had (the caller then shows "Out of memory!").
+// The branch ends of one sequence: cells in, node numbers out.
+struct BranchEnds {
+  std::span<std::int32_t> begin, end;
+};
+
+// Joins the cells of each sequence's begin and end through the wires and numbers them, every
+// sequence as if on its own; false when the working arrays cannot be had (the caller then shows
+// "Out of memory!").
+bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y, std::span<const WireRecord> wires,
+                  std::span<const BranchEnds> sequences);
+// The same for one sequence.
 bool number_nodes(std::int16_t rows, std::int16_t min_x, std::int16_t min_y, std::span<const WireRecord> wires,
                   std::span<std::int32_t> begin, std::span<std::int32_t> end);
 

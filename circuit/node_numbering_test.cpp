@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <span>
 #include <utility>
 
@@ -110,7 +111,7 @@ struct RandomScheme {
   Ends ends;
 };
 
-RandomScheme random_scheme(std::uint32_t seed, int wires, int branches, int span) {
+RandomScheme random_scheme(std::uint32_t seed, int wires, int branches, int span, std::int16_t rows = 30) {
   std::uint32_t s = seed * 2654435761u + 1;
   auto next = [&](int n) {
     s ^= s << 13;
@@ -129,7 +130,7 @@ RandomScheme random_scheme(std::uint32_t seed, int wires, int branches, int span
     const int pick = next(20);
     if (pick < 4) return 0;
     if (pick == 4) return -next(3);
-    return sch_grid_index(point(), point(), 30, 0, 0);
+    return sch_grid_index(point(), point(), rows, 0, 0);
   };
   for (int j = 0; j < branches; ++j) {
     r.ends.begin.push_back(end_cell());
@@ -160,4 +161,26 @@ TEST(NodeNumbering, TheSameNumbersAsTheReferenceOnTheBenchmarkSizes) {
     reference_number_nodes(30, 0, 0, r.wires, expected.begin, expected.end);
     ASSERT_EQ(numbered(r.ends, r.wires), expected) << wires << " wires";
   }
+}
+
+TEST(NodeNumbering, SequencesNumberedTogetherAsEachOnItsOwn) {
+  // Both sequences over one set of wires: each gets the reference's numbers for its own ends,
+  // on a narrow grid (cells close together) and a wide one (cells far apart).
+  for (const std::int16_t rows : {std::int16_t{30}, std::int16_t{30000}})
+    for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+      const int wires = static_cast<int>(seed % 60);
+      const int branches = static_cast<int>(seed * 7 % 50);
+      const int span = 2 + static_cast<int>(seed % 9);
+      RandomScheme r = random_scheme(seed, wires, branches, span, rows);
+      const RandomScheme zero = random_scheme(seed + 1000, 0, branches, span, rows);
+      Ends positive = r.ends, zero_ends = zero.ends;
+      Ends expected_positive = r.ends, expected_zero = zero.ends;
+      reference_number_nodes(rows, 0, 0, r.wires, expected_positive.begin, expected_positive.end);
+      reference_number_nodes(rows, 0, 0, r.wires, expected_zero.begin, expected_zero.end);
+      const std::array<BranchEnds, 2> sequences = {BranchEnds{positive.begin, positive.end},
+                                                   BranchEnds{zero_ends.begin, zero_ends.end}};
+      ASSERT_TRUE(number_nodes(rows, 0, 0, r.wires, sequences));
+      ASSERT_EQ(positive, expected_positive) << "rows " << rows << " seed " << seed;
+      ASSERT_EQ(zero_ends, expected_zero) << "rows " << rows << " seed " << seed;
+    }
 }

@@ -16,6 +16,7 @@ namespace circuit {
 struct CaptionEntry {
   std::string caption;  // the caption line without its line end
   std::string format;
+  long width = 0;  // of the value, from the format (caption_width)
 };
 
 struct BuilderRows {
@@ -39,6 +40,9 @@ class SourceDataSection {
   // The lines of one element, with CR LF line ends: the heading first when it is still due.
   std::string element_lines(const BuilderRows& rows, std::size_t longest, std::uint16_t ind, const ElementInput& in,
                             const BranchSlot& slot0);
+  // The same appended to out.
+  void append_element_lines(std::string& out, const BuilderRows& rows, std::size_t longest, std::uint16_t ind,
+                            const ElementInput& in, const BranchSlot& slot0);
   static std::string results_heading();
 
  private:
@@ -49,5 +53,7 @@ class SourceDataSection {
 // characters of the parameter text (w from the format, "%8.3f" gives 8).
 std::string printed_caption(std::string_view caption, std::string_view format, std::size_t longest,
                             std::string_view value);
+// The number after the format's first character, as strtol reads it (0 without one).
+long caption_width(std::string_view format);
 
 }  // namespace circuit

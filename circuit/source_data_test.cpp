@@ -56,3 +56,59 @@ TEST(SourceData, ElementLinesAndHeadings) {
   EXPECT_TRUE(parameters_complete(0x8057, 0x57));
   EXPECT_FALSE(parameters_complete(0x17, 0x57));
 }
+
+TEST(SourceData, NumbersInTheGeneralFormatOfThreeDigitsAndLinesOfAtMost255) {
+  const ParameterFile file = ParameterFile::from_text(
+      "box 8 13 13 13 13 13\r\n"
+      "Name            \r\n%6s\r\n"
+      "(unused)        \r\n%6s\r\n"
+      "Rated current, A\r\n%6.0f|1 9999\r\n"
+      "Reactance, Ohm  \r\n%6.3f|0.001 99\r\n");
+  const auto rows = read_builder_rows(file, 8);
+  ASSERT_TRUE(rows);
+  auto pad = [](std::size_t width, const std::string& s) { return std::string(width - s.size(), ' ') + s; };
+  ElementInput in;
+  in.text[0] = "LR1";
+  in.text[2] = "1000";
+  in.text[3] = "0.35";
+  BranchSlot slot;
+  slot.er = 3;
+  slot.ei = 4;
+  slot.r1 = 1234567;     // 1.23e+06
+  slot.x1 = 0.00012345;  // 0.000123
+  slot.r2 = -0.0;        // -0
+  slot.x2 = 999.5;       // rounds up to 1e+03
+  slot.r0 = 1e-5;        // 1e-05
+  slot.x0 = 123456;      // 1.23e+05
+  struct Case {
+    int kind;
+    std::string name;
+    std::size_t longest;
+    std::string expected;
+  };
+  const std::string none("нет"_cp.view());
+  const std::string zero_line = " Reactance,0.35  " + pad(25, "1e-05") + pad(13, "1.23e+05") + "\r\n";
+  const std::string rest = " Rated curr1000  " + pad(25, "-0") + pad(13, "1e+03") + "\r\n" + zero_line;
+  const std::string numbers = pad(12, "5") + pad(13, "1.23e+06") + pad(13, "0.000123") + "\r\n";
+  const Case cases[] = {
+      {8, "LR1", 16, "*Name      LR1   " + numbers + rest},
+      // The motor's zero sequence is not given; a NUL ends the text before the numbers.
+      {11, std::string("L\0R1", 4), 16,
+       "*Name      L" + numbers + rest.substr(0, rest.size() - zero_line.size()) + " Reactance,0.35  " + pad(25, none) +
+           pad(13, none) + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    in.kind = c.kind;
+    in.text[0] = c.name;
+    SourceDataSection section;
+    std::string lines = section.element_lines(*rows, c.longest, 13, in, slot);
+    lines.erase(0, lines.find("\r\n") + 2);  // the heading
+    EXPECT_EQ(lines, c.expected) << c.kind;
+  }
+  // A line longer than 255 characters is cut there.
+  in.text[0] = "LR1";
+  SourceDataSection section;
+  std::string lines = section.element_lines(*rows, 300, 13, in, slot);
+  lines.erase(0, lines.find("\r\n") + 2);
+  EXPECT_EQ(lines.find("\r\n"), 255u);
+}

@@ -37,21 +37,16 @@ class MemoryBuilderTables : public circuit::BuilderTables {
   void write_ind(int record, std::int32_t ind) override { elements.at(static_cast<std::size_t>(record - 1)).ind = ind; }
   std::vector<circuit::WireRecord> read_wires() override { return wires; }
   double limit = 1e300;  // impedances at or beyond it do not fit their fields
-  bool append_branches(std::span<const circuit::BranchRecordData> records) override {
+  bool branches_fit(std::span<const circuit::BranchRecordData> records) override {
     for (const circuit::BranchRecordData& b : records)
       for (const double v : {b.slot.r1, b.slot.x1, b.slot.r2, b.slot.x2, b.slot.r0, b.slot.x0})
         if (!(std::abs(v) < limit)) return false;
-    branches.insert(branches.end(), records.begin(), records.end());
     return true;
   }
-  int branch_count() override { return static_cast<int>(branches.size()); }
-  void write_branch_nodes(int record, std::int32_t nb1, std::int32_t ne1, std::int32_t nb0, std::int32_t ne0) override {
-    circuit::BranchRecordData& b = branches.at(static_cast<std::size_t>(record - 1));
-    b.nb1 = nb1;
-    b.ne1 = ne1;
-    b.nb0 = nb0;
-    b.ne0 = ne0;
+  void append_branches(std::span<const circuit::BranchRecordData> records) override {
+    branches.insert(branches.end(), records.begin(), records.end());
   }
+  int branch_count() override { return static_cast<int>(branches.size()); }
   void create_index() override { indexed = true; }
 
   // Record numbers (from 1) in the order of the key KC/256, equal keys by record number.
