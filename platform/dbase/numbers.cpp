@@ -1,6 +1,7 @@
 #include "platform/dbase/numbers.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -34,7 +35,40 @@ std::size_t number_length(std::string_view s) {
   return i;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A number text without an exponent whose digits make an integer m of at most 2^53 with at most
+// 22 digits after the point: m and the power of ten are exact, so one division rounds as the
+// full conversion does. False for anything else.
+bool convert_exact(std::string_view s, double& out) {
+  if (s.empty()) return false;
+  std::size_t i = 0;
+  const bool negative = s[0] == '-';
+  if (negative || s[0] == '+') ++i;
+  std::uint64_t m = 0;
+  std::size_t fraction = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (!digit(c)) return false;  // the exponent
+    if (m > (std::uint64_t{1} << 53) / 10) return false;
+    m = m * 10 + static_cast<std::uint64_t>(c - '0');
+    if (point) ++fraction;
+  }
+  if (m > (std::uint64_t{1} << 53) || fraction >= kExactTens.size()) return false;
+  const double v = static_cast<double>(m) / kExactTens[fraction];
+  out = negative && m != 0 ? -v : v;
+  return true;
+}
+
 double convert(std::string_view s) {
+  if (double v = 0; convert_exact(s, v)) return v;
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   double v = 0;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -65,6 +99,67 @@ bool place(char* out, int width, std::string_view text, bool right) {
   return true;
 }
 
+__extension__ typedef unsigned __int128 Wide;
+
+// round(|value| * 10^decimals), ties to the even neighbour: the digits the fixed conversion
+// writes. False when that is beyond 64 bits or decimals beyond 27.
+bool scaled_digits(double value, int decimals, std::uint64_t& out) {
+  if (decimals < 0 || decimals > 27) return false;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) m |= std::uint64_t{1} << 52;
+  // |value| = m * 2^e; |value| * 10^d = m * 5^d * 2^(e + d).
+  const int e = (biased == 0 ? 1 : biased) - 1075;
+  Wide p = m;
+  for (int k = 0; k < decimals; ++k) p *= 5;
+  const int shift = e + decimals;
+  Wide n = 0;
+  if (p == 0) {
+    n = 0;
+  } else if (shift >= 0) {
+    if (shift >= 64 || (p >> (64 - shift)) != 0) return false;
+    n = p << shift;
+  } else if (-shift >= 120) {
+    n = 0;  // p < 2^116: below half of one
+  } else {
+    const int right = -shift;
+    n = p >> right;
+    const Wide rest = p & ((Wide{1} << right) - 1);
+    const Wide half = Wide{1} << (right - 1);
+    if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+  }
+  if ((n >> 64) != 0) return false;
+  out = static_cast<std::uint64_t>(n);
+  return true;
+}
+
+// The fixed text of value with `decimals` digits into buf (at least 48 bytes); its length, or 0
+// when scaled_digits cannot give it. A value that rounds to zero has no sign.
+std::size_t fixed_text(char* buf, double value, int decimals) {
+  std::uint64_t n = 0;
+  if (!scaled_digits(value, decimals, n)) return 0;
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, n);
+  const auto count = static_cast<std::size_t>(r.ptr - digits);
+  const auto d = static_cast<std::size_t>(decimals);
+  char* out = buf;
+  if (n != 0 && std::signbit(value)) *out++ = '-';
+  const std::size_t whole_digits = count > d ? count - d : 0;
+  if (whole_digits == 0) *out++ = '0';
+  std::memcpy(out, digits, whole_digits);
+  out += whole_digits;
+  if (d > 0) {
+    *out++ = '.';
+    const std::size_t zeros = d - (count - whole_digits);
+    std::memset(out, '0', zeros);
+    out += zeros;
+    std::memcpy(out, digits + whole_digits, count - whole_digits);
+    out += count - whole_digits;
+  }
+  return static_cast<std::size_t>(out - buf);
+}
+
 }  // namespace
 
 double leading(std::string_view text) {
@@ -93,6 +188,8 @@ bool put_fixed(char* out, int width, double value, int decimals) {
 bool put_fixed_exact(char* out, int width, double value, int decimals) {
   if (!std::isfinite(value)) return false;
   std::array<char, 400> buf;
+  if (const std::size_t n = fixed_text(buf.data(), value, decimals); n != 0)
+    return place(out, width, std::string_view(buf.data(), n), true);
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) return false;
   std::string_view s(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
