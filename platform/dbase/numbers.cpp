@@ -39,36 +39,39 @@ std::size_t number_length(std::string_view s) {
 constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// A number text without an exponent whose digits make an integer m of at most 2^53 with at most
-// 22 digits after the point: m and the power of ten are exact, so one division rounds as the
-// full conversion does. False for anything else.
-bool convert_exact(std::string_view s, double& out) {
-  if (s.empty()) return false;
-  std::size_t i = 0;
-  const bool negative = s[0] == '-';
-  if (negative || s[0] == '+') ++i;
+// The plain number at the start of s: sign, digits, point, digits, no exponent after them, the
+// digits making an integer m of at most 2^53 with at most 22 of them after the point. m and the
+// power of ten are exact, so one division rounds as the full conversion does. Its length, with
+// its value in out; 0 for anything else (no digits, an exponent, more digits).
+std::size_t plain_number(std::string_view s, double& out) {
+  constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  const char* const first = p;
   std::uint64_t m = 0;
-  std::size_t fraction = 0;
-  bool point = false;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '.') {
-      point = true;
-      continue;
-    }
-    if (!digit(c)) return false;  // the exponent
-    if (m > (std::uint64_t{1} << 53) / 10) return false;
-    m = m * 10 + static_cast<std::uint64_t>(c - '0');
-    if (point) ++fraction;
+  for (; p < end && digit(*p); ++p) {
+    if (m > kExact / 10) return 0;
+    m = m * 10 + static_cast<std::uint64_t>(*p - '0');
   }
-  if (m > (std::uint64_t{1} << 53) || fraction >= kExactTens.size()) return false;
-  const double v = static_cast<double>(m) / kExactTens[fraction];
+  std::size_t fraction = 0;
+  const bool point = p < end && *p == '.';
+  if (point) {
+    for (++p; p < end && digit(*p); ++p, ++fraction) {
+      if (m > kExact / 10) return 0;
+      m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+  }
+  const auto digits = static_cast<std::size_t>(p - first) - (point ? 1 : 0);
+  if (digits == 0 || m > kExact || fraction >= kExactTens.size()) return 0;
+  if (p < end && (*p == 'e' || *p == 'E')) return 0;
+  const double v = fraction == 0 ? static_cast<double>(m) : static_cast<double>(m) / kExactTens[fraction];
   out = negative && m != 0 ? -v : v;
-  return true;
+  return static_cast<std::size_t>(p - s.data());
 }
 
 double convert(std::string_view s) {
-  if (double v = 0; convert_exact(s, v)) return v;
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   double v = 0;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -101,6 +104,13 @@ bool place(char* out, int width, std::string_view text, bool right) {
 
 __extension__ typedef unsigned __int128 Wide;
 
+constexpr std::array<std::uint64_t, 28> kFives = [] {
+  std::array<std::uint64_t, 28> f{};
+  f[0] = 1;
+  for (std::size_t k = 1; k < f.size(); ++k) f[k] = f[k - 1] * 5;
+  return f;
+}();
+
 // round(|value| * 10^decimals), ties to the even neighbour: the digits the fixed conversion
 // writes. False when that is beyond 64 bits or decimals beyond 27.
 bool scaled_digits(double value, int decimals, std::uint64_t& out) {
@@ -111,8 +121,7 @@ bool scaled_digits(double value, int decimals, std::uint64_t& out) {
   if (biased != 0) m |= std::uint64_t{1} << 52;
   // |value| = m * 2^e; |value| * 10^d = m * 5^d * 2^(e + d).
   const int e = (biased == 0 ? 1 : biased) - 1075;
-  Wide p = m;
-  for (int k = 0; k < decimals; ++k) p *= 5;
+  const Wide p = Wide{m} * kFives[static_cast<std::size_t>(decimals)];
   const int shift = e + decimals;
   Wide n = 0;
   if (p == 0) {
@@ -164,6 +173,7 @@ std::size_t fixed_text(char* buf, double value, int decimals) {
 
 double leading(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (double v = 0; plain_number(text, v) != 0) return v;
   const std::size_t n = number_length(text);
   return n == 0 ? 0.0 : convert(text.substr(0, n));
 }
@@ -171,6 +181,7 @@ double leading(std::string_view text) {
 std::optional<double> whole(std::string_view text) {
   text = trim(text);
   if (text.empty()) return std::nullopt;
+  if (double v = 0; plain_number(text, v) == text.size()) return v;
   const std::size_t n = number_length(text);
   if (n != text.size()) return std::nullopt;
   const double v = convert(text);

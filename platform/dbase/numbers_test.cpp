@@ -85,8 +85,15 @@ TEST(Numbers, TextsReadAsTheStandardConversionReadsThem) {
       EXPECT_FALSE(w.has_value()) << text;
     }
   }
+  // An 'e' without exponent digits ends the number before it.
+  for (const auto& [text, value] : {std::pair{"1.5e", 1.5}, std::pair{"2E+", 2.0}, std::pair{"-7ex", -7.0}}) {
+    EXPECT_EQ(leading(text), value) << text;
+    EXPECT_FALSE(whole(text).has_value()) << text;
+  }
+  EXPECT_EQ(leading("3.e5"), 3e5);
   // What is no number stays none.
-  for (const char* t : {"", "   ", "-", ".", "+.", "e5", "1.2.3", "12a", "--1"}) EXPECT_FALSE(whole(t).has_value()) << t;
+  for (const char* t : {"", "   ", "-", ".", "+.", "e5", "1.2.3", "12a", "--1"})
+    EXPECT_FALSE(whole(t).has_value()) << t;
   EXPECT_EQ(leading("  -.x"), 0.0);
 }
 
@@ -108,10 +115,10 @@ TEST(Numbers, RandomTextsReadAsTheStandardConversionReadsThem) {
 TEST(Numbers, FixedTextsAreThoseOfTheStandardConversion) {
   // Ties of the binary value (to even), values that round to zero with and without a sign, the
   // ends of 64 bits, subnormals and values too long for their field.
-  const double values[] = {0.0,    -0.0,    0.5,      1.5,      2.5,    -2.5,   0.125,  0.375,
-                           -0.125, 0.0049,  -0.0049,  0.005,    -0.004, 1e-300, 5e-324, -5e-324,
-                           0.1,    0.3,     2.675,    1.005,    123.45, 99.995, 999.5,  -999.5,
-                           1e15,   1e17,    1.8e19,   1.9e19,   1e22,   1e300,  -1e300, 4503599627370497.5,
+  const double values[] = {0.0,    -0.0,    0.5,        1.5,     2.5,     -2.5,   0.125,  0.375,
+                           -0.125, 0.0049,  -0.0049,    0.005,   -0.004,  1e-300, 5e-324, -5e-324,
+                           0.1,    0.3,     2.675,      1.005,   123.45,  99.995, 999.5,  -999.5,
+                           1e15,   1e17,    1.8e19,     1.9e19,  1e22,    1e300,  -1e300, 4503599627370497.5,
                            3.0e10, 65535.0, 2147483647, 1.0 / 3, 2.0 / 3, 1e-5,   -1e-5,  12345678.901234567};
   for (const double v : values)
     for (int d = 0; d <= 27; ++d)
