@@ -104,11 +104,6 @@ bool Table::Impl::keep_record(std::int32_t record, std::string_view bytes) {
   return true;
 }
 
-namespace {
-// Held-back writes of a derived table go to the file once they span this many bytes.
-constexpr std::size_t kBehindBlock = 64 * 1024;
-}  // namespace
-
 bool Table::Impl::hold_back(std::int32_t record) {
   if (!(derived || holding) || (shared->behind != nullptr && shared->behind != this)) return false;
   if (behind_first == 0) {
@@ -173,10 +168,7 @@ void Table::Impl::store(std::int32_t record) {
   if (behind_first == 0) check_before_write();
   if (buffer[0] != '*') buffer[0] = ' ';
   if (index) index_update(record, index->expression.evaluate(buffer), false);
-  if (keep_record(record, buffer) && hold_back(record)) {
-    if (static_cast<std::size_t>(behind_last - behind_first + 1) * layout.record_length >= kBehindBlock) write_behind();
-    return;
-  }
+  if (keep_record(record, buffer) && hold_back(record)) return;
   write_behind();
   file.write_at(offset_of(record), buffer);
   store_count(layout.count);
@@ -191,7 +183,6 @@ void Table::Impl::store_new() {
   if (keep_record(record, buffer) && hold_back(record)) {
     ++layout.count;
     if (index) index_update(record, key, true);
-    if (static_cast<std::size_t>(behind_last - behind_first + 1) * layout.record_length >= kBehindBlock) write_behind();
     return;
   }
   write_behind();
