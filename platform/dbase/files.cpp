@@ -58,9 +58,14 @@ std::uint64_t File::size() const {
 
 std::string File::read_at(std::uint64_t offset, std::size_t n) const {
   std::string out(n, '\0');
+  out.resize(read_into(offset, out.data(), n));
+  return out;
+}
+
+std::size_t File::read_into(std::uint64_t offset, char* out, std::size_t n) const {
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t r = ::pread(fd_, out.data() + done, n - done, static_cast<off_t>(offset + done));
+    const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (r < 0) {
       if (errno == EINTR) continue;
       throw IoError("read", errno);
@@ -68,8 +73,7 @@ std::string File::read_at(std::uint64_t offset, std::size_t n) const {
     if (r == 0) break;
     done += static_cast<std::size_t>(r);
   }
-  out.resize(done);
-  return out;
+  return done;
 }
 
 void File::write_at(std::uint64_t offset, std::string_view data) const {

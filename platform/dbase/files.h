@@ -39,6 +39,8 @@ class File {
   std::uint64_t size() const;
   // Reads n bytes at offset; fewer only at the end of the file.
   std::string read_at(std::uint64_t offset, std::size_t n) const;
+  // The same into out[0, n); the count read.
+  std::size_t read_into(std::uint64_t offset, char* out, std::size_t n) const;
   void write_at(std::uint64_t offset, std::string_view data) const;
   void truncate(std::uint64_t size) const;
   void sync() const;

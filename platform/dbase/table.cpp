@@ -69,19 +69,34 @@ void Table::Impl::attach_records() {
     it = it->second.expired() ? stores.files.erase(it) : std::next(it);
 }
 
-void Table::Impl::read_through(std::int32_t record, bool all) {
+void Table::Impl::read_through(std::int32_t record, bool all, std::string_view start) {
   std::string& have = *records;
   const std::size_t len = layout.record_length;
   const std::size_t known = have.size() / len;
   if (static_cast<std::size_t>(record) <= known) return;
+  const std::size_t base = known * len;
   const std::size_t n = (static_cast<std::size_t>(record) - known) * len;
-  const std::string more = file.read_at(layout.header_length + known * len, n);
-  if (more.size() != n)
-    throw FormatError(all ? "the records run past the end of the file"
-                          : "record " + std::to_string(record) + " lies beyond the end of the file");
-  for (std::size_t r = 0; r < n / len; ++r) check_flag(more[r * len], static_cast<std::int64_t>(known + r) + 1);
-  have.resize(known * len);
-  have += more;
+  const std::size_t at = layout.header_length + base;
+  // Straight into the end of the store: what `start` holds of them from there, the rest from the
+  // file. A failure leaves the store as it was.
+  const std::size_t from_start = at < start.size() ? std::min(n, start.size() - at) : 0;
+  try {
+    have.resize(base);
+    if (from_start != 0) have.append(start.substr(at, from_start));
+    have.resize(base + n);
+    const std::size_t got = from_start +
+                            (from_start < n
+                                 ? file.read_into(at + from_start, have.data() + base + from_start, n - from_start)
+                                 : 0);
+    if (got != n)
+      throw FormatError(all ? "the records run past the end of the file"
+                            : "record " + std::to_string(record) + " lies beyond the end of the file");
+    for (std::size_t r = 0; r < n / len; ++r)
+      check_flag(have[base + r * len], static_cast<std::int64_t>(known + r) + 1);
+  } catch (...) {
+    have.resize(base);
+    throw;
+  }
 }
 
 std::string_view Table::Impl::record_bytes(std::int32_t record) {

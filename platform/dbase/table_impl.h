@@ -79,8 +79,9 @@ struct Table::Impl {
   // the file's device and inode.
   void attach_records();
   // Takes the records up to `record` into `records` from the file, checked: length and
-  // deletion byte (`all`: the check of the whole table, with its message).
-  void read_through(std::int32_t record, bool all = false);
+  // deletion byte (`all`: the check of the whole table, with its message). `start`: the first
+  // bytes of the file when they have been read already.
+  void read_through(std::int32_t record, bool all = false, std::string_view start = {});
   std::string_view record_bytes(std::int32_t record);  // checked: length and deletion byte
   std::string read_all();                              // every record, checked
   // A written record into `records`; false when the store does not reach it.
