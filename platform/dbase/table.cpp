@@ -105,9 +105,9 @@ std::string_view Table::Impl::record_bytes(std::int32_t record) {
                                            layout.record_length);
 }
 
-std::string Table::Impl::read_all() {
+std::string_view Table::Impl::read_all() {
   read_through(static_cast<std::int32_t>(layout.count), true);
-  return records->substr(0, layout.count * layout.record_length);
+  return std::string_view(*records).substr(0, layout.count * layout.record_length);
 }
 
 bool Table::Impl::keep_record(std::int32_t record, std::string_view bytes) {
@@ -279,13 +279,12 @@ void Table::Impl::index_settle() {
   }
 }
 
-std::vector<ndx::Entry> Table::Impl::compute_keys(const KeyExpression& expression, const std::string& all) const {
+std::vector<ndx::Entry> Table::Impl::compute_keys(const KeyExpression& expression, std::string_view all) const {
   std::vector<ndx::Entry> entries;
   const std::size_t n = all.size() / layout.record_length;
   entries.reserve(n);
-  const std::string_view view(all);
   for (std::uint32_t r = 0; r < n; ++r)
-    entries.push_back({expression.evaluate(view.substr(r * layout.record_length, layout.record_length)), r + 1});
+    entries.push_back({expression.evaluate(all.substr(r * layout.record_length, layout.record_length)), r + 1});
   ndx::sort(entries);
   return entries;
 }
@@ -465,7 +464,7 @@ Result Table::pack() {
   return impl_->guarded("pack", [&] {
     Impl& t = *impl_;
     t.check_before_write();
-    const std::string all = t.read_all();
+    const std::string_view all = t.read_all();  // the store's, until it is replaced below
     bool any_deleted = false;
     for (std::uint32_t r = 0; r < t.layout.count && !any_deleted; ++r)
       any_deleted = all[r * t.layout.record_length] == '*';
@@ -759,7 +758,7 @@ bool Field::fits(double value) const {
   if (!is_number_field(d)) return false;
   char scratch[256];
   return d.type == Type::character ? numbers::put_shortest(scratch, d.width, value)
-                                   : numbers::put_fixed(scratch, d.width, value, d.decimals);
+                                   : numbers::fits_fixed(d.width, value, d.decimals);
 }
 
 Result Field::assign_double(double value) {

@@ -83,7 +83,7 @@ struct Table::Impl {
   // bytes of the file when they have been read already.
   void read_through(std::int32_t record, bool all = false, std::string_view start = {});
   std::string_view record_bytes(std::int32_t record);  // checked: length and deletion byte
-  std::string read_all();                              // every record, checked
+  std::string_view read_all();                         // every record, checked: the store's bytes
   // A written record into `records`; false when the store does not reach it.
   bool keep_record(std::int32_t record, std::string_view bytes);
   // Holds a derived table's write of `record` (in `records` already) back; false when it must
@@ -101,7 +101,7 @@ struct Table::Impl {
   void index_settle();  // the pending appends into the key order, and index_pos
   void index_rebuild_positions();
   void index_write();
-  std::vector<ndx::Entry> compute_keys(const KeyExpression& expression, const std::string& all) const;
+  std::vector<ndx::Entry> compute_keys(const KeyExpression& expression, std::string_view all) const;
   Result flush();
   Result write_all();  // flush, and the held-back records to the file
   Result move_to_position(std::int64_t pos);
