@@ -196,6 +196,21 @@ bool put_fixed(char* out, int width, double value, int decimals) {
   return false;
 }
 
+bool fits_fixed(int width, double value, int decimals) {
+  // Without decimals the text is shortest: each decimal given up takes a digit (and the last the
+  // point) off, its rounding adds one integer digit at most, and a value that keeps its sign
+  // without decimals keeps it with them.
+  if (!std::isfinite(value)) return false;
+  std::uint64_t n = 0;
+  if (!scaled_digits(value, 0, n)) {
+    std::array<char, 400> scratch;
+    return put_fixed(scratch.data(), width, value, decimals);
+  }
+  int length = n != 0 && std::signbit(value) ? 2 : 1;
+  for (; n >= 10; n /= 10) ++length;
+  return length <= width;
+}
+
 bool put_fixed_exact(char* out, int width, double value, int decimals) {
   if (!std::isfinite(value)) return false;
   std::array<char, 400> buf;

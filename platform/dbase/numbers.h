@@ -20,6 +20,8 @@ std::optional<double> whole(std::string_view text);
 // A value whose integer digits fit but which is too long with all its decimals is written with
 // as many decimals as fit.
 bool put_fixed(char* out, int width, double value, int decimals);
+// Whether put_fixed would write the value.
+bool fits_fixed(int width, double value, int decimals);
 // The same with exactly `decimals` digits after the point.
 bool put_fixed_exact(char* out, int width, double value, int decimals);
 bool put_fixed(char* out, int width, std::int64_t value, int decimals);

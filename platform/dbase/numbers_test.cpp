@@ -139,6 +139,11 @@ TEST(Numbers, RandomFixedTextsAreThoseOfTheStandardConversion) {
     if (random() % 2 == 0) v = -v;
     const int d = static_cast<int>(random() % 16);
     ASSERT_EQ(written(v, d, 60), reference_fixed(v, d, 60)) << v << " with " << d << " decimals";
+    // A value fits a field when one of its texts with at most d decimals does.
+    const int width = 1 + static_cast<int>(random() % 12);
+    bool any = false;
+    for (int k = 0; k <= d && !any; ++k) any = !reference_fixed(v, k, width).empty();
+    ASSERT_EQ(fits_fixed(width, v, d), any) << v << " with " << d << " decimals in " << width;
   }
 }
 
