@@ -39,9 +39,9 @@ std::size_t number_length(std::string_view s) {
 constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The plain number at the start of s: sign, digits, point, digits, no exponent after them, the
-// digits making an integer m of at most 2^53 with at most 22 of them after the point. m and the
-// power of ten are exact, so one division rounds as the full conversion does. Its length, with
+// The plain number at the start of s: sign, digits, point, digits, no exponent after them, at
+// most 19 digits making an integer m of at most 2^53. m and the power of ten are exact, so one
+// division rounds as the full conversion does. Its length, with
 // its value in out; 0 for anything else (no digits, an exponent, more digits).
 std::size_t plain_number(std::string_view s, double& out) {
   constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
@@ -50,21 +50,15 @@ std::size_t plain_number(std::string_view s, double& out) {
   const bool negative = p < end && *p == '-';
   if (p < end && (*p == '-' || *p == '+')) ++p;
   const char* const first = p;
+  // Up to 19 digits m cannot wrap; more are left to the full conversion.
   std::uint64_t m = 0;
-  for (; p < end && digit(*p); ++p) {
-    if (m > kExact / 10) return 0;
-    m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-  }
+  for (; p < end && digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
   std::size_t fraction = 0;
   const bool point = p < end && *p == '.';
-  if (point) {
-    for (++p; p < end && digit(*p); ++p, ++fraction) {
-      if (m > kExact / 10) return 0;
-      m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-    }
-  }
+  if (point)
+    for (++p; p < end && digit(*p); ++p, ++fraction) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
   const auto digits = static_cast<std::size_t>(p - first) - (point ? 1 : 0);
-  if (digits == 0 || m > kExact || fraction >= kExactTens.size()) return 0;
+  if (digits == 0 || digits > 19 || m > kExact || fraction >= kExactTens.size()) return 0;
   if (p < end && (*p == 'e' || *p == 'E')) return 0;
   const double v = fraction == 0 ? static_cast<double>(m) : static_cast<double>(m) / kExactTens[fraction];
   out = negative && m != 0 ? -v : v;
@@ -102,7 +96,7 @@ bool place(char* out, int width, std::string_view text, bool right) {
   return true;
 }
 
-__extension__ typedef unsigned __int128 Wide;
+using Wide = __uint128_t;
 
 constexpr std::array<std::uint64_t, 28> kFives = [] {
   std::array<std::uint64_t, 28> f{};
