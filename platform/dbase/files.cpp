@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -85,6 +86,22 @@ void File::write_at(std::uint64_t offset, std::string_view data) const {
       throw IoError("write", errno);
     }
     done += static_cast<std::size_t>(r);
+  }
+}
+
+void File::write_at(std::uint64_t offset, std::string_view data, std::string_view tail) const {
+  iovec parts[2] = {{const_cast<char*>(data.data()), data.size()}, {const_cast<char*>(tail.data()), tail.size()}};
+  ssize_t r = 0;
+  do r = ::pwritev(fd_, parts, 2, static_cast<off_t>(offset));
+  while (r < 0 && errno == EINTR);
+  if (r < 0) throw IoError("write", errno);
+  // What a short write left goes the plain way.
+  const auto done = static_cast<std::size_t>(r);
+  if (done < data.size()) {
+    write_at(offset + done, data.substr(done));
+    write_at(offset + data.size(), tail);
+  } else {
+    write_at(offset + done, tail.substr(done - data.size()));
   }
 }
 

@@ -42,6 +42,8 @@ class File {
   // The same into out[0, n); the count read.
   std::size_t read_into(std::uint64_t offset, char* out, std::size_t n) const;
   void write_at(std::uint64_t offset, std::string_view data) const;
+  // data, then tail after it, in one write.
+  void write_at(std::uint64_t offset, std::string_view data, std::string_view tail) const;
   void truncate(std::uint64_t size) const;
   void sync() const;
   // Non-blocking advisory lock; false when another process holds a conflicting one.

@@ -137,11 +137,12 @@ void Table::Impl::write_behind() {
   const std::int32_t first = behind_first, last = behind_last;
   check_before_write();
   const std::size_t len = layout.record_length;
-  std::string data = records->substr(static_cast<std::size_t>(first - 1) * len,
-                                     static_cast<std::size_t>(last - first + 1) * len);
-  if (last == static_cast<std::int32_t>(layout.count)) data += static_cast<char>(format::kEndOfFile);
+  const std::string_view data = std::string_view(*records).substr(static_cast<std::size_t>(first - 1) * len,
+                                                                  static_cast<std::size_t>(last - first + 1) * len);
+  const char end_mark = static_cast<char>(format::kEndOfFile);
   // Records and end mark first, the count after: a crash between them leaves the old table.
-  file.write_at(offset_of(first), data);
+  file.write_at(offset_of(first), data,
+                last == static_cast<std::int32_t>(layout.count) ? std::string_view(&end_mark, 1) : std::string_view());
   store_count(layout.count);
   behind_first = behind_last = 0;
   shared->behind = nullptr;
