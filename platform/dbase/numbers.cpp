@@ -1,5 +1,6 @@
 #include "platform/dbase/numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -137,30 +138,12 @@ bool scaled_digits(double value, int decimals, std::uint64_t& out) {
   return true;
 }
 
-// The fixed text of value with `decimals` digits into buf (at least 48 bytes); its length, or 0
-// when scaled_digits cannot give it. A value that rounds to zero has no sign.
-std::size_t fixed_text(char* buf, double value, int decimals) {
-  std::uint64_t n = 0;
-  if (!scaled_digits(value, decimals, n)) return 0;
-  char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits, n);
-  const auto count = static_cast<std::size_t>(r.ptr - digits);
-  const auto d = static_cast<std::size_t>(decimals);
-  char* out = buf;
-  if (n != 0 && std::signbit(value)) *out++ = '-';
-  const std::size_t whole_digits = count > d ? count - d : 0;
-  if (whole_digits == 0) *out++ = '0';
-  std::memcpy(out, digits, whole_digits);
-  out += whole_digits;
-  if (d > 0) {
-    *out++ = '.';
-    const std::size_t zeros = d - (count - whole_digits);
-    std::memset(out, '0', zeros);
-    out += zeros;
-    std::memcpy(out, digits + whole_digits, count - whole_digits);
-    out += count - whole_digits;
-  }
-  return static_cast<std::size_t>(out - buf);
+// The length of the fixed text of value whose scaled digits are n: the digits, at least one
+// before the point, the point and the sign of a value that does not round to zero.
+int fixed_length(std::uint64_t n, double value, int decimals) {
+  int count = 1;
+  for (std::uint64_t rest = n; rest >= 10; rest /= 10) ++count;
+  return std::max(count, decimals + 1) + (decimals > 0 ? 1 : 0) + (n != 0 && std::signbit(value) ? 1 : 0);
 }
 
 }  // namespace
@@ -200,16 +183,25 @@ bool fits_fixed(int width, double value, int decimals) {
     std::array<char, 400> scratch;
     return put_fixed(scratch.data(), width, value, decimals);
   }
-  int length = n != 0 && std::signbit(value) ? 2 : 1;
-  for (; n >= 10; n /= 10) ++length;
-  return length <= width;
+  return fixed_length(n, value, 0) <= width;
 }
 
 bool put_fixed_exact(char* out, int width, double value, int decimals) {
   if (!std::isfinite(value)) return false;
+  if (std::uint64_t n = 0; scaled_digits(value, decimals, n)) {
+    const int length = fixed_length(n, value, decimals);
+    if (length > width) return false;
+    // Right to left: the decimals, the point, the integer digits, the sign, the blanks.
+    char* p = out + width;
+    for (int k = 0; k < decimals; ++k, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    if (decimals > 0) *--p = '.';
+    do *--p = static_cast<char>('0' + n % 10);
+    while ((n /= 10) != 0);
+    if (out + width - p < length) *--p = '-';
+    std::memset(out, ' ', static_cast<std::size_t>(p - out));
+    return true;
+  }
   std::array<char, 400> buf;
-  if (const std::size_t n = fixed_text(buf.data(), value, decimals); n != 0)
-    return place(out, width, std::string_view(buf.data(), n), true);
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) return false;
   std::string_view s(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
