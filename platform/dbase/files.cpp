@@ -162,6 +162,18 @@ bool HeaderMap::load(std::size_t offset, char* out, std::size_t n) const {
   return true;
 }
 
+void prefault(char* memory, std::size_t n) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(memory) + page - 1) & ~(page - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(memory) + n) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint only
+#else
+  (void)memory;
+  (void)n;
+#endif
+}
+
 File replace(const std::string& path, std::string_view content, bool exclusive_lock,
              const std::function<void(std::string_view)>& stage, bool durable) {
   const fs::path target(path);

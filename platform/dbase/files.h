@@ -74,6 +74,10 @@ class HeaderMap {
   std::size_t length_ = 0;
 };
 
+// Makes the pages of memory[0, n) present in one call rather than a fault each, where the
+// system can.
+void prefault(char* memory, std::size_t n);
+
 // Writes `content` to a new file beside `path`, syncs it, renames it over `path` and syncs the
 // directory: a crash leaves either the old file or the new one whole. Keeps the old file's
 // permissions. Calls stage("temp written"), stage("temp synced"), stage("renamed") on the way.

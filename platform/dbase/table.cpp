@@ -82,6 +82,8 @@ void Table::Impl::read_through(std::int32_t record, bool all, std::string_view s
   const std::size_t from_start = at < start.size() ? std::min(n, start.size() - at) : 0;
   try {
     have.resize(base);
+    have.reserve(base + n);
+    files::prefault(have.data() + base, n);
     if (from_start != 0) have.append(start.substr(at, from_start));
     have.resize(base + n);
     const std::size_t got = from_start +
