@@ -155,6 +155,20 @@ double leading(std::string_view text) {
   return n == 0 ? 0.0 : convert(text.substr(0, n));
 }
 
+bool leading_integer(std::string_view text, std::int64_t& out) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  const std::size_t first = i;
+  std::int64_t m = 0;
+  for (; i < text.size() && digit(text[i]) && i - first < 16; ++i) m = m * 10 + (text[i] - '0');
+  if (i == first || m > (std::int64_t{1} << 53)) return false;
+  if (i < text.size() && (digit(text[i]) || text[i] == '.' || text[i] == 'e' || text[i] == 'E')) return false;
+  out = negative ? -m : m;
+  return true;
+}
+
 std::optional<double> whole(std::string_view text) {
   text = trim(text);
   if (text.empty()) return std::nullopt;

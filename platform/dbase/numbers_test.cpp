@@ -97,6 +97,23 @@ TEST(Numbers, TextsReadAsTheStandardConversionReadsThem) {
   EXPECT_EQ(leading("  -.x"), 0.0);
 }
 
+TEST(Numbers, IntegerTextsReadAsTheirNumbers) {
+  // What leading() reads is the integer; other texts are left to it.
+  const std::pair<const char*, std::int64_t> integers[] = {{"0", 0},          {"  -0 ", 0},
+                                                           {"+17", 17},       {"   -32768", -32768},
+                                                           {"65535x", 65535}, {"9007199254740992", 9007199254740992}};
+  for (const auto& [text, value] : integers) {
+    std::int64_t out = 1;
+    EXPECT_TRUE(leading_integer(text, out)) << text;
+    EXPECT_EQ(out, value) << text;
+    EXPECT_EQ(static_cast<double>(out), leading(text)) << text;
+  }
+  for (const char* text : {"", "   ", "-", "1.5", "2.", "3e2", "4E", "9007199254740993", "12345678901234567"}) {
+    std::int64_t out = 1;
+    EXPECT_FALSE(leading_integer(text, out)) << text;
+  }
+}
+
 TEST(Numbers, RandomTextsReadAsTheStandardConversionReadsThem) {
   std::mt19937_64 random(26);
   for (int i = 0; i < 200000; ++i) {
@@ -109,6 +126,9 @@ TEST(Numbers, RandomTextsReadAsTheStandardConversionReadsThem) {
     }
     const double expected = reference_value(text);
     ASSERT_EQ(std::bit_cast<std::uint64_t>(leading(text)), std::bit_cast<std::uint64_t>(expected)) << text;
+    if (std::int64_t whole = 0; leading_integer(text, whole)) {
+      ASSERT_EQ(static_cast<double>(whole), expected) << text;
+    }
   }
 }
 

@@ -656,19 +656,22 @@ double Field::as_double() const { return numbers::leading(raw()); }
 namespace {
 template <class Int>
 Int as_integer(const Field& f, const Table::Impl& t, const char* type_name) {
-  const double v = std::trunc(f.as_double());
-  if (v < static_cast<double>(std::numeric_limits<Int>::min()) ||
-      v > static_cast<double>(std::numeric_limits<Int>::max())) {
-    // The value is beyond 0, so the field holds more than blanks.
-    std::string_view value = f.raw();
-    value = value.substr(value.find_first_not_of(' '));
-    value = value.substr(0, value.find_last_not_of(' ') + 1);
-    t.fail(Result::bad_value, "read field",
-           "record " + std::to_string(t.recno) + ": field " + std::string(f.name()) + " holds " + std::string(value) +
-               ", beyond a " + type_name);
-    return 0;
+  constexpr auto low = std::numeric_limits<Int>::min(), high = std::numeric_limits<Int>::max();
+  // An integer text without the conversion to double and back; any other as a double, truncated.
+  if (std::int64_t whole = 0; numbers::leading_integer(f.raw(), whole)) {
+    if (whole >= low && whole <= high) return static_cast<Int>(whole);
+  } else if (const double v = std::trunc(f.as_double());
+             !(v < static_cast<double>(low) || v > static_cast<double>(high))) {
+    return static_cast<Int>(v);
   }
-  return static_cast<Int>(v);
+  // The value is beyond 0, so the field holds more than blanks.
+  std::string_view value = f.raw();
+  value = value.substr(value.find_first_not_of(' '));
+  value = value.substr(0, value.find_last_not_of(' ') + 1);
+  t.fail(Result::bad_value, "read field",
+         "record " + std::to_string(t.recno) + ": field " + std::string(f.name()) + " holds " + std::string(value) +
+             ", beyond a " + type_name);
+  return 0;
 }
 }  // namespace
 
