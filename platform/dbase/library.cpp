@@ -123,7 +123,6 @@ Table* Library::open(std::string_view name, Access access) {
       long_header = impl->file.read_at(0, needed);
     impl->layout = format::parse_header(long_header.empty() ? std::string_view(start) : long_header, size);
     impl->read_through(static_cast<std::int32_t>(impl->layout.count), true, start);  // every deletion byte checked
-    impl->map_header();
     impl->set_eof();
     return Result::ok;
   });
@@ -158,7 +157,6 @@ Table* Library::create(std::string_view name, const std::vector<FieldSpec>& fiel
     impl->file = files::replace(path, content, true, [this](std::string_view s) { stage(s); });
     impl->layout = layout;
     impl->attach_records();
-    impl->map_header();
     impl->set_eof();
     return Result::ok;
   });

@@ -69,6 +69,11 @@ void Table::Impl::attach_records() {
     it = it->second.expired() ? stores.files.erase(it) : std::next(it);
 }
 
+namespace {
+// Records read at once from this many bytes on have their pages made present in one call.
+constexpr std::size_t kPrefaultFrom = 64 * 1024;
+}  // namespace
+
 void Table::Impl::read_through(std::int32_t record, bool all, std::string_view start) {
   std::string& have = *records;
   const std::size_t len = layout.record_length;
@@ -83,7 +88,7 @@ void Table::Impl::read_through(std::int32_t record, bool all, std::string_view s
   try {
     have.resize(base);
     have.reserve(base + n);
-    files::prefault(have.data() + base, n);
+    if (n >= kPrefaultFrom) files::prefault(have.data() + base, n);
     if (from_start != 0) have.append(start.substr(at, from_start));
     have.resize(base + n);
     const std::size_t got = from_start +
@@ -497,8 +502,8 @@ Result Table::pack() {
     files::File fresh = files::replace(
         t.path, content, t.exclusive, [&t](std::string_view s) { t.library->stage(s); }, !t.derived);
     t.header = {};
+    t.header_mapped = false;
     t.file = std::move(fresh);
-    t.map_header();
     t.layout.count = kept;
     t.attach_records();
     *t.records = std::move(live);

@@ -32,8 +32,9 @@ struct Table::Impl {
   bool derived = false;  // replaced without syncs
   bool holding = false;  // record writes held back until Table::hold_writes(false)
   files::File file;
-  int read_only_cause = 0;  // errno of the refused open for writing; 0: open for writing
-  files::HeaderMap header;  // date and record count, stored without a system call
+  int read_only_cause = 0;     // errno of the refused open for writing; 0: open for writing
+  files::HeaderMap header;     // date and record count, stored without a system call
+  bool header_mapped = false;  // header tried: mapped at the first write
   format::Layout layout;
   std::string buffer;                  // the record buffer: deletion byte and fields
   std::string date = format::today();  // of this session's changes
@@ -73,7 +74,10 @@ struct Table::Impl {
   std::uint64_t offset_of(std::int32_t record) const {
     return layout.header_length + static_cast<std::uint64_t>(record - 1) * layout.record_length;
   }
-  void map_header() { header = files::HeaderMap(file, format::kPrologue); }
+  void map_header() {
+    header = files::HeaderMap(file, format::kPrologue);
+    header_mapped = true;
+  }
   void store_count(std::uint32_t count) const;  // with today's date
   // The shared records of the open file (a new, empty store when no other table holds it), and
   // the file's device and inode.
