@@ -80,6 +80,36 @@ TEST(BadInput, DamagedTablesAreRefused) {
   }
 }
 
+// A table larger than the first read of an open: a bad deletion byte before, across and after its
+// end is refused as in a small table, and the intact table reads back whole.
+TEST(BadInput, ADeletionByteIsCheckedInEveryPartOfALargeTable) {
+  ScratchDir dir;
+  {
+    Library db;
+    Table* t = db.create(dir / "large.dbf", testing::sample_fields());
+    for (int i = 1; i <= 2000; ++i) {  // records 161 + 44 (r - 1) on: record 1486 spans byte 65536
+      t->blank();
+      t->field("KC").assign_long(i);
+      t->append();
+    }
+  }
+  const std::string good = testing::slurp(dir / "large.dbf");
+  for (const int record : {1, 1486, 1487, 2000}) {
+    std::string bad = good;
+    bad[161 + 44 * static_cast<std::size_t>(record - 1)] = 'X';
+    testing::spit(dir / "bad.dbf", bad);
+    QuietLibrary db;
+    EXPECT_EQ(db.open(dir / "bad.dbf"), nullptr);
+    EXPECT_EQ(db.last_error().reason, "record " + std::to_string(record) + " has the deletion byte 88");
+  }
+  Library db;
+  Table* t = db.open(dir / "large.dbf");
+  ASSERT_NE(t, nullptr);
+  int expected = 1;
+  for (t->top(); !t->eof(); t->skip()) EXPECT_EQ(t->field("KC").as_long(), expected++);
+  EXPECT_EQ(expected, 2001);
+}
+
 TEST(BadInputDeath, DamagedTableEndsTheModuleWithTheLibrarysMessage) {
   ScratchDir dir;
   std::string bad = good_table(dir);

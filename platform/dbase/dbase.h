@@ -163,11 +163,13 @@ class Table {
   bool has_index() const;
 
   // A table made again from the others by every run that needs it (the branch table): its
-  // replacements (pack, index) do not wait for the disk.
+  // replacements (pack, index) do not wait for the disk, and its record writes are held back
+  // as by hold_writes(true) until it is closed.
   void set_derived(bool derived);
-  // Holds the record writes back from hold_writes(true) on and writes them in blocks, the rest
-  // by hold_writes(false): many small changes to a table cost one write, not one a record. A
-  // move or an operation that needs the file as it stands writes them first, as for a derived table.
+  // Holds the record writes back from hold_writes(true) on and writes them at once by
+  // hold_writes(false): many small changes to a table cost one write, not one a record. An
+  // operation that needs the file as it stands (another handle of the program, the index, a
+  // pack or zap, a reported error) writes them first.
   Result hold_writes(bool hold);
 
  private:

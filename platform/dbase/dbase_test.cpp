@@ -303,6 +303,43 @@ TEST(Table, HeldWritesReachTheFileWhenReleased) {
   }
 }
 
+// A derived table's writes, however many and in whatever order, reach the file at once on close,
+// and its files are then those a user's table gets by the same writes one by one.
+TEST(Table, ADerivedTableWritesItsRecordsAtOnceOnClose) {
+  ScratchDir dir;
+  std::vector<std::string> files;
+  for (const bool derived : {false, true}) {
+    const std::string name = derived ? "derived" : "user";
+    Library db;
+    Table* t = db.create(dir / (name + ".dbf"), testing::sample_fields());
+    ASSERT_NE(t, nullptr);
+    t->set_derived(derived);
+    ASSERT_EQ(t->create_index(dir / (name + ".ndx"), "KC/256"), Result::ok);
+    const std::string empty = testing::slurp(dir / (name + ".dbf"));
+    for (int i = 0; i < 3000; ++i) {  // 132,000 bytes of records
+      t->blank();
+      t->field("XUL").assign_long(i);
+      t->field("KC").assign_long((i % 7) * 256);
+      t->field("VAL").assign_double(i / 8.0);
+      ASSERT_EQ(t->append(), Result::ok);
+    }
+    for (const int record : {2999, 5, 1500, 1, 3000}) {
+      ASSERT_EQ(t->go(record), Result::ok);
+      t->field("VAL").assign_double(-record);
+      t->field("KC").assign_long(record % 5 * 256);
+      ASSERT_EQ(t->flush(), Result::ok);
+    }
+    if (derived) {
+      EXPECT_EQ(testing::slurp(dir / (name + ".dbf")), empty);
+    }
+    ASSERT_EQ(db.close_all(), Result::ok);
+    files.push_back(testing::slurp(dir / (name + ".dbf")));
+    files.push_back(testing::slurp(dir / (name + ".ndx")));
+  }
+  EXPECT_EQ(files[2], files[0]);
+  EXPECT_EQ(files[3], files[1]);
+}
+
 TEST(Table, DeletePackAndZap) {
   ScratchDir dir;
   Library db;

@@ -1,5 +1,6 @@
 #include "platform/dbase/expression.h"
 
+#include <array>
 #include <cmath>
 
 #include "platform/dbase/numbers.h"
@@ -124,21 +125,27 @@ KeyExpression::KeyExpression(std::string_view text, const std::vector<format::Fi
 }
 
 double KeyExpression::evaluate(std::string_view record) const {
-  std::vector<double> stack;
-  stack.reserve(depth_);
+  // The stack on the frame for every expression of a usual depth: no allocation a record.
+  std::array<double, 16> frame;
+  std::vector<double> deep;
+  double* stack = frame.data();
+  if (depth_ > frame.size()) {
+    deep.resize(depth_);
+    stack = deep.data();
+  }
+  std::size_t top = 0;  // values on the stack
   for (const Step& s : program_) {
     switch (s.op) {
-      case Op::number: stack.push_back(s.value); continue;
+      case Op::number: stack[top++] = s.value; continue;
       case Op::field:
-        stack.push_back(
-            numbers::leading(record.substr(static_cast<std::size_t>(s.offset), static_cast<std::size_t>(s.width))));
+        stack[top++] = numbers::leading(
+            record.substr(static_cast<std::size_t>(s.offset), static_cast<std::size_t>(s.width)));
         continue;
-      case Op::negate: stack.back() = -stack.back(); continue;
+      case Op::negate: stack[top - 1] = -stack[top - 1]; continue;
       default: break;
     }
-    const double b = stack.back();
-    stack.pop_back();
-    double& a = stack.back();
+    const double b = stack[--top];
+    double& a = stack[top - 1];
     switch (s.op) {
       case Op::add: a += b; break;
       case Op::subtract: a -= b; break;
@@ -150,7 +157,7 @@ double KeyExpression::evaluate(std::string_view record) const {
       default: break;
     }
   }
-  const double v = stack.empty() ? 0.0 : stack.back();
+  const double v = top == 0 ? 0.0 : stack[top - 1];
   if (!std::isfinite(v)) throw FormatError("key expression \"" + text_ + "\" gives no number");
   return v == 0 ? 0.0 : v;
 }

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,9 +59,14 @@ std::uint64_t File::size() const {
 
 std::string File::read_at(std::uint64_t offset, std::size_t n) const {
   std::string out(n, '\0');
+  out.resize(read_into(offset, out.data(), n));
+  return out;
+}
+
+std::size_t File::read_into(std::uint64_t offset, char* out, std::size_t n) const {
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t r = ::pread(fd_, out.data() + done, n - done, static_cast<off_t>(offset + done));
+    const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (r < 0) {
       if (errno == EINTR) continue;
       throw IoError("read", errno);
@@ -68,8 +74,7 @@ std::string File::read_at(std::uint64_t offset, std::size_t n) const {
     if (r == 0) break;
     done += static_cast<std::size_t>(r);
   }
-  out.resize(done);
-  return out;
+  return done;
 }
 
 void File::write_at(std::uint64_t offset, std::string_view data) const {
@@ -81,6 +86,22 @@ void File::write_at(std::uint64_t offset, std::string_view data) const {
       throw IoError("write", errno);
     }
     done += static_cast<std::size_t>(r);
+  }
+}
+
+void File::write_at(std::uint64_t offset, std::string_view data, std::string_view tail) const {
+  iovec parts[2] = {{const_cast<char*>(data.data()), data.size()}, {const_cast<char*>(tail.data()), tail.size()}};
+  ssize_t r = 0;
+  do r = ::pwritev(fd_, parts, 2, static_cast<off_t>(offset));
+  while (r < 0 && errno == EINTR);
+  if (r < 0) throw IoError("write", errno);
+  // What a short write left goes the plain way.
+  const auto done = static_cast<std::size_t>(r);
+  if (done < data.size()) {
+    write_at(offset + done, data.substr(done));
+    write_at(offset + data.size(), tail);
+  } else {
+    write_at(offset + done, tail.substr(done - data.size()));
   }
 }
 
@@ -139,6 +160,18 @@ bool HeaderMap::load(std::size_t offset, char* out, std::size_t n) const {
   if (address_ == nullptr || offset + n > length_) return false;
   std::memcpy(out, static_cast<const char*>(address_) + offset, n);
   return true;
+}
+
+void prefault(char* memory, std::size_t n) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(memory) + page - 1) & ~(page - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(memory) + n) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint only
+#else
+  (void)memory;
+  (void)n;
+#endif
 }
 
 File replace(const std::string& path, std::string_view content, bool exclusive_lock,

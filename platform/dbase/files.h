@@ -39,7 +39,11 @@ class File {
   std::uint64_t size() const;
   // Reads n bytes at offset; fewer only at the end of the file.
   std::string read_at(std::uint64_t offset, std::size_t n) const;
+  // The same into out[0, n); the count read.
+  std::size_t read_into(std::uint64_t offset, char* out, std::size_t n) const;
   void write_at(std::uint64_t offset, std::string_view data) const;
+  // data, then tail after it, in one write.
+  void write_at(std::uint64_t offset, std::string_view data, std::string_view tail) const;
   void truncate(std::uint64_t size) const;
   void sync() const;
   // Non-blocking advisory lock; false when another process holds a conflicting one.
@@ -69,6 +73,10 @@ class HeaderMap {
   void* address_ = nullptr;
   std::size_t length_ = 0;
 };
+
+// Makes the pages of memory[0, n) present in one call rather than a fault each, where the
+// system can.
+void prefault(char* memory, std::size_t n);
 
 // Writes `content` to a new file beside `path`, syncs it, renames it over `path` and syncs the
 // directory: a crash leaves either the old file or the new one whole. Keeps the old file's

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,9 @@ void default_error_hook(const ErrorInfo& e) {
 }
 
 namespace {
+
+// The bytes an open reads first: the header and the records of a small table.
+constexpr std::uint64_t kFirstRead = 64 * 1024;
 
 ErrorHook& process_default_hook() {
   static ErrorHook hook = default_error_hook;
@@ -108,14 +112,17 @@ Table* Library::open(std::string_view name, Access access) {
     }
     impl->attach_records();
     impl->settle_others();  // the header then counts what another table here holds back
+    // One read for the header and the records of a small table; a larger one reads the rest of
+    // its records on.
     const std::uint64_t size = impl->file.size();
-    std::string header = impl->file.read_at(0, format::kPrologue);
-    const std::size_t needed = format::header_bytes_needed(header);
-    if (header.size() == format::kPrologue && needed > header.size() && needed <= size)
-      header = impl->file.read_at(0, needed);
-    impl->layout = format::parse_header(header, size);
-    impl->read_through(static_cast<std::int32_t>(impl->layout.count), true);  // every deletion byte checked
-    impl->map_header();
+    const std::string start = impl->file.read_at(0,
+                                                 static_cast<std::size_t>(std::min<std::uint64_t>(size, kFirstRead)));
+    std::string long_header;
+    const std::size_t needed = format::header_bytes_needed(start);
+    if (start.size() >= format::kPrologue && needed > start.size() && needed <= size)
+      long_header = impl->file.read_at(0, needed);
+    impl->layout = format::parse_header(long_header.empty() ? std::string_view(start) : long_header, size);
+    impl->read_through(static_cast<std::int32_t>(impl->layout.count), true, start);  // every deletion byte checked
     impl->set_eof();
     return Result::ok;
   });
@@ -150,7 +157,6 @@ Table* Library::create(std::string_view name, const std::vector<FieldSpec>& fiel
     impl->file = files::replace(path, content, true, [this](std::string_view s) { stage(s); });
     impl->layout = layout;
     impl->attach_records();
-    impl->map_header();
     impl->set_eof();
     return Result::ok;
   });

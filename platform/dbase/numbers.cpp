@@ -1,6 +1,8 @@
 #include "platform/dbase/numbers.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -34,6 +36,36 @@ std::size_t number_length(std::string_view s) {
   return i;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The plain number at the start of s: sign, digits, point, digits, no exponent after them, at
+// most 19 digits making an integer m of at most 2^53. m and the power of ten are exact, so one
+// division rounds as the full conversion does. Its length, with
+// its value in out; 0 for anything else (no digits, an exponent, more digits).
+std::size_t plain_number(std::string_view s, double& out) {
+  constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  const char* const first = p;
+  // Up to 19 digits m cannot wrap; more are left to the full conversion.
+  std::uint64_t m = 0;
+  for (; p < end && digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+  std::size_t fraction = 0;
+  const bool point = p < end && *p == '.';
+  if (point)
+    for (++p; p < end && digit(*p); ++p, ++fraction) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+  const auto digits = static_cast<std::size_t>(p - first) - (point ? 1 : 0);
+  if (digits == 0 || digits > 19 || m > kExact || fraction >= kExactTens.size()) return 0;
+  if (p < end && (*p == 'e' || *p == 'E')) return 0;
+  const double v = fraction == 0 ? static_cast<double>(m) : static_cast<double>(m) / kExactTens[fraction];
+  out = negative && m != 0 ? -v : v;
+  return static_cast<std::size_t>(p - s.data());
+}
+
 double convert(std::string_view s) {
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   double v = 0;
@@ -65,17 +97,82 @@ bool place(char* out, int width, std::string_view text, bool right) {
   return true;
 }
 
+using Wide = __uint128_t;
+
+constexpr std::array<std::uint64_t, 28> kFives = [] {
+  std::array<std::uint64_t, 28> f{};
+  f[0] = 1;
+  for (std::size_t k = 1; k < f.size(); ++k) f[k] = f[k - 1] * 5;
+  return f;
+}();
+
+// round(|value| * 10^decimals), ties to the even neighbour: the digits the fixed conversion
+// writes. False when that is beyond 64 bits or decimals beyond 27.
+bool scaled_digits(double value, int decimals, std::uint64_t& out) {
+  if (decimals < 0 || decimals > 27) return false;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) m |= std::uint64_t{1} << 52;
+  // |value| = m * 2^e; |value| * 10^d = m * 5^d * 2^(e + d).
+  const int e = (biased == 0 ? 1 : biased) - 1075;
+  const Wide p = Wide{m} * kFives[static_cast<std::size_t>(decimals)];
+  const int shift = e + decimals;
+  Wide n = 0;
+  if (p == 0) {
+    n = 0;
+  } else if (shift >= 0) {
+    if (shift >= 64 || (p >> (64 - shift)) != 0) return false;
+    n = p << shift;
+  } else if (-shift >= 120) {
+    n = 0;  // p < 2^116: below half of one
+  } else {
+    const int right = -shift;
+    n = p >> right;
+    const Wide rest = p & ((Wide{1} << right) - 1);
+    const Wide half = Wide{1} << (right - 1);
+    if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+  }
+  if ((n >> 64) != 0) return false;
+  out = static_cast<std::uint64_t>(n);
+  return true;
+}
+
+// The length of the fixed text of value whose scaled digits are n: the digits, at least one
+// before the point, the point and the sign of a value that does not round to zero.
+int fixed_length(std::uint64_t n, double value, int decimals) {
+  int count = 1;
+  for (std::uint64_t rest = n; rest >= 10; rest /= 10) ++count;
+  return std::max(count, decimals + 1) + (decimals > 0 ? 1 : 0) + (n != 0 && std::signbit(value) ? 1 : 0);
+}
+
 }  // namespace
 
 double leading(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (double v = 0; plain_number(text, v) != 0) return v;
   const std::size_t n = number_length(text);
   return n == 0 ? 0.0 : convert(text.substr(0, n));
+}
+
+bool leading_integer(std::string_view text, std::int64_t& out) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  const std::size_t first = i;
+  std::int64_t m = 0;
+  for (; i < text.size() && digit(text[i]) && i - first < 16; ++i) m = m * 10 + (text[i] - '0');
+  if (i == first || m > (std::int64_t{1} << 53)) return false;
+  if (i < text.size() && (digit(text[i]) || text[i] == '.' || text[i] == 'e' || text[i] == 'E')) return false;
+  out = negative ? -m : m;
+  return true;
 }
 
 std::optional<double> whole(std::string_view text) {
   text = trim(text);
   if (text.empty()) return std::nullopt;
+  if (double v = 0; plain_number(text, v) == text.size()) return v;
   const std::size_t n = number_length(text);
   if (n != text.size()) return std::nullopt;
   const double v = convert(text);
@@ -90,8 +187,34 @@ bool put_fixed(char* out, int width, double value, int decimals) {
   return false;
 }
 
+bool fits_fixed(int width, double value, int decimals) {
+  // Without decimals the text is shortest: each decimal given up takes a digit (and the last the
+  // point) off, its rounding adds one integer digit at most, and a value that keeps its sign
+  // without decimals keeps it with them.
+  if (!std::isfinite(value)) return false;
+  std::uint64_t n = 0;
+  if (!scaled_digits(value, 0, n)) {
+    std::array<char, 400> scratch;
+    return put_fixed(scratch.data(), width, value, decimals);
+  }
+  return fixed_length(n, value, 0) <= width;
+}
+
 bool put_fixed_exact(char* out, int width, double value, int decimals) {
   if (!std::isfinite(value)) return false;
+  if (std::uint64_t n = 0; scaled_digits(value, decimals, n)) {
+    const int length = fixed_length(n, value, decimals);
+    if (length > width) return false;
+    // Right to left: the decimals, the point, the integer digits, the sign, the blanks.
+    char* p = out + width;
+    for (int k = 0; k < decimals; ++k, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    if (decimals > 0) *--p = '.';
+    do *--p = static_cast<char>('0' + n % 10);
+    while ((n /= 10) != 0);
+    if (out + width - p < length) *--p = '-';
+    std::memset(out, ' ', static_cast<std::size_t>(p - out));
+    return true;
+  }
   std::array<char, 400> buf;
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) return false;

@@ -69,19 +69,41 @@ void Table::Impl::attach_records() {
     it = it->second.expired() ? stores.files.erase(it) : std::next(it);
 }
 
-void Table::Impl::read_through(std::int32_t record, bool all) {
+namespace {
+// Records read at once from this many bytes on have their pages made present in one call.
+constexpr std::size_t kPrefaultFrom = 64 * 1024;
+}  // namespace
+
+void Table::Impl::read_through(std::int32_t record, bool all, std::string_view start) {
   std::string& have = *records;
   const std::size_t len = layout.record_length;
   const std::size_t known = have.size() / len;
   if (static_cast<std::size_t>(record) <= known) return;
+  const std::size_t base = known * len;
   const std::size_t n = (static_cast<std::size_t>(record) - known) * len;
-  const std::string more = file.read_at(layout.header_length + known * len, n);
-  if (more.size() != n)
-    throw FormatError(all ? "the records run past the end of the file"
-                          : "record " + std::to_string(record) + " lies beyond the end of the file");
-  for (std::size_t r = 0; r < n / len; ++r) check_flag(more[r * len], static_cast<std::int64_t>(known + r) + 1);
-  have.resize(known * len);
-  have += more;
+  const std::size_t at = layout.header_length + base;
+  // Straight into the end of the store: what `start` holds of them from there, the rest from the
+  // file. A failure leaves the store as it was.
+  const std::size_t from_start = at < start.size() ? std::min(n, start.size() - at) : 0;
+  try {
+    have.resize(base);
+    have.reserve(base + n);
+    if (n >= kPrefaultFrom) files::prefault(have.data() + base, n);
+    if (from_start != 0) have.append(start.substr(at, from_start));
+    have.resize(base + n);
+    const std::size_t got = from_start +
+                            (from_start < n
+                                 ? file.read_into(at + from_start, have.data() + base + from_start, n - from_start)
+                                 : 0);
+    if (got != n)
+      throw FormatError(all ? "the records run past the end of the file"
+                            : "record " + std::to_string(record) + " lies beyond the end of the file");
+    for (std::size_t r = 0; r < n / len; ++r)
+      check_flag(have[base + r * len], static_cast<std::int64_t>(known + r) + 1);
+  } catch (...) {
+    have.resize(base);
+    throw;
+  }
 }
 
 std::string_view Table::Impl::record_bytes(std::int32_t record) {
@@ -90,9 +112,9 @@ std::string_view Table::Impl::record_bytes(std::int32_t record) {
                                            layout.record_length);
 }
 
-std::string Table::Impl::read_all() {
+std::string_view Table::Impl::read_all() {
   read_through(static_cast<std::int32_t>(layout.count), true);
-  return records->substr(0, layout.count * layout.record_length);
+  return std::string_view(*records).substr(0, layout.count * layout.record_length);
 }
 
 bool Table::Impl::keep_record(std::int32_t record, std::string_view bytes) {
@@ -103,11 +125,6 @@ bool Table::Impl::keep_record(std::int32_t record, std::string_view bytes) {
   else return false;                          // beyond the next one: read from the file when it is needed
   return true;
 }
-
-namespace {
-// Held-back writes of a derived table go to the file once they span this many bytes.
-constexpr std::size_t kBehindBlock = 64 * 1024;
-}  // namespace
 
 bool Table::Impl::hold_back(std::int32_t record) {
   if (!(derived || holding) || (shared->behind != nullptr && shared->behind != this)) return false;
@@ -127,11 +144,12 @@ void Table::Impl::write_behind() {
   const std::int32_t first = behind_first, last = behind_last;
   check_before_write();
   const std::size_t len = layout.record_length;
-  std::string data = records->substr(static_cast<std::size_t>(first - 1) * len,
-                                     static_cast<std::size_t>(last - first + 1) * len);
-  if (last == static_cast<std::int32_t>(layout.count)) data += static_cast<char>(format::kEndOfFile);
+  const std::string_view data = std::string_view(*records).substr(static_cast<std::size_t>(first - 1) * len,
+                                                                  static_cast<std::size_t>(last - first + 1) * len);
+  const char end_mark = static_cast<char>(format::kEndOfFile);
   // Records and end mark first, the count after: a crash between them leaves the old table.
-  file.write_at(offset_of(first), data);
+  file.write_at(offset_of(first), data,
+                last == static_cast<std::int32_t>(layout.count) ? std::string_view(&end_mark, 1) : std::string_view());
   store_count(layout.count);
   behind_first = behind_last = 0;
   shared->behind = nullptr;
@@ -173,10 +191,7 @@ void Table::Impl::store(std::int32_t record) {
   if (behind_first == 0) check_before_write();
   if (buffer[0] != '*') buffer[0] = ' ';
   if (index) index_update(record, index->expression.evaluate(buffer), false);
-  if (keep_record(record, buffer) && hold_back(record)) {
-    if (static_cast<std::size_t>(behind_last - behind_first + 1) * layout.record_length >= kBehindBlock) write_behind();
-    return;
-  }
+  if (keep_record(record, buffer) && hold_back(record)) return;
   write_behind();
   file.write_at(offset_of(record), buffer);
   store_count(layout.count);
@@ -191,7 +206,6 @@ void Table::Impl::store_new() {
   if (keep_record(record, buffer) && hold_back(record)) {
     ++layout.count;
     if (index) index_update(record, key, true);
-    if (static_cast<std::size_t>(behind_last - behind_first + 1) * layout.record_length >= kBehindBlock) write_behind();
     return;
   }
   write_behind();
@@ -273,13 +287,12 @@ void Table::Impl::index_settle() {
   }
 }
 
-std::vector<ndx::Entry> Table::Impl::compute_keys(const KeyExpression& expression, const std::string& all) const {
+std::vector<ndx::Entry> Table::Impl::compute_keys(const KeyExpression& expression, std::string_view all) const {
   std::vector<ndx::Entry> entries;
   const std::size_t n = all.size() / layout.record_length;
   entries.reserve(n);
-  const std::string_view view(all);
   for (std::uint32_t r = 0; r < n; ++r)
-    entries.push_back({expression.evaluate(view.substr(r * layout.record_length, layout.record_length)), r + 1});
+    entries.push_back({expression.evaluate(all.substr(r * layout.record_length, layout.record_length)), r + 1});
   ndx::sort(entries);
   return entries;
 }
@@ -459,7 +472,7 @@ Result Table::pack() {
   return impl_->guarded("pack", [&] {
     Impl& t = *impl_;
     t.check_before_write();
-    const std::string all = t.read_all();
+    const std::string_view all = t.read_all();  // the store's, until it is replaced below
     bool any_deleted = false;
     for (std::uint32_t r = 0; r < t.layout.count && !any_deleted; ++r)
       any_deleted = all[r * t.layout.record_length] == '*';
@@ -489,8 +502,8 @@ Result Table::pack() {
     files::File fresh = files::replace(
         t.path, content, t.exclusive, [&t](std::string_view s) { t.library->stage(s); }, !t.derived);
     t.header = {};
+    t.header_mapped = false;
     t.file = std::move(fresh);
-    t.map_header();
     t.layout.count = kept;
     t.attach_records();
     *t.records = std::move(live);
@@ -648,19 +661,22 @@ double Field::as_double() const { return numbers::leading(raw()); }
 namespace {
 template <class Int>
 Int as_integer(const Field& f, const Table::Impl& t, const char* type_name) {
-  const double v = std::trunc(f.as_double());
-  if (v < static_cast<double>(std::numeric_limits<Int>::min()) ||
-      v > static_cast<double>(std::numeric_limits<Int>::max())) {
-    // The value is beyond 0, so the field holds more than blanks.
-    std::string_view value = f.raw();
-    value = value.substr(value.find_first_not_of(' '));
-    value = value.substr(0, value.find_last_not_of(' ') + 1);
-    t.fail(Result::bad_value, "read field",
-           "record " + std::to_string(t.recno) + ": field " + std::string(f.name()) + " holds " + std::string(value) +
-               ", beyond a " + type_name);
-    return 0;
+  constexpr auto low = std::numeric_limits<Int>::min(), high = std::numeric_limits<Int>::max();
+  // An integer text without the conversion to double and back; any other as a double, truncated.
+  if (std::int64_t whole = 0; numbers::leading_integer(f.raw(), whole)) {
+    if (whole >= low && whole <= high) return static_cast<Int>(whole);
+  } else if (const double v = std::trunc(f.as_double());
+             !(v < static_cast<double>(low) || v > static_cast<double>(high))) {
+    return static_cast<Int>(v);
   }
-  return static_cast<Int>(v);
+  // The value is beyond 0, so the field holds more than blanks.
+  std::string_view value = f.raw();
+  value = value.substr(value.find_first_not_of(' '));
+  value = value.substr(0, value.find_last_not_of(' ') + 1);
+  t.fail(Result::bad_value, "read field",
+         "record " + std::to_string(t.recno) + ": field " + std::string(f.name()) + " holds " + std::string(value) +
+             ", beyond a " + type_name);
+  return 0;
 }
 }  // namespace
 
@@ -753,7 +769,7 @@ bool Field::fits(double value) const {
   if (!is_number_field(d)) return false;
   char scratch[256];
   return d.type == Type::character ? numbers::put_shortest(scratch, d.width, value)
-                                   : numbers::put_fixed(scratch, d.width, value, d.decimals);
+                                   : numbers::fits_fixed(d.width, value, d.decimals);
 }
 
 Result Field::assign_double(double value) {

@@ -32,8 +32,9 @@ struct Table::Impl {
   bool derived = false;  // replaced without syncs
   bool holding = false;  // record writes held back until Table::hold_writes(false)
   files::File file;
-  int read_only_cause = 0;  // errno of the refused open for writing; 0: open for writing
-  files::HeaderMap header;  // date and record count, stored without a system call
+  int read_only_cause = 0;     // errno of the refused open for writing; 0: open for writing
+  files::HeaderMap header;     // date and record count, stored without a system call
+  bool header_mapped = false;  // header tried: mapped at the first write
   format::Layout layout;
   std::string buffer;                  // the record buffer: deletion byte and fields
   std::string date = format::today();  // of this session's changes
@@ -73,16 +74,20 @@ struct Table::Impl {
   std::uint64_t offset_of(std::int32_t record) const {
     return layout.header_length + static_cast<std::uint64_t>(record - 1) * layout.record_length;
   }
-  void map_header() { header = files::HeaderMap(file, format::kPrologue); }
+  void map_header() {
+    header = files::HeaderMap(file, format::kPrologue);
+    header_mapped = true;
+  }
   void store_count(std::uint32_t count) const;  // with today's date
   // The shared records of the open file (a new, empty store when no other table holds it), and
   // the file's device and inode.
   void attach_records();
   // Takes the records up to `record` into `records` from the file, checked: length and
-  // deletion byte (`all`: the check of the whole table, with its message).
-  void read_through(std::int32_t record, bool all = false);
+  // deletion byte (`all`: the check of the whole table, with its message). `start`: the first
+  // bytes of the file when they have been read already.
+  void read_through(std::int32_t record, bool all = false, std::string_view start = {});
   std::string_view record_bytes(std::int32_t record);  // checked: length and deletion byte
-  std::string read_all();                              // every record, checked
+  std::string_view read_all();                         // every record, checked: the store's bytes
   // A written record into `records`; false when the store does not reach it.
   bool keep_record(std::int32_t record, std::string_view bytes);
   // Holds a derived table's write of `record` (in `records` already) back; false when it must
@@ -100,7 +105,7 @@ struct Table::Impl {
   void index_settle();  // the pending appends into the key order, and index_pos
   void index_rebuild_positions();
   void index_write();
-  std::vector<ndx::Entry> compute_keys(const KeyExpression& expression, const std::string& all) const;
+  std::vector<ndx::Entry> compute_keys(const KeyExpression& expression, std::string_view all) const;
   Result flush();
   Result write_all();  // flush, and the held-back records to the file
   Result move_to_position(std::int64_t pos);

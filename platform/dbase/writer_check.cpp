@@ -10,6 +10,7 @@ namespace dbase {
 
 void Table::Impl::check_before_write() {
   settle_others();
+  if (!header_mapped) map_header();  // a table that is only read needs no mapping
   // A file opened for reading only: the cause of that, not the refused write's EBADF.
   if (read_only_cause != 0) throw files::IoError("the file could be opened for reading only", read_only_cause);
   // Another program may have packed the table into a new file, copied a task over it or removed
