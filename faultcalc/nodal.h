@@ -48,12 +48,31 @@ class NodalMatrix {
   }
   void set_size(int n) { size_ = n; }
   int size() const { return size_; }
+  // Solves the matrix of size() nodes in place as solve_complex_system does; 0 or the failing
+  // column. When the coefficients are bit for bit those of the last successful solve, only the
+  // right-hand side goes through that elimination's steps again: the same numbers come out.
+  std::int16_t solve();
+
+  // The steps of one elimination that the right-hand side goes through.
+  struct Elimination {
+    std::vector<int> pivot_row;        // by step k - 1: the row swapped into row k
+    std::vector<Complex> pivot;        // by step k - 1
+    std::vector<int> step_begin;       // by step k - 1: the first of its row updates
+    std::vector<int> rows;             // row i - 1 updated ...
+    std::vector<Complex> multipliers;  // ... by subtracting this times row k
+  };
 
  private:
   std::vector<Complex> a_;
   std::vector<std::int16_t> ends_;
   int capacity_ = 0;
   int size_ = 0;
+  // The last successful solve (of last_size_ nodes, 0 for none): its coefficients as
+  // assembled and after the elimination, and the elimination's steps.
+  int last_size_ = 0;
+  std::vector<Complex> last_assembled_;
+  std::vector<Complex> last_eliminated_;
+  Elimination last_steps_;
 };
 
 // Builds the matrix of the n-node network from its branches and solves it. Returns 0 (column
