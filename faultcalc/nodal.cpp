@@ -10,15 +10,18 @@ bool NodalMatrix::allocate(int n) {
   if (n < 0 || n > kMaxNodes) return false;
   a_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1), {0.0, 0.0});
   ends_.assign(static_cast<std::size_t>(n) + 1, 0);
-  const auto coefficients = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  last_size_ = 0;
-  last_assembled_.reserve(coefficients);
-  last_eliminated_.reserve(coefficients);
-  last_steps_.pivot_row.reserve(static_cast<std::size_t>(n));
-  last_steps_.pivot.reserve(static_cast<std::size_t>(n));
-  last_steps_.step_begin.reserve(static_cast<std::size_t>(n));
-  last_steps_.rows.reserve(coefficients / 2);
-  last_steps_.multipliers.reserve(coefficients / 2);
+  const auto un = static_cast<std::size_t>(n);
+  assembled_.reserve(un * un);
+  for (Solved& s : solved_) {
+    s.size = 0;
+    s.assembled.reserve(un * un);
+    s.eliminated.reserve(un * un);
+    s.steps.pivot_row.reserve(un);
+    s.steps.pivot.reserve(un);
+    s.steps.step_begin.reserve(un);
+    s.steps.rows.reserve(un * un / 2);
+    s.steps.multipliers.reserve(un * un / 2);
+  }
   capacity_ = n;
   return true;
 }
@@ -92,17 +95,13 @@ using complex_value::divide;
 using complex_value::multiply;
 using complex_value::subtract;
 
-// Gaussian elimination with partial pivoting of the column-major n x (n + 1) matrix, its steps
-// kept in `steps` (indices from 0); 0 or the column without a usable pivot. Within a step the
-// updates of different entries are independent, so they go column by column, down the column.
-std::int16_t eliminate(int n, Complex* a, NodalMatrix::Elimination& steps) {
+// Gaussian elimination with partial pivoting of the column-major n x (n + 1) matrix from step
+// `first` on (the steps before it done and kept in `steps`), its steps appended to `steps`; 0 or
+// the column without a usable pivot. Within a step the updates of different entries are
+// independent, so they go column by column, down the column.
+std::int16_t eliminate(int n, Complex* a, NodalMatrix::Elimination& steps, int first) {
   const auto un = static_cast<std::size_t>(n);
-  steps.pivot_row.clear();
-  steps.pivot.clear();
-  steps.step_begin.clear();
-  steps.rows.clear();
-  steps.multipliers.clear();
-  for (int k = 0; k < n; ++k) {
+  for (int k = first; k < n; ++k) {
     const auto uk = static_cast<std::size_t>(k);
     const Complex* column = a + uk * un;
     int p = k;
@@ -145,18 +144,18 @@ std::int16_t eliminate(int n, Complex* a, NodalMatrix::Elimination& steps) {
   return 0;
 }
 
-// The right-hand side b through the steps of an elimination of the same coefficients.
-void eliminate_again(int n, Complex* b, const NodalMatrix::Elimination& steps) {
-  for (int k = 0; k < n; ++k) {
+// One column through the first `count` steps of an elimination, as eliminate() takes it.
+void eliminate_again(int n, Complex* col, const NodalMatrix::Elimination& steps, int count) {
+  for (int k = 0; k < count; ++k) {
     const auto uk = static_cast<std::size_t>(k);
     const auto p = static_cast<std::size_t>(steps.pivot_row[uk]);
-    if (p != uk) std::swap(b[uk], b[p]);
-    b[uk] = divide(b[uk], steps.pivot[uk]);
+    if (p != uk) std::swap(col[uk], col[p]);
+    col[uk] = divide(col[uk], steps.pivot[uk]);
     if (k == n - 1) break;
-    const Complex r = b[uk];
+    const Complex r = col[uk];
     const auto end = static_cast<std::size_t>(steps.step_begin[uk + 1]);
     for (auto q = static_cast<std::size_t>(steps.step_begin[uk]); q < end; ++q)
-      b[steps.rows[q]] = subtract(b[steps.rows[q]], multiply(steps.multipliers[q], r));
+      col[steps.rows[q]] = subtract(col[steps.rows[q]], multiply(steps.multipliers[q], r));
   }
 }
 
@@ -172,30 +171,86 @@ void back_substitute(int n, Complex* a) {
   }
 }
 
+// How many leading columns of the n x n coefficients a and b hold the same bits.
+int same_columns(int n, const Complex* a, const Complex* b) {
+  const auto un = static_cast<std::size_t>(n);
+  int c = 0;
+  while (c < n && std::memcmp(a + static_cast<std::size_t>(c) * un, b + static_cast<std::size_t>(c) * un,
+                              un * sizeof(Complex)) == 0)
+    ++c;
+  return c;
+}
+
 }  // namespace
 
 void solve_complex_system(int n, Complex* a, std::int16_t& ier) {
   NodalMatrix::Elimination steps;
-  ier = eliminate(n, a, steps);
+  ier = eliminate(n, a, steps, 0);
   if (ier == 0) back_substitute(n, a);
 }
 
 std::int16_t NodalMatrix::solve() {
   const int n = size_;
+  const auto un = static_cast<std::size_t>(n);
   Complex* a = a_.data();
-  const std::size_t coefficients = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  if (n > 0 && n == last_size_ && std::memcmp(a, last_assembled_.data(), coefficients * sizeof(Complex)) == 0) {
-    eliminate_again(n, a + coefficients, last_steps_);
-    std::copy(last_eliminated_.begin(), last_eliminated_.end(), a);
-    back_substitute(n, a);
-    return 0;
+  if (n == 0) return 0;
+  // The earlier solve with the most leading columns in common, else the one used longest ago.
+  Solved* from = nullptr;
+  int kept = 0;
+  for (Solved& s : solved_) {
+    if (s.size != n) continue;
+    const int c = same_columns(n, a, s.assembled.data());
+    if (c > kept) {
+      kept = c;
+      from = &s;
+    }
   }
-  last_size_ = 0;
-  last_assembled_.assign(a, a + coefficients);
-  const std::int16_t ier = eliminate(n, a, last_steps_);
-  if (ier != 0) return ier;
-  last_eliminated_.assign(a, a + coefficients);
-  last_size_ = n;
+  // The new solve goes where the least recently used one was; the one it starts from stays
+  // for the solves to come, unless the new one is the same.
+  Solved* into = nullptr;
+  if (from != nullptr && kept == n) {
+    into = from;
+  } else {
+    for (Solved& s : solved_)
+      if (&s != from && (into == nullptr || s.used < into->used)) into = &s;
+  }
+  if (from != nullptr) from->used = ++solves_;
+  into->used = ++solves_;
+  assembled_.assign(a, a + un * un);
+  Elimination& steps = into->steps;
+  std::int16_t ier = 0;
+  if (from == nullptr) {
+    steps.pivot_row.clear();
+    steps.pivot.clear();
+    steps.step_begin.clear();
+    steps.rows.clear();
+    steps.multipliers.clear();
+    ier = eliminate(n, a, steps, 0);
+  } else {
+    // Columns kept + 1 ... n + 1 through the steps before step kept + 1, the others as they
+    // came out; from that step on as a new elimination.
+    for (std::size_t j = static_cast<std::size_t>(kept); j <= un; ++j)
+      eliminate_again(n, a + j * un, from->steps, kept);
+    std::copy(from->eliminated.begin(), from->eliminated.begin() + static_cast<std::ptrdiff_t>(un) * kept, a);
+    if (into != from) {
+      const Elimination& old = from->steps;
+      const auto k = static_cast<std::ptrdiff_t>(kept);
+      const std::ptrdiff_t end = old.step_begin[static_cast<std::size_t>(kept)];
+      steps.pivot_row.assign(old.pivot_row.begin(), old.pivot_row.begin() + k);
+      steps.pivot.assign(old.pivot.begin(), old.pivot.begin() + k);
+      steps.step_begin.assign(old.step_begin.begin(), old.step_begin.begin() + k);
+      steps.rows.assign(old.rows.begin(), old.rows.begin() + end);
+      steps.multipliers.assign(old.multipliers.begin(), old.multipliers.begin() + end);
+      ier = eliminate(n, a, steps, kept);
+    }
+  }
+  if (ier != 0) {
+    into->size = 0;
+    return ier;
+  }
+  into->size = n;
+  into->assembled.swap(assembled_);
+  into->eliminated.assign(a, a + un * un);
   back_substitute(n, a);
   return 0;
 }

@@ -49,30 +49,40 @@ class NodalMatrix {
   void set_size(int n) { size_ = n; }
   int size() const { return size_; }
   // Solves the matrix of size() nodes in place as solve_complex_system does; 0 or the failing
-  // column. When the coefficients are bit for bit those of the last successful solve, only the
-  // right-hand side goes through that elimination's steps again: the same numbers come out.
+  // column. The steps of an elimination depend only on the columns left of the step, and a
+  // column is final once its step is done; so when the first columns are bit for bit those of
+  // an earlier solve, they are taken from it and only the other columns are eliminated: the
+  // same numbers come out. The sequence networks of one scheme differ mostly in the fault
+  // point's column.
   std::int16_t solve();
 
-  // The steps of one elimination that the right-hand side goes through.
+  // The steps of one elimination, indices from 0.
   struct Elimination {
-    std::vector<int> pivot_row;        // by step k - 1: the row swapped into row k
-    std::vector<Complex> pivot;        // by step k - 1
-    std::vector<int> step_begin;       // by step k - 1: the first of its row updates
-    std::vector<int> rows;             // row i - 1 updated ...
+    std::vector<int> pivot_row;        // by step k: the row swapped into row k
+    std::vector<Complex> pivot;        // by step k
+    std::vector<int> step_begin;       // by step k: its first row update; last: the end
+    std::vector<int> rows;             // row i updated ...
     std::vector<Complex> multipliers;  // ... by subtracting this times row k
   };
 
  private:
+  // A successful solve: its coefficients as assembled and after the elimination, and the steps.
+  struct Solved {
+    int size = 0;  // 0: none
+    std::uint64_t used = 0;
+    std::vector<Complex> assembled;
+    std::vector<Complex> eliminated;
+    Elimination steps;
+  };
+  static constexpr int kSolvedKept = 4;
+
   std::vector<Complex> a_;
   std::vector<std::int16_t> ends_;
   int capacity_ = 0;
   int size_ = 0;
-  // The last successful solve (of last_size_ nodes, 0 for none): its coefficients as
-  // assembled and after the elimination, and the elimination's steps.
-  int last_size_ = 0;
-  std::vector<Complex> last_assembled_;
-  std::vector<Complex> last_eliminated_;
-  Elimination last_steps_;
+  std::uint64_t solves_ = 0;
+  std::vector<Complex> assembled_;  // the coefficients of the solve under way
+  Solved solved_[kSolvedKept];
 };
 
 // Builds the matrix of the n-node network from its branches and solves it. Returns 0 (column

@@ -211,3 +211,45 @@ TEST(Nodal, SameCoefficientsSolvedAgainGiveWhatAFreshSolveGives) {
     EXPECT_EQ(reused.voltage(node).im, fresh.voltage(node).im) << node;
   }
 }
+
+TEST(Nodal, SolvesSharingLeadingColumnsGiveTheBitsOfSeparateSolves) {
+  // Each system after the first differs from one before it from some column on; whatever an
+  // earlier solve lends, the matrix must come out as from a solve of its own.
+  for (const int n : {1, 2, 7, 30}) {
+    const std::size_t size = static_cast<std::size_t>(n * (n + 1));
+    const std::vector<Complex> base = random_system(n, 11u + static_cast<std::uint32_t>(n));
+    const std::vector<Complex> other = random_system(n, 99u + static_cast<std::uint32_t>(n));
+    auto changed_from = [&](const std::vector<Complex>& from, int column) {
+      std::vector<Complex> a = from;
+      for (std::size_t i = static_cast<std::size_t>(column * n); i < size; ++i) a[i] = other[i];
+      return a;
+    };
+    auto zero_column = [&](int column) {
+      std::vector<Complex> a = base;
+      std::fill_n(a.begin() + column * n, n, Complex{0.0, 0.0});
+      return a;
+    };
+    const std::vector<std::vector<Complex>> systems = {
+        base,
+        changed_from(base, n),           // the right-hand side only
+        changed_from(base, n - 1),       // the last column
+        changed_from(base, n / 2),       // from the middle
+        base,                            // the same again
+        other,                           // nothing in common
+        zero_column(n - 1),              // fails at the last column
+        changed_from(base, n - 1),       // after a failure
+        changed_from(zero_column(0), 1)  // fails at once
+    };
+    NodalMatrix m;
+    ASSERT_TRUE(m.allocate(n));
+    m.set_size(n);
+    for (std::size_t s = 0; s < systems.size(); ++s) {
+      std::vector<Complex> expected = systems[s];
+      std::int16_t expected_ier = -1;
+      solve_complex_system(n, expected.data(), expected_ier);
+      std::copy(systems[s].begin(), systems[s].end(), m.data());
+      EXPECT_EQ(m.solve(), expected_ier) << n << " " << s;
+      EXPECT_EQ(std::memcmp(m.data(), expected.data(), size * sizeof(Complex)), 0) << n << " " << s;
+    }
+  }
+}
