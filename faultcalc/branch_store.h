@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "model/complex.h"
 
@@ -50,6 +51,11 @@ class BranchStore {
   virtual ~BranchStore() = default;
   virtual int count() = 0;
   virtual BranchValues read(int k) = 0;
+  // Every record at once, as read(0) ... read(count() - 1) give them.
+  virtual void read_all(std::vector<BranchValues>& rows) {
+    rows.resize(static_cast<std::size_t>(count()));
+    for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = read(static_cast<int>(k));
+  }
   // Writes the fields into record k and writes the record back; false when a value does not
   // fit its field (nothing of the record is then changed).
   virtual bool write(int k, std::initializer_list<FieldValue> values) = 0;

@@ -60,8 +60,9 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
     report_.report(FaultProblem::no_memory);
     return FaultOutcome::editor;
   }
+  // Node numbers are never written: the records of the load above hold them.
   for (int k = 0; k < m; ++k) {
-    const BranchValues r = branches_.read(k);
+    const BranchValues& r = rows_[static_cast<std::size_t>(k)];
     if (r.nb1 > 0 && r.nb1 <= n && r.nb0 != 0) zero_map_[static_cast<std::size_t>(r.nb1)] = r.nb0;
     if (r.ne1 > 0 && r.ne1 <= n && r.ne0 != 0) zero_map_[static_cast<std::size_t>(r.ne1)] = r.ne0;
   }
@@ -106,12 +107,11 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
 int FaultCalculation::load_sequence_network(int fault_kind, int sequence) {
   const int m = branches_.count();
   net_.resize(static_cast<std::size_t>(m));
-  rows_.resize(static_cast<std::size_t>(m));
+  branches_.read_all(rows_);
   int n = 0;
   for (int k = 0; k < m; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    const BranchValues r = branches_.read(k);
-    rows_[i] = r;
+    const BranchValues& r = rows_[i];
     if (sequence == kZero) {
       net_.nb[i] = r.nb0;
       net_.ne[i] = r.ne0;
