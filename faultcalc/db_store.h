@@ -17,7 +17,7 @@ class DbBranchStore : public BranchStore {
   explicit DbBranchStore(dbase::Table& table);
   int count() override { return static_cast<int>(records_.size()); }
   BranchValues read(int k) override;
-  void read_all(std::vector<BranchValues>& rows) override { rows = values_; }
+  const std::vector<BranchValues>& read_all() override { return values_; }
   bool write(int k, std::initializer_list<FieldValue> values) override;
 
  private:

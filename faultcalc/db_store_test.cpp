@@ -54,8 +54,7 @@ TEST(DbBranchStore, ReadsInKeyOrderAndKeepsWritesAsTheFieldsHoldThem) {
   DbBranchStore store(*t);
   ASSERT_EQ(store.count(), 3);
 
-  std::vector<BranchValues> all;
-  store.read_all(all);
+  std::vector<BranchValues> all = store.read_all();
   ASSERT_EQ(all.size(), 3u);
   const struct {
     int kc, nb1, ne1;
@@ -76,16 +75,17 @@ TEST(DbBranchStore, ReadsInKeyOrderAndKeepsWritesAsTheFieldsHoldThem) {
   }
 
   // R1 and ER hold 9 decimals, VAL7 6; VAL5 is not read back. Fields not written stay.
-  ASSERT_TRUE(store.write(1, {{BranchField::R1, 0.1234567894}, {BranchField::ER, -2.0000000006},
-                              {BranchField::VAL7, 3.5}, {BranchField::VAL5, 7.0}}));
+  ASSERT_TRUE(store.write(1, {{BranchField::R1, 0.1234567894},
+                              {BranchField::ER, -2.0000000006},
+                              {BranchField::VAL7, 3.5},
+                              {BranchField::VAL5, 7.0}}));
   const BranchValues w = store.read(1);
   EXPECT_EQ(w.r1, 0.123456789);
   EXPECT_EQ(w.er, -2.000000001);
   EXPECT_EQ(w.val7, 3.5);
   EXPECT_EQ(w.x1, 1.5);
   EXPECT_EQ(w.kc, 768);
-  store.read_all(all);
-  EXPECT_EQ(all[1].r1, 0.123456789);
+  EXPECT_EQ(store.read_all()[1].r1, 0.123456789);
   // A value beyond the field changes nothing of the record.
   EXPECT_FALSE(store.write(1, {{BranchField::X1, 4.0}, {BranchField::R1, 1e30}}));
   EXPECT_EQ(store.read(1).x1, 1.5);

@@ -110,7 +110,10 @@ class FaultCalculation {
   FaultReport& report_;
   SequenceNetwork net_;
   NodalMatrix matrix_;
-  std::vector<BranchValues> rows_;  // the records of the last load
+  // The records of the last load, as the store holds them: what the calculation reads of them
+  // (kinds, node numbers, a motor's VAL1, ER and EI) it never writes.
+  const std::vector<BranchValues>* rows_ = nullptr;
+  const BranchValues& row(std::size_t k) const { return (*rows_)[k]; }
   std::vector<FaultEnd> fault_list_;
   std::vector<std::int16_t> zero_map_;  // positive node -> zero-sequence node, index 0 unused
   int fault_node_ = 0;

@@ -12,6 +12,11 @@ bool NodalMatrix::allocate(int n) {
   ends_.assign(static_cast<std::size_t>(n) + 1, 0);
   const auto un = static_cast<std::size_t>(n);
   assembled_.reserve(un * un);
+  unkept_steps_.pivot_row.reserve(un);
+  unkept_steps_.pivot.reserve(un);
+  unkept_steps_.step_begin.reserve(un);
+  unkept_steps_.rows.reserve(un * un / 2);
+  unkept_steps_.multipliers.reserve(un * un / 2);
   for (Solved& s : solved_) {
     s.size = 0;
     s.assembled.reserve(un * un);
@@ -194,7 +199,7 @@ std::int16_t NodalMatrix::solve() {
   const auto un = static_cast<std::size_t>(n);
   Complex* a = a_.data();
   if (n == 0) return 0;
-  // The earlier solve with the most leading columns in common, else the one used longest ago.
+  // The earlier solve with the most leading columns in common.
   Solved* from = nullptr;
   int kept = 0;
   for (Solved& s : solved_) {
@@ -205,52 +210,52 @@ std::int16_t NodalMatrix::solve() {
       from = &s;
     }
   }
-  // The new solve goes where the least recently used one was; the one it starts from stays
-  // for the solves to come, unless the new one is the same.
-  Solved* into = nullptr;
-  if (from != nullptr && kept == n) {
-    into = from;
-  } else {
-    for (Solved& s : solved_)
-      if (&s != from && (into == nullptr || s.used < into->used)) into = &s;
-  }
   if (from != nullptr) from->used = ++solves_;
-  into->used = ++solves_;
-  assembled_.assign(a, a + un * un);
-  Elimination& steps = into->steps;
-  std::int16_t ier = 0;
-  if (from == nullptr) {
+  // A solve that takes most of its columns from an earlier one is not kept: what the solves to
+  // come share with it they share mostly with that one too. A kept one replaces the one used
+  // longest ago.
+  Solved* into = nullptr;
+  if (from == nullptr || kept <= n / 2) {
+    into = from == &solved_[0] ? &solved_[1] : &solved_[0];
+    for (Solved& s : solved_)
+      if (&s != from && s.used < into->used) into = &s;
+    into->size = 0;
+    into->used = ++solves_;
+    assembled_.assign(a, a + un * un);
+  }
+  Elimination& steps = into != nullptr ? into->steps : unkept_steps_;
+  if (from != nullptr && into != nullptr) {
+    const Elimination& old = from->steps;
+    const auto k = static_cast<std::ptrdiff_t>(kept);
+    const std::ptrdiff_t end = old.step_begin[static_cast<std::size_t>(kept)];
+    steps.pivot_row.assign(old.pivot_row.begin(), old.pivot_row.begin() + k);
+    steps.pivot.assign(old.pivot.begin(), old.pivot.begin() + k);
+    steps.step_begin.assign(old.step_begin.begin(), old.step_begin.begin() + k);
+    steps.rows.assign(old.rows.begin(), old.rows.begin() + end);
+    steps.multipliers.assign(old.multipliers.begin(), old.multipliers.begin() + end);
+  } else {
     steps.pivot_row.clear();
     steps.pivot.clear();
     steps.step_begin.clear();
     steps.rows.clear();
     steps.multipliers.clear();
-    ier = eliminate(n, a, steps, 0);
-  } else {
+  }
+  if (from != nullptr) {
     // Columns kept + 1 ... n + 1 through the steps before step kept + 1, the others as they
     // came out; from that step on as a new elimination.
     for (std::size_t j = static_cast<std::size_t>(kept); j <= un; ++j)
       eliminate_again(n, a + j * un, from->steps, kept);
     std::copy(from->eliminated.begin(), from->eliminated.begin() + static_cast<std::ptrdiff_t>(un) * kept, a);
-    if (into != from) {
-      const Elimination& old = from->steps;
-      const auto k = static_cast<std::ptrdiff_t>(kept);
-      const std::ptrdiff_t end = old.step_begin[static_cast<std::size_t>(kept)];
-      steps.pivot_row.assign(old.pivot_row.begin(), old.pivot_row.begin() + k);
-      steps.pivot.assign(old.pivot.begin(), old.pivot.begin() + k);
-      steps.step_begin.assign(old.step_begin.begin(), old.step_begin.begin() + k);
-      steps.rows.assign(old.rows.begin(), old.rows.begin() + end);
-      steps.multipliers.assign(old.multipliers.begin(), old.multipliers.begin() + end);
-      ier = eliminate(n, a, steps, kept);
-    }
   }
-  if (ier != 0) {
-    into->size = 0;
-    return ier;
+  if (kept < n) {
+    const std::int16_t ier = eliminate(n, a, steps, kept);
+    if (ier != 0) return ier;
   }
-  into->size = n;
-  into->assembled.swap(assembled_);
-  into->eliminated.assign(a, a + un * un);
+  if (into != nullptr) {
+    into->size = n;
+    into->assembled.swap(assembled_);
+    into->eliminated.assign(a, a + un * un);
+  }
   back_substitute(n, a);
   return 0;
 }

@@ -75,6 +75,7 @@ class NodalMatrix {
     Elimination steps;
   };
   static constexpr int kSolvedKept = 4;
+  static_assert(kSolvedKept >= 2);
 
   std::vector<Complex> a_;
   std::vector<std::int16_t> ends_;
@@ -82,6 +83,7 @@ class NodalMatrix {
   int size_ = 0;
   std::uint64_t solves_ = 0;
   std::vector<Complex> assembled_;  // the coefficients of the solve under way
+  Elimination unkept_steps_;        // the steps of a solve not kept
   Solved solved_[kSolvedKept];
 };
 
