@@ -219,9 +219,10 @@ bool FaultCalculation::motor_pass() {
   return written;
 }
 
-int FaultCalculation::solve_loaded(int n) {
+int FaultCalculation::solve_loaded(int n, bool emf_only) {
   if (n > matrix_.capacity()) return n;
-  const int ier = assemble_admittance_matrix(net_, n, matrix_);
+  const int ier = emf_only ? solve_admittance_matrix_again(net_, n, matrix_)
+                           : assemble_admittance_matrix(net_, n, matrix_);
   if (ier != 0) return ier;
   for (int node = 1; node <= n; ++node)
     if (!finite(v(node))) return node;
@@ -340,7 +341,7 @@ bool FaultCalculation::store_motor_restoration() {
     net_.e[i] = lost;
   }
   if (!decayed) return true;
-  if (solve_loaded(loaded_nodes_) != 0) return false;
+  if (solve_loaded(loaded_nodes_, true) != 0) return false;
   const Complex lost_at_fault = fault_inflow();
   if (!finite(lost_at_fault) ||
       !branches_.write(fb_, {{BranchField::VAL5, lost_at_fault.re}, {BranchField::VAL6, lost_at_fault.im}}))

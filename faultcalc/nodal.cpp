@@ -6,26 +6,36 @@
 
 namespace faultcalc {
 
+namespace {
+
+// Room for the steps of an elimination of n columns; forgets the steps held.
+void make_room(NodalMatrix::Elimination& steps, std::size_t n) {
+  steps.pivot_row.clear();
+  steps.pivot.clear();
+  steps.step_begin.clear();
+  steps.rows.clear();
+  steps.multipliers.clear();
+  steps.pivot_row.reserve(n);
+  steps.pivot.reserve(n);
+  steps.step_begin.reserve(n);
+  steps.rows.reserve(n * n / 2);
+  steps.multipliers.reserve(n * n / 2);
+}
+
+}  // namespace
+
 bool NodalMatrix::allocate(int n) {
   if (n < 0 || n > kMaxNodes) return false;
   a_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1), {0.0, 0.0});
   ends_.assign(static_cast<std::size_t>(n) + 1, 0);
   const auto un = static_cast<std::size_t>(n);
-  assembled_.reserve(un * un);
-  unkept_steps_.pivot_row.reserve(un);
-  unkept_steps_.pivot.reserve(un);
-  unkept_steps_.step_begin.reserve(un);
-  unkept_steps_.rows.reserve(un * un / 2);
-  unkept_steps_.multipliers.reserve(un * un / 2);
+  last_ = {};
+  make_room(unkept_steps_, un);
   for (Solved& s : solved_) {
     s.size = 0;
     s.assembled.reserve(un * un);
     s.eliminated.reserve(un * un);
-    s.steps.pivot_row.reserve(un);
-    s.steps.pivot.reserve(un);
-    s.steps.step_begin.reserve(un);
-    s.steps.rows.reserve(un * un / 2);
-    s.steps.multipliers.reserve(un * un / 2);
+    make_room(s.steps, un);
   }
   capacity_ = n;
   return true;
@@ -41,26 +51,26 @@ Complex& entry(Complex* a, int n, int row, int col) {
 void add_to(Complex& target, Complex v) { target = complex_value::add(target, v); }
 void subtract_from(Complex& target, Complex v) { target = complex_value::subtract(target, v); }
 
-}  // namespace
-
 // Row b states that the current leaving node b into branch k is y (V(b) - KT V(e) + E); row e
-// receives conj(KT) times that current. A branch of impedance 0 + j0 is absent (open).
-std::int16_t assemble_admittance_matrix(const SequenceNetwork& net, int n, NodalMatrix& matrix) {
-  matrix.set_size(n);
-  Complex* a = matrix.data();
-  std::int16_t* ends = matrix.end_counters();
-  std::fill(ends, ends + n + 1, std::int16_t{0});
-  std::fill(a, a + static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1), Complex{0.0, 0.0});
+// receives conj(KT) times that current. A branch of impedance 0 + j0 is absent (open). With
+// `coefficients` false only column n + 1 is formed.
+void add_branches(const SequenceNetwork& net, int n, Complex* a, std::int16_t* ends, bool coefficients) {
   const int rhs = n + 1;
   for (std::size_t k = 0; k < net.size(); ++k) {
     const int b = net.nb[k];
     const int e = net.ne[k];
-    if (b != 0) ++ends[b];
-    if (e != 0) ++ends[e];
+    if (coefficients) {
+      if (b != 0) ++ends[b];
+      if (e != 0) ++ends[e];
+    }
     const Complex z = net.z[k];
     if (c_is_zero(z)) continue;
     using complex_value::multiply;
     const Complex y = complex_value::divide({1.0, 0.0}, z);
+    const Complex ye = multiply(y, net.e[k]);
+    if (b != 0) subtract_from(entry(a, n, b, rhs), ye);
+    if (e != 0) add_to(entry(a, n, e, rhs), ye);
+    if (!coefficients) continue;
     const Complex kt = net.kt[k];
     Complex yk = y;
     Complex yc = y;
@@ -70,18 +80,26 @@ std::int16_t assemble_admittance_matrix(const SequenceNetwork& net, int n, Nodal
       yc = multiply(y, c_conj(kt));
       ykk = multiply(y, multiply(c_conj(kt), kt));
     }
-    const Complex ye = multiply(y, net.e[k]);
     if (b != 0) {
-      subtract_from(entry(a, n, b, rhs), ye);
       add_to(entry(a, n, b, b), y);
       if (e != 0) subtract_from(entry(a, n, b, e), yk);
     }
     if (e != 0) {
-      add_to(entry(a, n, e, rhs), ye);
       add_to(entry(a, n, e, e), ykk);
       if (b != 0) subtract_from(entry(a, n, e, b), yc);
     }
   }
+}
+
+}  // namespace
+
+std::int16_t assemble_admittance_matrix(const SequenceNetwork& net, int n, NodalMatrix& matrix) {
+  matrix.set_size(n);
+  Complex* a = matrix.data();
+  std::int16_t* ends = matrix.end_counters();
+  std::fill(ends, ends + n + 1, std::int16_t{0});
+  std::fill(a, a + static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1), Complex{0.0, 0.0});
+  add_branches(net, n, a, ends, true);
   // A node with a single branch end gets a slightly larger diagonal, so that a dangling
   // branch does not leave the system singular.
   for (int node = 1; node <= n; ++node) {
@@ -92,6 +110,15 @@ std::int16_t assemble_admittance_matrix(const SequenceNetwork& net, int n, Nodal
     }
   }
   return matrix.solve();
+}
+
+std::int16_t solve_admittance_matrix_again(const SequenceNetwork& net, int n, NodalMatrix& matrix) {
+  if (!matrix.solved() || matrix.size() != n) return assemble_admittance_matrix(net, n, matrix);
+  Complex* b = matrix.data() + static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  std::fill(b, b + n, Complex{0.0, 0.0});
+  add_branches(net, n, matrix.data(), nullptr, false);
+  matrix.solve_right_hand_side();
+  return 0;
 }
 
 namespace {
@@ -149,17 +176,19 @@ std::int16_t eliminate(int n, Complex* a, NodalMatrix::Elimination& steps, int f
   return 0;
 }
 
-// One column through the first `count` steps of an elimination, as eliminate() takes it.
-void eliminate_again(int n, Complex* col, const NodalMatrix::Elimination& steps, int count) {
-  for (int k = 0; k < count; ++k) {
+// One column through steps first ... last - 1 of an elimination whose steps from `first` on
+// `steps` holds, as eliminate() takes it.
+void eliminate_again(int n, Complex* col, const NodalMatrix::Elimination& steps, int first, int last) {
+  for (int k = first; k < last; ++k) {
     const auto uk = static_cast<std::size_t>(k);
-    const auto p = static_cast<std::size_t>(steps.pivot_row[uk]);
+    const auto s = static_cast<std::size_t>(k - first);
+    const auto p = static_cast<std::size_t>(steps.pivot_row[s]);
     if (p != uk) std::swap(col[uk], col[p]);
-    col[uk] = divide(col[uk], steps.pivot[uk]);
+    col[uk] = divide(col[uk], steps.pivot[s]);
     if (k == n - 1) break;
     const Complex r = col[uk];
-    const auto end = static_cast<std::size_t>(steps.step_begin[uk + 1]);
-    for (auto q = static_cast<std::size_t>(steps.step_begin[uk]); q < end; ++q)
+    const auto end = static_cast<std::size_t>(steps.step_begin[s + 1]);
+    for (auto q = static_cast<std::size_t>(steps.step_begin[s]); q < end; ++q)
       col[steps.rows[q]] = subtract(col[steps.rows[q]], multiply(steps.multipliers[q], r));
   }
 }
@@ -198,6 +227,7 @@ std::int16_t NodalMatrix::solve() {
   const int n = size_;
   const auto un = static_cast<std::size_t>(n);
   Complex* a = a_.data();
+  last_ = {};
   if (n == 0) return 0;
   // The earlier solve with the most leading columns in common.
   Solved* from = nullptr;
@@ -210,54 +240,44 @@ std::int16_t NodalMatrix::solve() {
       from = &s;
     }
   }
-  if (from != nullptr) from->used = ++solves_;
-  // A solve that takes most of its columns from an earlier one is not kept: what the solves to
-  // come share with it they share mostly with that one too. A kept one replaces the one used
-  // longest ago.
-  Solved* into = nullptr;
-  if (from == nullptr || kept <= n / 2) {
-    into = from == &solved_[0] ? &solved_[1] : &solved_[0];
+  std::int16_t ier = 0;
+  if (from == nullptr) {
+    // Nothing in common: a solve the later ones can start from, in place of the one used
+    // longest ago.
+    Solved* into = &solved_[0];
     for (Solved& s : solved_)
-      if (&s != from && s.used < into->used) into = &s;
+      if (s.used < into->used) into = &s;
     into->size = 0;
     into->used = ++solves_;
-    assembled_.assign(a, a + un * un);
-  }
-  Elimination& steps = into != nullptr ? into->steps : unkept_steps_;
-  if (from != nullptr && into != nullptr) {
-    const Elimination& old = from->steps;
-    const auto k = static_cast<std::ptrdiff_t>(kept);
-    const std::ptrdiff_t end = old.step_begin[static_cast<std::size_t>(kept)];
-    steps.pivot_row.assign(old.pivot_row.begin(), old.pivot_row.begin() + k);
-    steps.pivot.assign(old.pivot.begin(), old.pivot.begin() + k);
-    steps.step_begin.assign(old.step_begin.begin(), old.step_begin.begin() + k);
-    steps.rows.assign(old.rows.begin(), old.rows.begin() + end);
-    steps.multipliers.assign(old.multipliers.begin(), old.multipliers.begin() + end);
+    into->assembled.assign(a, a + un * un);
+    make_room(into->steps, un);
+    ier = eliminate(n, a, into->steps, 0);
+    if (ier != 0) return ier;
+    into->size = n;
+    into->eliminated.assign(a, a + un * un);
+    last_ = {&into->steps, n, nullptr};
   } else {
-    steps.pivot_row.clear();
-    steps.pivot.clear();
-    steps.step_begin.clear();
-    steps.rows.clear();
-    steps.multipliers.clear();
-  }
-  if (from != nullptr) {
     // Columns kept + 1 ... n + 1 through the steps before step kept + 1, the others as they
     // came out; from that step on as a new elimination.
+    from->used = ++solves_;
     for (std::size_t j = static_cast<std::size_t>(kept); j <= un; ++j)
-      eliminate_again(n, a + j * un, from->steps, kept);
+      eliminate_again(n, a + j * un, from->steps, 0, kept);
     std::copy(from->eliminated.begin(), from->eliminated.begin() + static_cast<std::ptrdiff_t>(un) * kept, a);
-  }
-  if (kept < n) {
-    const std::int16_t ier = eliminate(n, a, steps, kept);
+    make_room(unkept_steps_, un);
+    if (kept < n) ier = eliminate(n, a, unkept_steps_, kept);
     if (ier != 0) return ier;
-  }
-  if (into != nullptr) {
-    into->size = n;
-    into->assembled.swap(assembled_);
-    into->eliminated.assign(a, a + un * un);
+    last_ = {&from->steps, kept, kept < n ? &unkept_steps_ : nullptr};
   }
   back_substitute(n, a);
   return 0;
+}
+
+void NodalMatrix::solve_right_hand_side() {
+  const int n = size_;
+  Complex* b = a_.data() + static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+  eliminate_again(n, b, *last_.head, 0, last_.kept);
+  if (last_.tail != nullptr) eliminate_again(n, b, *last_.tail, last_.kept, n);
+  back_substitute(n, a_.data());
 }
 
 }  // namespace faultcalc

@@ -166,16 +166,20 @@ TEST(Nodal, SolverGivesTheBitsOfTheRowByRowElimination) {
 }
 
 TEST(Nodal, SameCoefficientsSolvedAgainGiveWhatAFreshSolveGives) {
-  // A source of EMF E behind z into a load z: V(1) = E / 2 for every E; then the load doubled,
-  // V(1) = 2E / 3, which a reused elimination of the first coefficients would miss.
+  // A source of EMF E behind z into a load z: V(1) = E / 2 for every E, built anew or only
+  // with the new EMF (also as the first solve); then the load doubled, V(1) = 2E / 3, which a
+  // reused elimination of the first coefficients would miss.
   const Complex z{1, 2};
   NodalMatrix m;
   ASSERT_TRUE(m.allocate(1));
   const Complex emfs[] = {{10, 5}, {-4, 8}, {10, 5}};
-  for (const Complex e : emfs) {
-    ASSERT_EQ(assemble_admittance_matrix(network({{0, 1, z, e, kOne}, {1, 0, z, kNone, kOne}}), 1, m), 0);
-    EXPECT_NEAR(m.voltage(1).re, e.re / 2, 1e-12);
-    EXPECT_NEAR(m.voltage(1).im, e.im / 2, 1e-12);
+  for (const bool again : {true, false}) {
+    for (const Complex e : emfs) {
+      const auto net = network({{0, 1, z, e, kOne}, {1, 0, z, kNone, kOne}});
+      ASSERT_EQ(again ? solve_admittance_matrix_again(net, 1, m) : assemble_admittance_matrix(net, 1, m), 0);
+      EXPECT_NEAR(m.voltage(1).re, e.re / 2, 1e-12);
+      EXPECT_NEAR(m.voltage(1).im, e.im / 2, 1e-12);
+    }
   }
   ASSERT_EQ(assemble_admittance_matrix(network({{0, 1, z, {9, 3}, kOne}, {1, 0, {2, 4}, kNone, kOne}}), 1, m), 0);
   EXPECT_NEAR(m.voltage(1).re, 6.0, 1e-12);
@@ -206,6 +210,12 @@ TEST(Nodal, SameCoefficientsSolvedAgainGiveWhatAFreshSolveGives) {
   ASSERT_EQ(assemble_admittance_matrix(net(1.0), 20, reused), 0);
   ASSERT_EQ(assemble_admittance_matrix(net(-0.3), 20, reused), 0);
   ASSERT_EQ(assemble_admittance_matrix(net(-0.3), 20, fresh), 0);
+  for (int node = 1; node <= 20; ++node) {
+    EXPECT_EQ(reused.voltage(node).re, fresh.voltage(node).re) << node;
+    EXPECT_EQ(reused.voltage(node).im, fresh.voltage(node).im) << node;
+  }
+  ASSERT_EQ(solve_admittance_matrix_again(net(2.5), 20, reused), 0);
+  ASSERT_EQ(assemble_admittance_matrix(net(2.5), 20, fresh), 0);
   for (int node = 1; node <= 20; ++node) {
     EXPECT_EQ(reused.voltage(node).re, fresh.voltage(node).re) << node;
     EXPECT_EQ(reused.voltage(node).im, fresh.voltage(node).im) << node;
@@ -250,6 +260,14 @@ TEST(Nodal, SolvesSharingLeadingColumnsGiveTheBitsOfSeparateSolves) {
       std::copy(systems[s].begin(), systems[s].end(), m.data());
       EXPECT_EQ(m.solve(), expected_ier) << n << " " << s;
       EXPECT_EQ(std::memcmp(m.data(), expected.data(), size * sizeof(Complex)), 0) << n << " " << s;
+      EXPECT_EQ(m.solved(), expected_ier == 0);
+      if (expected_ier != 0) continue;
+      // The same matrix with another right-hand side.
+      std::vector<Complex> again = changed_from(systems[s], n);
+      solve_complex_system(n, again.data(), expected_ier);
+      std::copy(other.end() - n, other.end(), m.data() + n * n);
+      m.solve_right_hand_side();
+      EXPECT_EQ(std::memcmp(m.data(), again.data(), size * sizeof(Complex)), 0) << n << " " << s;
     }
   }
 }
