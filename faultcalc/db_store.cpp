@@ -28,6 +28,8 @@ DbBranchStore::DbBranchStore(dbase::Table& table) : table_(table) {
   val7_ = table_.field("VAL7");
   for (int f = 0; f <= static_cast<int>(BranchField::VAL11); ++f)
     written_.push_back(table_.field(branch_field_name(static_cast<BranchField>(f))));
+  records_.reserve(static_cast<std::size_t>(table_.count()));
+  values_.reserve(static_cast<std::size_t>(table_.count()));
   for (table_.top(); !table_.eof(); table_.skip()) {
     records_.push_back(table_.recno());
     values_.push_back(current());

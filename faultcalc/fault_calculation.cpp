@@ -106,7 +106,8 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
 
 int FaultCalculation::load_sequence_network(int fault_kind, int sequence) {
   const int m = branches_.count();
-  net_.resize(static_cast<std::size_t>(m));
+  // Every entry is set below.
+  if (net_.size() != static_cast<std::size_t>(m)) net_.resize(static_cast<std::size_t>(m));
   rows_ = &branches_.read_all();
   int n = 0;
   for (int k = 0; k < m; ++k) {
