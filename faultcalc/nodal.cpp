@@ -128,9 +128,9 @@ using complex_value::multiply;
 using complex_value::subtract;
 
 // Gaussian elimination with partial pivoting of the column-major n x (n + 1) matrix from step
-// `first` on (the steps before it done and kept in `steps`), its steps appended to `steps`; 0 or
-// the column without a usable pivot. Within a step the updates of different entries are
-// independent, so they go column by column, down the column.
+// `first` on (the steps before it done), those steps appended to `steps`; 0 or the column
+// without a usable pivot. Within a step the updates of different entries are independent, so
+// they go column by column, down the column.
 std::int16_t eliminate(int n, Complex* a, NodalMatrix::Elimination& steps, int first) {
   const auto un = static_cast<std::size_t>(n);
   for (int k = first; k < n; ++k) {
