@@ -124,8 +124,22 @@ std::int16_t solve_admittance_matrix_again(const SequenceNetwork& net, int n, No
 namespace {
 
 using complex_value::divide;
-using complex_value::multiply;
-using complex_value::subtract;
+
+// target - a b in the operations of complex_value::subtract(target, multiply(a, b)), both
+// parts at once: (t.re - (a.re b.re + a.im (-b.im)), t.im - (a.im b.re + a.re b.im)), where
+// x + (-y) is x - y and a.im (-b.im) is -(a.im b.im) exactly.
+using Pair = double __attribute__((vector_size(16)));
+struct Factor {
+  Pair re;  // (b.re, b.re)
+  Pair im;  // (-b.im, b.im)
+};
+Factor factor(Complex b) { return {Pair{b.re, b.re}, Pair{-b.im, b.im}}; }
+void subtract_product(Complex& target, Complex a, const Factor& b) {
+  Pair t;
+  std::memcpy(&t, &target, sizeof t);
+  t = t - (Pair{a.re, a.im} * b.re + Pair{a.im, a.re} * b.im);
+  std::memcpy(&target, &t, sizeof t);
+}
 
 // Gaussian elimination with partial pivoting of the column-major n x (n + 1) matrix from step
 // `first` on (the steps before it done), those steps appended to `steps`; 0 or the column
@@ -168,8 +182,8 @@ std::int16_t eliminate(int n, Complex* a, NodalMatrix::Elimination& steps, int f
     const std::size_t count = steps.rows.size() - begin;
     for (std::size_t j = uk; j <= un; ++j) {
       Complex* col = a + j * un;
-      const Complex r = col[k];
-      for (std::size_t q = 0; q < count; ++q) col[rows[q]] = subtract(col[rows[q]], multiply(t[q], r));
+      const Factor r = factor(col[k]);
+      for (std::size_t q = 0; q < count; ++q) subtract_product(col[rows[q]], t[q], r);
     }
   }
   steps.step_begin.push_back(static_cast<int>(steps.rows.size()));
@@ -186,10 +200,10 @@ void eliminate_again(int n, Complex* col, const NodalMatrix::Elimination& steps,
     if (p != uk) std::swap(col[uk], col[p]);
     col[uk] = divide(col[uk], steps.pivot[s]);
     if (k == n - 1) break;
-    const Complex r = col[uk];
+    const Factor r = factor(col[uk]);
     const auto end = static_cast<std::size_t>(steps.step_begin[s + 1]);
     for (auto q = static_cast<std::size_t>(steps.step_begin[s]); q < end; ++q)
-      col[steps.rows[q]] = subtract(col[steps.rows[q]], multiply(steps.multipliers[q], r));
+      subtract_product(col[steps.rows[q]], steps.multipliers[q], r);
   }
 }
 
@@ -199,9 +213,9 @@ void back_substitute(int n, Complex* a) {
   const auto un = static_cast<std::size_t>(n);
   Complex* b = a + un * un;
   for (std::size_t c = un; c-- > 1;) {
-    const Complex x = b[c];
+    const Factor x = factor(b[c]);
     const Complex* col = a + c * un;
-    for (std::size_t r = 0; r < c; ++r) b[r] = subtract(b[r], multiply(col[r], x));
+    for (std::size_t r = 0; r < c; ++r) subtract_product(b[r], col[r], x);
   }
 }
 
