@@ -269,7 +269,7 @@ std::int16_t NodalMatrix::solve() {
     if (ier != 0) return ier;
     into->size = n;
     into->eliminated.assign(a, a + un * un);
-    last_ = {&into->steps, n, nullptr};
+    last_ = {static_cast<int>(into - solved_), n};
   } else {
     // Columns kept + 1 ... n + 1 through the steps before step kept + 1, the others as they
     // came out; from that step on as a new elimination.
@@ -280,7 +280,7 @@ std::int16_t NodalMatrix::solve() {
     make_room(unkept_steps_, un);
     if (kept < n) ier = eliminate(n, a, unkept_steps_, kept);
     if (ier != 0) return ier;
-    last_ = {&from->steps, kept, kept < n ? &unkept_steps_ : nullptr};
+    last_ = {static_cast<int>(from - solved_), kept};
   }
   back_substitute(n, a);
   return 0;
@@ -289,8 +289,8 @@ std::int16_t NodalMatrix::solve() {
 void NodalMatrix::solve_right_hand_side() {
   const int n = size_;
   Complex* b = a_.data() + static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  eliminate_again(n, b, *last_.head, 0, last_.kept);
-  if (last_.tail != nullptr) eliminate_again(n, b, *last_.tail, last_.kept, n);
+  eliminate_again(n, b, solved_[last_.head].steps, 0, last_.kept);
+  if (last_.kept < n) eliminate_again(n, b, unkept_steps_, last_.kept, n);
   back_substitute(n, a_.data());
 }
 

@@ -56,7 +56,7 @@ class NodalMatrix {
   // point's column.
   std::int16_t solve();
   // Whether the last solve succeeded, so that its matrix can take another right-hand side.
-  bool solved() const { return last_.head != nullptr; }
+  bool solved() const { return last_.head >= 0; }
   // Column size() + 1, formed anew, through the steps of the last successful solve.
   void solve_right_hand_side();
 
@@ -80,11 +80,11 @@ class NodalMatrix {
     Elimination steps;
   };
   static constexpr int kSolvedKept = 3;
-  // The steps of the last successful solve: steps 0 ... kept - 1 of head, the rest in tail.
+  // The steps of the last successful solve: steps 0 ... kept - 1 of solved_[head], the rest,
+  // when kept < size(), in unkept_steps_.
   struct LastSolve {
-    const Elimination* head = nullptr;  // nullptr: none
+    int head = -1;  // -1: none
     int kept = 0;
-    const Elimination* tail = nullptr;
   };
 
   std::vector<Complex> a_;
