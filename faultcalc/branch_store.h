@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "model/complex.h"
 
@@ -50,9 +51,19 @@ class BranchStore {
   virtual ~BranchStore() = default;
   virtual int count() = 0;
   virtual BranchValues read(int k) = 0;
+  // Every record at once, as read(0) ... read(count() - 1) give them. The vector stays valid
+  // until the next read_all; whether it shows the writes made meanwhile is the store's choice.
+  virtual const std::vector<BranchValues>& read_all() {
+    all_.resize(static_cast<std::size_t>(count()));
+    for (std::size_t k = 0; k < all_.size(); ++k) all_[k] = read(static_cast<int>(k));
+    return all_;
+  }
   // Writes the fields into record k and writes the record back; false when a value does not
   // fit its field (nothing of the record is then changed).
   virtual bool write(int k, std::initializer_list<FieldValue> values) = 0;
+
+ private:
+  std::vector<BranchValues> all_;
 };
 
 // The node result table.

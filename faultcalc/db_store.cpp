@@ -8,7 +8,6 @@
 namespace faultcalc {
 
 DbBranchStore::DbBranchStore(dbase::Table& table) : table_(table) {
-  for (table_.top(); !table_.eof(); table_.skip()) records_.push_back(table_.recno());
   kc_ = table_.field("KC");
   nb1_ = table_.field("NB1");
   ne1_ = table_.field("NE1");
@@ -29,10 +28,35 @@ DbBranchStore::DbBranchStore(dbase::Table& table) : table_(table) {
   val7_ = table_.field("VAL7");
   for (int f = 0; f <= static_cast<int>(BranchField::VAL11); ++f)
     written_.push_back(table_.field(branch_field_name(static_cast<BranchField>(f))));
-  for (const std::int32_t record : records_) {
-    table_.go(record);
+  records_.reserve(static_cast<std::size_t>(table_.count()));
+  values_.reserve(static_cast<std::size_t>(table_.count()));
+  for (table_.top(); !table_.eof(); table_.skip()) {
+    records_.push_back(table_.recno());
     values_.push_back(current());
   }
+}
+
+double BranchValues::*DbBranchStore::member(BranchField f) {
+  switch (f) {
+    case BranchField::R1: return &BranchValues::r1;
+    case BranchField::X1: return &BranchValues::x1;
+    case BranchField::R2: return &BranchValues::r2;
+    case BranchField::X2: return &BranchValues::x2;
+    case BranchField::R0: return &BranchValues::r0;
+    case BranchField::X0: return &BranchValues::x0;
+    case BranchField::ER: return &BranchValues::er;
+    case BranchField::EI: return &BranchValues::ei;
+    case BranchField::VAL7: return &BranchValues::val7;
+    case BranchField::VAL3:
+    case BranchField::VAL4:
+    case BranchField::VAL5:
+    case BranchField::VAL6:
+    case BranchField::VAL8:
+    case BranchField::VAL9:
+    case BranchField::VAL10:
+    case BranchField::VAL11: return nullptr;
+  }
+  return nullptr;
 }
 
 BranchValues DbBranchStore::read(int k) { return values_.at(static_cast<std::size_t>(k)); }
@@ -64,8 +88,11 @@ bool DbBranchStore::write(int k, std::initializer_list<FieldValue> values) {
   for (const auto& [f, value] : values)
     if (!fits_field(field(f), value)) return false;
   table_.go(records_.at(static_cast<std::size_t>(k)));
-  for (const auto& [f, value] : values) field(f).assign_double(value);
-  values_[static_cast<std::size_t>(k)] = current();
+  BranchValues& copy = values_[static_cast<std::size_t>(k)];
+  for (const auto& [f, value] : values) {
+    field(f).assign_double(value);
+    if (double BranchValues::*m = member(f)) copy.*m = field(f).as_double();
+  }
   table_.flush();
   return true;
 }
@@ -73,6 +100,7 @@ bool DbBranchStore::write(int k, std::initializer_list<FieldValue> values) {
 bool DbNodeResultStore::open() {
   const dbase::NonFatalScope opening(db_);  // a damaged table gets the module's message too
   table_ = db_.open("netshort.db3", dbase::Access::exclusive);
+  fr_ = fi_ = dbase::Field{};
   if (table_ != nullptr) table_->set_derived(true);  // made again by every calculation
   return table_ != nullptr;
 }
@@ -92,14 +120,16 @@ int DbNodeResultStore::header_count() {
 }
 
 bool DbNodeResultStore::append(std::string_view key, int node, Complex v) {
-  dbase::Field fr = table_->field("FR");
-  dbase::Field fi = table_->field("FI");
-  if (!fits_field(fr, v.re) || !fits_field(fi, v.im)) return false;
+  if (!fr_.valid() || !fi_.valid()) {  // looked up at the first append, as every append did
+    fr_ = table_->field("FR");
+    fi_ = table_->field("FI");
+  }
+  if (!fits_field(fr_, v.re) || !fits_field(fi_, v.im)) return false;
   table_->blank();
   table_->field(1).assign(key);
   table_->field(2).assign_long(node);
-  fr.assign_double(v.re);
-  fi.assign_double(v.im);
+  fr_.assign_double(v.re);
+  fi_.assign_double(v.im);
   table_->append();
   return true;
 }

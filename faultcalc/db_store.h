@@ -17,11 +17,14 @@ class DbBranchStore : public BranchStore {
   explicit DbBranchStore(dbase::Table& table);
   int count() override { return static_cast<int>(records_.size()); }
   BranchValues read(int k) override;
+  const std::vector<BranchValues>& read_all() override { return values_; }
   bool write(int k, std::initializer_list<FieldValue> values) override;
 
  private:
   dbase::Field& field(BranchField f) { return written_[static_cast<std::size_t>(f)]; }
   BranchValues current();  // the fields of the record buffer
+  // The member of BranchValues that holds field f, or nullptr when the calculation does not read it.
+  static double BranchValues::*member(BranchField f);
 
   dbase::Table& table_;
   std::vector<std::int32_t> records_;
@@ -42,6 +45,7 @@ class DbNodeResultStore : public NodeResultStore {
  private:
   dbase::Library& db_;
   dbase::Table* table_ = nullptr;
+  dbase::Field fr_, fi_;  // of table_, once looked up
 };
 
 }  // namespace faultcalc

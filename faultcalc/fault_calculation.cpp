@@ -60,8 +60,9 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
     report_.report(FaultProblem::no_memory);
     return FaultOutcome::editor;
   }
+  // Node numbers are never written: the records of the load above hold them.
   for (int k = 0; k < m; ++k) {
-    const BranchValues r = branches_.read(k);
+    const BranchValues& r = row(static_cast<std::size_t>(k));
     if (r.nb1 > 0 && r.nb1 <= n && r.nb0 != 0) zero_map_[static_cast<std::size_t>(r.nb1)] = r.nb0;
     if (r.ne1 > 0 && r.ne1 <= n && r.ne0 != 0) zero_map_[static_cast<std::size_t>(r.ne1)] = r.ne0;
   }
@@ -105,13 +106,13 @@ FaultOutcome FaultCalculation::run_fault_calculation() {
 
 int FaultCalculation::load_sequence_network(int fault_kind, int sequence) {
   const int m = branches_.count();
-  net_.resize(static_cast<std::size_t>(m));
-  rows_.resize(static_cast<std::size_t>(m));
+  // Every entry is set below.
+  if (net_.size() != static_cast<std::size_t>(m)) net_.resize(static_cast<std::size_t>(m));
+  rows_ = &branches_.read_all();
   int n = 0;
   for (int k = 0; k < m; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    const BranchValues r = branches_.read(k);
-    rows_[i] = r;
+    const BranchValues& r = row(i);
     if (sequence == kZero) {
       net_.nb[i] = r.nb0;
       net_.ne[i] = r.ne0;
@@ -164,7 +165,7 @@ bool FaultCalculation::motor_pass() {
   const int f = fault_node_;
   for (int k = 0; k < m; ++k) {
     const auto ik = static_cast<std::size_t>(k);
-    if (rows_[ik].kc / 256 != kMotorKind) continue;
+    if (row(ik).kc / 256 != kMotorKind) continue;
     const int n = net_.ne[ik];
     bool feeds = false;
     int j = -1;
@@ -190,7 +191,7 @@ bool FaultCalculation::motor_pass() {
       const Complex current = c_div(net_.e[ik], zp);
       const double magnitude = c_abs(current);
       const double d8 = magnitude * zp.im / (kOmega * zp.re);
-      const double tp = j >= 0 ? rows_[ik].val1 * (1.0 + zj.re / zk.re) : rows_[ik].val1;
+      const double tp = j >= 0 ? row(ik).val1 * (1.0 + zj.re / zk.re) : row(ik).val1;
       const double b = tp != 0.0 ? std::exp(-decay_time_ / tp) : 1.0;
       const double inverse = 1.0 / b;
       if (!finite(current) || !std::isfinite(d8) || !std::isfinite(tp) || !std::isfinite(b) || !std::isfinite(inverse))
@@ -219,9 +220,10 @@ bool FaultCalculation::motor_pass() {
   return written;
 }
 
-int FaultCalculation::solve_loaded(int n) {
+int FaultCalculation::solve_loaded(int n, bool emf_only) {
   if (n > matrix_.capacity()) return n;
-  const int ier = assemble_admittance_matrix(net_, n, matrix_);
+  const int ier = emf_only ? solve_admittance_matrix_again(net_, n, matrix_)
+                           : assemble_admittance_matrix(net_, n, matrix_);
   if (ier != 0) return ier;
   for (int node = 1; node <= n; ++node)
     if (!finite(v(node))) return node;
@@ -335,13 +337,12 @@ bool FaultCalculation::store_motor_restoration() {
   bool decayed = false;
   for (int k = 0; k < m; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    const Complex lost = rows_[i].kc / 256 == kMotorKind ? c_sub({rows_[i].er, rows_[i].ei}, net_.e[i])
-                                                         : Complex{0.0, 0.0};
+    const Complex lost = row(i).kc / 256 == kMotorKind ? c_sub({row(i).er, row(i).ei}, net_.e[i]) : Complex{0.0, 0.0};
     decayed = decayed || !c_is_zero(lost);
     net_.e[i] = lost;
   }
   if (!decayed) return true;
-  if (solve_loaded(loaded_nodes_) != 0) return false;
+  if (solve_loaded(loaded_nodes_, true) != 0) return false;
   const Complex lost_at_fault = fault_inflow();
   if (!finite(lost_at_fault) ||
       !branches_.write(fb_, {{BranchField::VAL5, lost_at_fault.re}, {BranchField::VAL6, lost_at_fault.im}}))

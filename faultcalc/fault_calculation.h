@@ -97,8 +97,9 @@ class FaultCalculation {
   bool store_motor_restoration();
   void data_error();
   // Builds and solves the loaded network of n nodes: 0, or the failing column (also when a
-  // voltage comes out beyond the range of a double).
-  int solve_loaded(int n);
+  // voltage comes out beyond the range of a double). With emf_only only the EMFs differ from
+  // the network solved last, whose matrix then takes the new right-hand side.
+  int solve_loaded(int n, bool emf_only = false);
   Complex v(int node) const { return matrix_.voltage(node); }
   // The current of branch k from its begin node, by the node voltages solved last.
   Complex current_of(std::size_t k) const;
@@ -110,7 +111,10 @@ class FaultCalculation {
   FaultReport& report_;
   SequenceNetwork net_;
   NodalMatrix matrix_;
-  std::vector<BranchValues> rows_;  // the records of the last load
+  // The records of the last load, as the store holds them: what the calculation reads of them
+  // (kinds, node numbers, a motor's VAL1, ER and EI) it never writes.
+  const std::vector<BranchValues>* rows_ = nullptr;
+  const BranchValues& row(std::size_t k) const { return (*rows_)[k]; }
   std::vector<FaultEnd> fault_list_;
   std::vector<std::int16_t> zero_map_;  // positive node -> zero-sequence node, index 0 unused
   int fault_node_ = 0;

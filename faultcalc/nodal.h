@@ -48,18 +48,64 @@ class NodalMatrix {
   }
   void set_size(int n) { size_ = n; }
   int size() const { return size_; }
+  // Solves the matrix of size() nodes in place as solve_complex_system does; 0 or the failing
+  // column. The steps of an elimination depend only on the columns left of the step, and a
+  // column is final once its step is done; so when the first columns are bit for bit those of
+  // an earlier solve, they are taken from it and only the other columns are eliminated: the
+  // same numbers come out. The sequence networks of one scheme differ mostly in the fault
+  // point's column.
+  std::int16_t solve();
+  // Whether the last solve succeeded, so that its matrix can take another right-hand side.
+  bool solved() const { return last_.head >= 0; }
+  // Column size() + 1, formed anew, through the steps of the last successful solve.
+  void solve_right_hand_side();
+
+  // The steps of one elimination from some step on, indices from 0.
+  struct Elimination {
+    std::vector<int> pivot_row;        // by step: the row swapped into the step's row
+    std::vector<Complex> pivot;        // by step
+    std::vector<int> step_begin;       // by step: its first row update; last: the end
+    std::vector<int> rows;             // row i updated ...
+    std::vector<Complex> multipliers;  // ... by subtracting this times the step's row
+  };
 
  private:
+  // A solve that took nothing from an earlier one: its coefficients as assembled and after the
+  // elimination, and its steps. One for each sequence network.
+  struct Solved {
+    int size = 0;  // 0: none
+    std::uint64_t used = 0;
+    std::vector<Complex> assembled;
+    std::vector<Complex> eliminated;
+    Elimination steps;
+  };
+  static constexpr int kSolvedKept = 3;
+  // The steps of the last successful solve: steps 0 ... kept - 1 of solved_[head], the rest,
+  // when kept < size(), in unkept_steps_.
+  struct LastSolve {
+    int head = -1;  // -1: none
+    int kept = 0;
+  };
+
   std::vector<Complex> a_;
   std::vector<std::int16_t> ends_;
   int capacity_ = 0;
   int size_ = 0;
+  std::uint64_t solves_ = 0;
+  Solved solved_[kSolvedKept];
+  Elimination unkept_steps_;  // the steps of a solve that started from an earlier one
+  LastSolve last_;
 };
 
 // Builds the matrix of the n-node network from its branches and solves it. Returns 0 (column
 // n + 1 then holds the node voltages) or the column 1 ... n without a usable pivot. The node
 // numbers of net must lie within 0 ... n; n must not exceed the matrix's capacity.
 std::int16_t assemble_admittance_matrix(const SequenceNetwork& net, int n, NodalMatrix& matrix);
+
+// Solves the matrix of the last successful build again for the right-hand side of net, whose
+// branches must be those of that build apart from their EMFs: only column n + 1 is formed and
+// eliminated. Without such a build of n nodes, the same as assemble_admittance_matrix.
+std::int16_t solve_admittance_matrix_again(const SequenceNetwork& net, int n, NodalMatrix& matrix);
 
 // Gaussian elimination with partial pivoting in place; ier receives 0 or the failing column.
 void solve_complex_system(int n, Complex* a, std::int16_t& ier);

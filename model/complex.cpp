@@ -1,30 +1,26 @@
 #include "model/complex.h"
 
-#include <cmath>
-
 namespace {
 Complex g_result{0.0, 0.0};
 }
 
 Complex* complex_add(double re1, double im1, double re2, double im2) {
-  g_result = {re1 + re2, im1 + im2};
+  g_result = complex_value::add({re1, im1}, {re2, im2});
   return &g_result;
 }
 
 Complex* complex_subtract(double re1, double im1, double re2, double im2) {
-  g_result = {re1 - re2, im1 - im2};
+  g_result = complex_value::subtract({re1, im1}, {re2, im2});
   return &g_result;
 }
 
 Complex* complex_multiply(double re1, double im1, double re2, double im2) {
-  g_result = {re1 * re2 - im1 * im2, im1 * re2 + re1 * im2};
+  g_result = complex_value::multiply({re1, im1}, {re2, im2});
   return &g_result;
 }
 
 Complex* complex_divide(double re1, double im1, double re2, double im2) {
-  const double re = (re1 * re2 + im1 * im2) / (re2 * re2 + im2 * im2);
-  const double im = (im1 * re2 - re1 * im2) / (re2 * re2 + im2 * im2);
-  g_result = {re, im};
+  g_result = complex_value::divide({re1, im1}, {re2, im2});
   return &g_result;
 }
 
@@ -38,5 +34,3 @@ Complex* branch_current(double u1re, double u1im, double u2re, double u2im, doub
   const Complex* s = complex_add(d->re, d->im, ere, eim);
   return complex_divide(s->re, s->im, zre, zim);
 }
-
-double c_abs(Complex a) { return std::sqrt(a.re * a.re + a.im * a.im); }

@@ -3,11 +3,25 @@
 // pointer to it; the next call of any routine overwrites it, so callers copy what they keep.
 #pragma once
 
+#include <cmath>
+
 struct Complex {
   double re;
   double im;
 };
 static_assert(sizeof(Complex) == 16);
+
+// The same operations by value, for inner loops: each forms exactly the expressions of the
+// routine of its name below (without the static result), so the results are bit for bit equal.
+namespace complex_value {
+inline Complex add(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
+inline Complex subtract(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
+inline Complex multiply(Complex a, Complex b) { return {a.re * b.re - a.im * b.im, a.im * b.re + a.re * b.im}; }
+inline Complex divide(Complex a, Complex b) {
+  const double d = b.re * b.re + b.im * b.im;
+  return {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
+}
+}  // namespace complex_value
 
 // (a.re + b.re, a.im + b.im)
 Complex* complex_add(double re1, double im1, double re2, double im2);
@@ -31,4 +45,4 @@ inline Complex c_div(Complex a, Complex b) { return *complex_divide(a.re, a.im, 
 inline Complex c_conj(Complex a) { return {a.re, -a.im}; }
 inline bool c_is_zero(Complex a) { return a.re == 0.0 && a.im == 0.0; }
 // Modulus sqrt(re^2 + im^2).
-double c_abs(Complex a);
+inline double c_abs(Complex a) { return std::sqrt(a.re * a.re + a.im * a.im); }

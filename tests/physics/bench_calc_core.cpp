@@ -1,8 +1,10 @@
-// The builder and the fault calculation in memory on the large scheme.
+// The builder and the fault calculation in memory on the large scheme and on the chain
+// benchmark's generated schemes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
+#include "tests/support/circuit/generated_scheme.h"
 #include "tests/support/circuit/large_scheme.h"
 #include "faultcalc/fault_calculation.h"
 #include "tests/support/circuit/pipeline_support.h"
@@ -22,9 +24,7 @@ void BM_BuildCircuit(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildCircuit);
 
-void BM_FaultCalculation(benchmark::State& state) {
-  MemoryBuilderTables t;
-  add_large_scheme(t);
+void run_calculations(benchmark::State& state, MemoryBuilderTables& t) {
   RecordedIo io;
   build_circuit(t, shipped_parameter_file(), true, io.io());
   for (auto _ : state) {
@@ -36,6 +36,20 @@ void BM_FaultCalculation(benchmark::State& state) {
     benchmark::DoNotOptimize(calc.run_fault_calculation());
   }
 }
+
+void BM_FaultCalculation(benchmark::State& state) {
+  MemoryBuilderTables t;
+  add_large_scheme(t);
+  run_calculations(state, t);
+}
 BENCHMARK(BM_FaultCalculation);
+
+// Nodes, elements, wires as in the chain benchmark.
+void BM_FaultCalculationGenerated(benchmark::State& state) {
+  GeneratedScheme g = generated_scheme(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                       static_cast<int>(state.range(2)));
+  run_calculations(state, g.tables);
+}
+BENCHMARK(BM_FaultCalculationGenerated)->Args({63, 106, 371})->Args({63, 2064, 9908})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
