@@ -26,19 +26,23 @@ GrTarget machine_target(machine::Machine& m) {
           m.at(machine::bda_address(machine::bda::kVideoMode))};
 }
 
-State::State()
-    : own_pixels(static_cast<std::size_t>(kScreenWidth) * kFrameHeight, 0),
-      own_text(static_cast<std::size_t>(kTextColumns) * kTextRows * 2, 0), adapter(adapter_from_environment()) {
-  target.pixels = own_pixels.data();
-  target.stride = kScreenWidth;
-  target.text_cells = own_text.data();
-  target.mode_byte = &own_mode;
+State::State() : adapter(adapter_from_environment()) {
   try {
     machine = &machine::the();
     target = machine_target(*machine);
   } catch (const machine::MachineError&) {
     machine = nullptr;  // no shared memory: draw into the buffers of our own
+    target = own_target();
   }
+}
+
+// Made on first use: a module drawing into the machine never needs them.
+GrTarget State::own_target() {
+  if (own_pixels.empty()) {
+    own_pixels.assign(static_cast<std::size_t>(kScreenWidth) * kFrameHeight, 0);
+    own_text.assign(static_cast<std::size_t>(kTextColumns) * kTextRows * 2, 0);
+  }
+  return {own_pixels.data(), kScreenWidth, own_text.data(), &own_mode};
 }
 
 State& st() {
@@ -183,10 +187,11 @@ void gr_bind_machine(machine::Machine& m) {
 void gr_bind(const GrTarget& target) {
   State& s = st();
   s.machine = nullptr;
-  s.target.pixels = target.pixels ? target.pixels : s.own_pixels.data();
-  s.target.stride = target.pixels ? target.stride : kScreenWidth;
-  s.target.text_cells = target.text_cells ? target.text_cells : s.own_text.data();
-  s.target.mode_byte = target.mode_byte ? target.mode_byte : &s.own_mode;
+  const GrTarget own = target.pixels && target.text_cells && target.mode_byte ? GrTarget{} : s.own_target();
+  s.target.pixels = target.pixels ? target.pixels : own.pixels;
+  s.target.stride = target.pixels ? target.stride : own.stride;
+  s.target.text_cells = target.text_cells ? target.text_cells : own.text_cells;
+  s.target.mode_byte = target.mode_byte ? target.mode_byte : own.mode_byte;
 }
 
 GrTarget gr_target() { return st().target; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/font_file.h"
@@ -21,6 +22,7 @@ struct Rect {
 
 struct State {
   State();
+  GrTarget own_target();  // the buffers of our own, for drawing without a machine
   GrTarget target;
   machine::Machine* machine = nullptr;  // the machine drawn into, or null for other targets
   std::vector<std::uint8_t> own_pixels;
@@ -39,7 +41,8 @@ struct State {
   int cur_x = 0, cur_y = 0;  // current position, view pixels
 
   std::vector<BitmapFont> fonts;
-  int font = -1;  // index of the selected font
+  std::vector<std::string> fonts_later;  // patterns registered when text first needs a font
+  int font = -1;                         // index of the selected font
   GrDirection direction = GrDirection::kLeftToRight;
   int cell_column = 1, cell_row = 1;
 };

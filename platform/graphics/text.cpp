@@ -1,8 +1,10 @@
 // Fonts, text in graphics modes, and character-cell output.
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dos/dos.h"
 #include "platform/graphics/rom_font.h"
@@ -15,10 +17,41 @@ namespace {
 int register_font_file(std::string_view dos_path) {
   std::string host;
   if (dos::resolve_path(dos_path, host) != 0) return 0;
-  std::ifstream in(host, std::ios::binary);
-  if (!in) return 0;
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::vector<std::uint8_t> bytes;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  std::uint8_t block[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), block, block + n);
+  }
+  ::close(fd);
   return gr_register_font_image(bytes);
+}
+
+int register_fonts_now(std::string_view pattern) {
+  const std::size_t cut = pattern.find_last_of("/\\:");
+  const std::string dir(cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1));
+  std::vector<std::string> files;
+  dos::FindRecord found{};
+  for (int rc = dos::dos_findfirst(pattern, 0, found); rc == 0; rc = dos::dos_findnext(found))
+    files.push_back(dir + found.name);
+  int count = 0;
+  for (const std::string& f : files) count += register_font_file(f);
+  return count;
+}
+
+// The fonts registered for later, in their order, before anything looks at the fonts.
+void register_waiting_fonts() {
+  State& s = st();
+  if (s.fonts_later.empty()) return;
+  const std::vector<std::string> patterns = std::move(s.fonts_later);
+  s.fonts_later.clear();
+  for (const std::string& p : patterns) register_fonts_now(p);
 }
 
 const BitmapFont* selected() {
@@ -29,6 +62,7 @@ const BitmapFont* selected() {
 }  // namespace
 
 int gr_register_font_image(std::span<const std::uint8_t> bytes) {
+  register_waiting_fonts();
   std::vector<BitmapFont> fonts;
   if (fnt_parse(bytes, fonts) != FontFileError::kNone) return 0;
   // Replaced fonts keep their places, so the selection stays valid.
@@ -43,18 +77,14 @@ int gr_register_font_image(std::span<const std::uint8_t> bytes) {
 }
 
 int gr_register_fonts(std::string_view pattern) {
-  const std::size_t cut = pattern.find_last_of("/\\:");
-  const std::string dir(cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1));
-  std::vector<std::string> files;
-  dos::FindRecord found{};
-  for (int rc = dos::dos_findfirst(pattern, 0, found); rc == 0; rc = dos::dos_findnext(found))
-    files.push_back(dir + found.name);
-  int count = 0;
-  for (const std::string& f : files) count += register_font_file(f);
-  return count;
+  register_waiting_fonts();
+  return register_fonts_now(pattern);
 }
 
+void gr_register_fonts_later(std::string_view pattern) { st().fonts_later.emplace_back(pattern); }
+
 int gr_select_font(std::string_view selector) {
+  register_waiting_fonts();
   State& s = st();
   for (std::size_t i = 0; i < s.fonts.size(); ++i)
     if (s.fonts[i].selector == selector) {
@@ -65,6 +95,7 @@ int gr_select_font(std::string_view selector) {
 }
 
 void gr_release_fonts() {
+  st().fonts_later.clear();
   st().fonts.clear();
   st().font = -1;
 }
