@@ -45,11 +45,6 @@ GrTarget State::own_target() {
   return {own_pixels.data(), kScreenWidth, own_text.data(), &own_mode};
 }
 
-State& st() {
-  static State s;
-  return s;
-}
-
 int screen_height() {
   switch (*st().target.mode_byte) {
     case kGrModeVga: return 480;
@@ -140,6 +135,8 @@ void line_view(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y
   x2 += s.viewport.x1;
   y1 += s.viewport.y1;
   y2 += s.viewport.y1;
+  // A line lies in the box of its ends: one whose box misses the clip box draws nothing.
+  if (std::max(x1, x2) < r.x1 || std::min(x1, x2) > r.x2 || std::max(y1, y2) < r.y1 || std::min(y1, y2) > r.y2) return;
   auto inside = [&](std::int64_t x, std::int64_t y) { return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2; };
   if (!inside(x1, y1) || !inside(x2, y2)) {
     // Bring far ends in to a margin around the clip box, so long lines cost what they show.
@@ -151,13 +148,34 @@ void line_view(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y
     x2 = round_px(c);
     y2 = round_px(d);
   }
+  if (y1 == y2) {  // a row: the pixels the steps below would set, at once
+    span_abs(r, static_cast<int>(std::min(x1, x2)), static_cast<int>(std::max(x1, x2)), static_cast<int>(y1), s.colour,
+             false);
+    touched();
+    return;
+  }
+  if (x1 == x2) {  // a column
+    const int x = static_cast<int>(x1);
+    if (x >= r.x1 && x <= r.x2) {
+      const int top = std::max(static_cast<int>(std::min(y1, y2)), r.y1);
+      const int bottom = std::min(static_cast<int>(std::max(y1, y2)), r.y2);
+      const auto stride = static_cast<std::size_t>(s.target.stride);
+      std::uint8_t* p = s.target.pixels + static_cast<std::size_t>(top) * stride + static_cast<std::size_t>(x);
+      const auto c = static_cast<std::uint8_t>(s.colour & 0x0F);
+      for (int y = top; y <= bottom; ++y, p += stride) *p = c;
+    }
+    touched();
+    return;
+  }
   std::int64_t dx = std::llabs(x2 - x1), dy = -std::llabs(y2 - y1);
   const int stepx = x1 < x2 ? 1 : -1, stepy = y1 < y2 ? 1 : -1;
   std::int64_t err = dx + dy;
   int x = static_cast<int>(x1), y = static_cast<int>(y1);
   const int ex = static_cast<int>(x2), ey = static_cast<int>(y2);
+  const GrTarget target = s.target;
+  const int colour = s.colour;
   for (;;) {
-    plot_abs(r, x, y, s.colour);
+    plot_abs(target, r, x, y, colour);
     if (x == ex && y == ey) break;
     const std::int64_t e2 = 2 * err;
     if (e2 >= dy) {

@@ -47,7 +47,11 @@ struct State {
   int cell_column = 1, cell_row = 1;
 };
 
-State& st();
+// The library's state, made at its first use; inline, as every pixel and line asks for it.
+inline State& st() {
+  static State s;
+  return s;
+}
 GrTarget machine_target(machine::Machine& m);
 
 // Tells the display that the screen changed; every public call that draws ends with it.
@@ -60,12 +64,14 @@ int screen_height();  // pixel rows of the mode in force; 0 in text modes
 Rect clip_rect();     // absolute pixels drawing may touch
 
 // Absolute-pixel writers, clipped to r.
-inline void plot_abs(const Rect& r, int x, int y, int colour) {
+// The first for loops over many pixels: a target copied into a local is not read again
+// after every pixel written.
+inline void plot_abs(const GrTarget& t, const Rect& r, int x, int y, int colour) {
   if (x < r.x1 || x > r.x2 || y < r.y1 || y > r.y2) return;
-  State& s = st();
-  s.target.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(s.target.stride) +
-                  static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(colour & 0x0F);
+  t.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(t.stride) + static_cast<std::size_t>(x)] =
+      static_cast<std::uint8_t>(colour & 0x0F);
 }
+inline void plot_abs(const Rect& r, int x, int y, int colour) { plot_abs(st().target, r, x, y, colour); }
 inline bool mask_bit(int x, int y) { return (st().mask[y & 7] >> (7 - (x & 7))) & 1; }
 void span_abs(const Rect& r, int x1, int x2, int y, int colour, bool masked);
 

@@ -126,6 +126,9 @@ void gr_out_text_at(int x, int y, std::string_view text) {
   if (!f) return;
   const State& s = st();
   const Rect r = clip_rect();
+  const GrTarget target = s.target;
+  const int colour = s.colour;
+  const GrDirection direction = s.direction;
   const int ox = s.viewport.x1 + x, oy = s.viewport.y1 + y;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -134,11 +137,11 @@ void gr_out_text_at(int x, int y, std::string_view text) {
       for (int gx = 0; gx < f->width; ++gx) {
         if (!f->pixel(c, gx, gy)) continue;
         const int u = base + gx, v = gy;  // along the text, down from its top
-        switch (s.direction) {
-          case GrDirection::kLeftToRight: plot_abs(r, ox + u, oy + v, s.colour); break;
-          case GrDirection::kTopToBottom: plot_abs(r, ox - v, oy + u, s.colour); break;
-          case GrDirection::kRightToLeft: plot_abs(r, ox - u, oy - v, s.colour); break;
-          case GrDirection::kBottomToTop: plot_abs(r, ox + v, oy - u, s.colour); break;
+        switch (direction) {
+          case GrDirection::kLeftToRight: plot_abs(target, r, ox + u, oy + v, colour); break;
+          case GrDirection::kTopToBottom: plot_abs(target, r, ox - v, oy + u, colour); break;
+          case GrDirection::kRightToLeft: plot_abs(target, r, ox - u, oy - v, colour); break;
+          case GrDirection::kBottomToTop: plot_abs(target, r, ox + v, oy - u, colour); break;
         }
       }
   }
