@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/graphics/state.h"
 
@@ -66,7 +68,18 @@ Rect clip_rect() {
   return r;
 }
 
+void ready_frame() {
+  State& s = st();
+  if (s.frame_mapped || s.machine == nullptr) return;
+  s.frame_mapped = true;
+  std::uint8_t* frame = s.machine->framebuffer();
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t before = reinterpret_cast<std::uintptr_t>(frame) % page;
+  madvise(frame - before, before + machine::kFrameSize, MADV_POPULATE_WRITE);  // older systems: faults
+}
+
 void span_abs(const Rect& r, int x1, int x2, int y, int colour, bool masked) {
+  ready_frame();
   if (y < r.y1 || y > r.y2) return;
   x1 = std::max(x1, r.x1);
   x2 = std::min(x2, r.x2);
@@ -198,6 +211,7 @@ using namespace gr_internal;
 
 void gr_bind_machine(machine::Machine& m) {
   State& s = st();
+  if (s.machine != &m) s.frame_mapped = false;
   s.machine = &m;
   s.target = machine_target(m);
 }
@@ -276,6 +290,7 @@ void gr_clear_screen() {
     touched();
     return;
   }
+  ready_frame();
   for (int y = 0; y < screen_height(); ++y)
     std::memset(s.target.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.target.stride),
                 s.background & 0x0F, kScreenWidth);

@@ -25,6 +25,7 @@ struct State {
   GrTarget own_target();  // the buffers of our own, for drawing without a machine
   GrTarget target;
   machine::Machine* machine = nullptr;  // the machine drawn into, or null for other targets
+  bool frame_mapped = false;            // the machine's framebuffer mapped at once (ready_frame)
   std::vector<std::uint8_t> own_pixels;
   std::vector<std::uint8_t> own_text;
   std::uint8_t own_mode = kGrModeText;
@@ -74,6 +75,9 @@ inline void plot_abs(const GrTarget& t, const Rect& r, int x, int y, int colour)
 inline void plot_abs(const Rect& r, int x, int y, int colour) { plot_abs(st().target, r, x, y, colour); }
 inline bool mask_bit(int x, int y) { return (st().mask[y & 7] >> (7 - (x & 7))) & 1; }
 void span_abs(const Rect& r, int x1, int x2, int y, int colour, bool masked);
+// Before the first fill of a process: the machine's framebuffer mapped in one call, which costs
+// half of what the page faults of its first writes would.
+void ready_frame();
 
 // A line in view pixels, 64-bit so that far-away world points do not overflow.
 void line_view(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);

@@ -130,12 +130,19 @@ void gr_out_text_at(int x, int y, std::string_view text) {
   const int colour = s.colour;
   const GrDirection direction = s.direction;
   const int ox = s.viewport.x1 + x, oy = s.viewport.y1 + y;
+  // The font's shape in locals: the pixels written cannot change them.
+  const int width = f->width, height = f->height, advance = f->advance;
+  const auto row_bytes = static_cast<std::size_t>(f->row_bytes());
+  const std::uint8_t* const glyphs = f->glyphs.data();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const int base = static_cast<int>(i) * f->advance;
-    for (int gy = 0; gy < f->height; ++gy)
-      for (int gx = 0; gx < f->width; ++gx) {
-        if (!f->pixel(c, gx, gy)) continue;
+    const int base = static_cast<int>(i) * advance;
+    for (int gy = 0; gy < height; ++gy) {
+      const std::uint8_t* const bits = glyphs + (static_cast<std::size_t>(c) * static_cast<std::size_t>(height) +
+                                                 static_cast<std::size_t>(gy)) *
+                                                    row_bytes;
+      for (int gx = 0; gx < width; ++gx) {
+        if (!((bits[gx / 8] >> (7 - gx % 8)) & 1)) continue;
         const int u = base + gx, v = gy;  // along the text, down from its top
         switch (direction) {
           case GrDirection::kLeftToRight: plot_abs(target, r, ox + u, oy + v, colour); break;
@@ -144,6 +151,7 @@ void gr_out_text_at(int x, int y, std::string_view text) {
           case GrDirection::kBottomToTop: plot_abs(target, r, ox + v, oy - u, colour); break;
         }
       }
+    }
   }
   touched();
 }
