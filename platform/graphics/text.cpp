@@ -128,8 +128,16 @@ void gr_out_text_at(int x, int y, std::string_view text) {
   const Rect r = clip_rect();
   const GrTarget target = s.target;
   const int colour = s.colour;
-  const GrDirection direction = s.direction;
   const int ox = s.viewport.x1 + x, oy = s.viewport.y1 + y;
+  // A glyph's pixel u along the text and v down from its top lies at
+  // (ox + ux * u + vx * v, oy + uy * u + vy * v).
+  int ux = 1, vx = 0, uy = 0, vy = 1;
+  switch (s.direction) {
+    case GrDirection::kLeftToRight: break;
+    case GrDirection::kTopToBottom: ux = 0, vx = -1, uy = 1, vy = 0; break;
+    case GrDirection::kRightToLeft: ux = -1, vx = 0, uy = 0, vy = -1; break;
+    case GrDirection::kBottomToTop: ux = 0, vx = 1, uy = -1, vy = 0; break;
+  }
   // The font's shape in locals: the pixels written cannot change them.
   const int width = f->width, height = f->height, advance = f->advance;
   const auto row_bytes = static_cast<std::size_t>(f->row_bytes());
@@ -137,19 +145,19 @@ void gr_out_text_at(int x, int y, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     const int base = static_cast<int>(i) * advance;
-    for (int gy = 0; gy < height; ++gy) {
+    for (int v = 0; v < height; ++v) {
       const std::uint8_t* const bits = glyphs + (static_cast<std::size_t>(c) * static_cast<std::size_t>(height) +
-                                                 static_cast<std::size_t>(gy)) *
+                                                 static_cast<std::size_t>(v)) *
                                                     row_bytes;
       for (int gx = 0; gx < width; ++gx) {
-        if (!((bits[gx / 8] >> (7 - gx % 8)) & 1)) continue;
-        const int u = base + gx, v = gy;  // along the text, down from its top
-        switch (direction) {
-          case GrDirection::kLeftToRight: plot_abs(target, r, ox + u, oy + v, colour); break;
-          case GrDirection::kTopToBottom: plot_abs(target, r, ox - v, oy + u, colour); break;
-          case GrDirection::kRightToLeft: plot_abs(target, r, ox - u, oy - v, colour); break;
-          case GrDirection::kBottomToTop: plot_abs(target, r, ox + v, oy - u, colour); break;
+        const std::uint8_t byte = bits[gx / 8];
+        if (byte == 0) {  // eight blank pixels
+          gx |= 7;
+          continue;
         }
+        if (!((byte >> (7 - gx % 8)) & 1)) continue;
+        const int u = base + gx;
+        plot_abs(target, r, ox + ux * u + vx * v, oy + uy * u + vy * v, colour);
       }
     }
   }
