@@ -72,7 +72,9 @@ class ScriptWatch {
     std::uint32_t last = 0;
     while (!stop_.load()) {
       const std::uint32_t n = std::atomic_ref<std::uint32_t>(screen::devices(m_).script.next_event).load();
-      // Positions passed between two looks count as reached when the next one is seen.
+      // Positions passed between two looks count as reached when the next one is seen; a
+      // position below the last one seen is a new run's, which has passed those below it.
+      if (n < last) last = 0;
       for (std::uint32_t k = n > last ? last + 1 : n; k <= n && k < std::size(at_); ++k)
         if (at_[k].load() == Clock::time_point{}) at_[k].store(Clock::now());
       last = n;

@@ -46,7 +46,7 @@ void build_equivalent_circuit(ChainBlock& block, bool from_block_file) {
   sch_use_block(block);
   gr_bind_machine(machine::the());
   if (from_block_file) gr_set_mode(block.videoMode);
-  gr_register_fonts("*.FNT");
+  gr_register_fonts_later("*.FNT");
 
   std::string host;
   std::optional<ParameterFile> parameters;

@@ -10,6 +10,18 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
 
+# zlib, for the targets that use it: ns_zlib, the static library in a program linked statically
+# (below), the shared one elsewhere. Without a static zlib the programs link the C library shared.
+find_package(ZLIB REQUIRED)
+find_library(NETSHORT_ZLIB_STATIC NAMES libz.a)
+add_library(ns_zlib INTERFACE)
+if(NETSHORT_ZLIB_STATIC AND NOT NETSHORT_SANITIZE)
+  target_link_libraries(ns_zlib INTERFACE
+                        "$<IF:$<BOOL:$<TARGET_PROPERTY:NETSHORT_STATIC>>,${NETSHORT_ZLIB_STATIC},ZLIB::ZLIB>")
+else()
+  target_link_libraries(ns_zlib INTERFACE ZLIB::ZLIB)
+endif()
+
 # Applies the project's warnings to a target.
 function(ns_warnings target)
   target_compile_options(${target} PRIVATE ${NETSHORT_WARNINGS})
@@ -37,11 +49,17 @@ function(ns_program name)
   if(ARG_DEPS)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   endif()
-  # The C++ run time linked in: each module start maps two libraries fewer and has no
-  # libstdc++ symbols to bind (the sanitizer build keeps them shared, as its run time needs;
-  # SHARED_RUNTIME keeps them for a program started once a run, the display).
+  # Linked statically: a module start maps no libraries and binds no symbols (the sanitizer
+  # build keeps them shared, as its run time needs; SHARED_RUNTIME keeps them for a program
+  # started once a run, the display, which needs the X and SDL libraries). Without a static
+  # zlib only the C++ run time is linked in.
   if(NOT NETSHORT_SANITIZE AND NOT ARG_SHARED_RUNTIME)
-    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+    if(NETSHORT_ZLIB_STATIC)
+      set_target_properties(${name} PROPERTIES NETSHORT_STATIC ON)
+      target_link_options(${name} PRIVATE -static)
+    else()
+      target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
   endif()
   if(ARG_OUTPUT)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT}

@@ -24,7 +24,7 @@ class ScreenMessenger : public Messenger {
 };
 
 void run_fault_calculation(ChainBlock& block, bool from_block_file) {
-  gr_register_fonts("*.FNT");
+  gr_register_fonts_later("*.FNT");
   sch_use_block(block);
   gr_bind_machine(machine::the());
   if (from_block_file) gr_set_mode(block.videoMode);

@@ -12,6 +12,27 @@ ElementFields::ElementFields(dbase::Table& elements)
   for (int i = 0; i < kParameterFields; ++i) prm[static_cast<std::size_t>(i)] = elements.field(first + i);
 }
 
+namespace {
+
+// Field::as_double, read here at once for the whole numbers positions are (blanks, a minus,
+// at most 15 digits, a blank or the end): any other text goes to the library. A double holds
+// such a number exactly, as the library's reading gives it, and no negative zero either.
+double position(const dbase::Field& f) {
+  const std::string_view t = f.raw();
+  std::size_t i = 0;
+  while (i < t.size() && t[i] == ' ') ++i;
+  const bool negative = i < t.size() && t[i] == '-';
+  if (negative) ++i;
+  const std::size_t first = i;
+  std::int64_t v = 0;
+  while (i < t.size() && i - first < 15 && t[i] >= '0' && t[i] <= '9') v = v * 10 + (t[i++] - '0');
+  if (i == first || (i < t.size() && t[i] != ' ')) return f.as_double();
+  if (v == 0) return 0.0;
+  return negative ? -static_cast<double>(v) : static_cast<double>(v);
+}
+
+}  // namespace
+
 std::int32_t SchemeDataTables::select_elements() {
   if (elements_ == nullptr || db_.select(elements_) != dbase::Result::ok) return 0;
   xul_ = elements_->field("XUL");
@@ -35,13 +56,13 @@ std::int32_t SchemeDataTables::select_wires() {
 
 bool SchemeDataTables::element(std::int32_t record, SchemeElement& out) {
   if (elements_->go(record) != dbase::Result::ok || elements_->deleted()) return false;
-  out = {xul_.as_double(), yul_.as_double(), kc_.as_int(), dc_.as_int(), prm0_.raw()};
+  out = {position(xul_), position(yul_), kc_.as_int(), dc_.as_int(), prm0_.raw()};
   return true;
 }
 
 bool SchemeDataTables::wire(std::int32_t record, SchemeWire& out) {
   if (wires_->go(record) != dbase::Result::ok || wires_->deleted()) return false;
-  out = {xb_.as_double(), yb_.as_double(), xe_.as_double(), ye_.as_double()};
+  out = {position(xb_), position(yb_), position(xe_), position(ye_)};
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -67,4 +68,44 @@ TEST_F(Screen, RedrawReadsTheElementAndWireTables) {
   EXPECT_GT(count(12, 1, 1, 595, 438), 0);  // the fault marker's colour
   static MemoryTables none;
   sch_use_tables(none);
+}
+
+// Positions are read as the data library reads a number, whatever text a file's field holds:
+// a whole number, a sign, decimals, an exponent, text after the number, blanks.
+TEST(SchemeDataTablesTest, PositionsReadAsTheLibraryReadsNumbers) {
+  const struct {
+    const char* text;  // the 8 bytes of XB
+    double xb;
+  } cases[] = {{"     110", 110},      {"     -20", -20},  {"      -0", 0}, {"        ", 0},
+               {"   12.50", 12.5},     {"    1e2 ", 100},  {"  +7    ", 7}, {"  15  x ", 15},
+               {"12345678", 12345678}, {"  -.5   ", -0.5}, {"9x      ", 9}, {"   -    ", 0}};
+  dbase::testing::ScratchDir dir;
+  const std::string path = dir / "netshort.db1";
+  {
+    dbase::Library db;
+    dbase::Table* wires = db.create(path, system_tables::wire_table());
+    ASSERT_NE(wires, nullptr);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      wires->blank();
+      ASSERT_EQ(wires->append(), dbase::Result::ok);
+    }
+  }
+  // The texts put into the file's records as another program may have written them.
+  std::string bytes = dbase::testing::slurp(path);
+  const std::size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const std::size_t record = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  for (std::size_t i = 0; i < std::size(cases); ++i) bytes.replace(header + i * record + 1, 8, cases[i].text);
+  dbase::testing::spit(path, bytes);
+
+  dbase::Library db;
+  dbase::Table* wires = db.open(path);
+  ASSERT_NE(wires, nullptr);
+  SchemeDataTables tables(db, nullptr, wires);
+  ASSERT_EQ(tables.select_wires(), static_cast<std::int32_t>(std::size(cases)));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SchemeWire w{};
+    ASSERT_TRUE(tables.wire(static_cast<std::int32_t>(i + 1), w));
+    EXPECT_EQ(w.xb, cases[i].xb) << '"' << cases[i].text << '"';
+    EXPECT_EQ(std::signbit(w.xb), std::signbit(cases[i].xb)) << '"' << cases[i].text << "\": the sign";
+  }
 }

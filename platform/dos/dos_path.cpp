@@ -17,10 +17,12 @@
 namespace dos {
 namespace {
 
-std::string normalised_root(std::string_view dir) {
+std::string normalised_root(std::string_view dir, bool* resolved = nullptr) {
   std::string d(dir);
   char real[PATH_MAX];
-  if (realpath(d.c_str(), real) != nullptr) d = real;
+  const bool found = realpath(d.c_str(), real) != nullptr;
+  if (found) d = real;
+  if (resolved != nullptr) *resolved = found;
   while (!d.empty() && d.back() == '/') d.pop_back();
   return d;  // "" stands for the host's root
 }
@@ -28,6 +30,18 @@ std::string normalised_root(std::string_view dir) {
 bool holds(const std::string& root, const std::string& path) {
   if (root.empty()) return true;
   return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// A drive's root as normalised_root makes it, looked up on the host once a process for each
+// directory named: the drive table is made again for every path, and the roots stay put.
+std::string drive_root_of(std::string_view dir) {
+  static std::vector<std::pair<std::string, std::string>> known;
+  for (const auto& [named, root] : known)
+    if (named == dir) return root;
+  bool resolved = false;
+  std::string root = normalised_root(dir, &resolved);
+  if (resolved) known.emplace_back(dir, root);  // one that is not there yet is asked again
+  return root;
 }
 
 // The host's current directory; empty when it has none (it was removed while the program ran),
@@ -87,13 +101,15 @@ DriveTable drive_table() {
   for (const std::string& entry : drive_entries(env != nullptr ? env : "")) {
     const char letter = entry_letter(entry);
     if (letter == '\0') continue;
-    const std::string root = normalised_root(std::string_view(entry).substr(2));
+    const std::string root = drive_root_of(std::string_view(entry).substr(2));
     if (auto it = find(letter); it != table.end()) it->second = root;
     else table.emplace_back(letter, root);
   }
   const std::string here = host_cwd();
   if (here.empty()) return table;  // no current directory: no drive stands for it
-  const std::string cwd = normalised_root(here);
+  // getcwd's path holds no links, "." or "..": it is its own real path.
+  std::string cwd = here;
+  while (!cwd.empty() && cwd.back() == '/') cwd.pop_back();
   if (std::none_of(table.begin(), table.end(), [&cwd](const auto& e) { return holds(e.second, cwd); })) {
     char letter = 'D';
     while (letter < 'Z' && find(letter) != table.end()) ++letter;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/graphics/state.h"
 
@@ -26,24 +28,23 @@ GrTarget machine_target(machine::Machine& m) {
           m.at(machine::bda_address(machine::bda::kVideoMode))};
 }
 
-State::State()
-    : own_pixels(static_cast<std::size_t>(kScreenWidth) * kFrameHeight, 0),
-      own_text(static_cast<std::size_t>(kTextColumns) * kTextRows * 2, 0), adapter(adapter_from_environment()) {
-  target.pixels = own_pixels.data();
-  target.stride = kScreenWidth;
-  target.text_cells = own_text.data();
-  target.mode_byte = &own_mode;
+State::State() : adapter(adapter_from_environment()) {
   try {
     machine = &machine::the();
     target = machine_target(*machine);
   } catch (const machine::MachineError&) {
     machine = nullptr;  // no shared memory: draw into the buffers of our own
+    target = own_target();
   }
 }
 
-State& st() {
-  static State s;
-  return s;
+// Made on first use: a module drawing into the machine never needs them.
+GrTarget State::own_target() {
+  if (own_pixels.empty()) {
+    own_pixels.assign(static_cast<std::size_t>(kScreenWidth) * kFrameHeight, 0);
+    own_text.assign(static_cast<std::size_t>(kTextColumns) * kTextRows * 2, 0);
+  }
+  return {own_pixels.data(), kScreenWidth, own_text.data(), &own_mode};
 }
 
 int screen_height() {
@@ -67,7 +68,18 @@ Rect clip_rect() {
   return r;
 }
 
+void ready_frame() {
+  State& s = st();
+  if (s.frame_mapped || s.machine == nullptr) return;
+  s.frame_mapped = true;
+  std::uint8_t* frame = s.machine->framebuffer();
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t before = reinterpret_cast<std::uintptr_t>(frame) % page;
+  madvise(frame - before, before + machine::kFrameSize, MADV_POPULATE_WRITE);  // older systems: faults
+}
+
 void span_abs(const Rect& r, int x1, int x2, int y, int colour, bool masked) {
+  ready_frame();
   if (y < r.y1 || y > r.y2) return;
   x1 = std::max(x1, r.x1);
   x2 = std::min(x2, r.x2);
@@ -136,6 +148,8 @@ void line_view(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y
   x2 += s.viewport.x1;
   y1 += s.viewport.y1;
   y2 += s.viewport.y1;
+  // A line lies in the box of its ends: one whose box misses the clip box draws nothing.
+  if (std::max(x1, x2) < r.x1 || std::min(x1, x2) > r.x2 || std::max(y1, y2) < r.y1 || std::min(y1, y2) > r.y2) return;
   auto inside = [&](std::int64_t x, std::int64_t y) { return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2; };
   if (!inside(x1, y1) || !inside(x2, y2)) {
     // Bring far ends in to a margin around the clip box, so long lines cost what they show.
@@ -147,13 +161,34 @@ void line_view(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y
     x2 = round_px(c);
     y2 = round_px(d);
   }
+  if (y1 == y2) {  // a row: the pixels the steps below would set, at once
+    span_abs(r, static_cast<int>(std::min(x1, x2)), static_cast<int>(std::max(x1, x2)), static_cast<int>(y1), s.colour,
+             false);
+    touched();
+    return;
+  }
+  if (x1 == x2) {  // a column
+    const int x = static_cast<int>(x1);
+    if (x >= r.x1 && x <= r.x2) {
+      const int top = std::max(static_cast<int>(std::min(y1, y2)), r.y1);
+      const int bottom = std::min(static_cast<int>(std::max(y1, y2)), r.y2);
+      const auto stride = static_cast<std::size_t>(s.target.stride);
+      std::uint8_t* p = s.target.pixels + static_cast<std::size_t>(top) * stride + static_cast<std::size_t>(x);
+      const auto c = static_cast<std::uint8_t>(s.colour & 0x0F);
+      for (int y = top; y <= bottom; ++y, p += stride) *p = c;
+    }
+    touched();
+    return;
+  }
   std::int64_t dx = std::llabs(x2 - x1), dy = -std::llabs(y2 - y1);
   const int stepx = x1 < x2 ? 1 : -1, stepy = y1 < y2 ? 1 : -1;
   std::int64_t err = dx + dy;
   int x = static_cast<int>(x1), y = static_cast<int>(y1);
   const int ex = static_cast<int>(x2), ey = static_cast<int>(y2);
+  const GrTarget target = s.target;
+  const int colour = s.colour;
   for (;;) {
-    plot_abs(r, x, y, s.colour);
+    plot_abs(target, r, x, y, colour);
     if (x == ex && y == ey) break;
     const std::int64_t e2 = 2 * err;
     if (e2 >= dy) {
@@ -176,6 +211,7 @@ using namespace gr_internal;
 
 void gr_bind_machine(machine::Machine& m) {
   State& s = st();
+  if (s.machine != &m) s.frame_mapped = false;
   s.machine = &m;
   s.target = machine_target(m);
 }
@@ -183,10 +219,11 @@ void gr_bind_machine(machine::Machine& m) {
 void gr_bind(const GrTarget& target) {
   State& s = st();
   s.machine = nullptr;
-  s.target.pixels = target.pixels ? target.pixels : s.own_pixels.data();
-  s.target.stride = target.pixels ? target.stride : kScreenWidth;
-  s.target.text_cells = target.text_cells ? target.text_cells : s.own_text.data();
-  s.target.mode_byte = target.mode_byte ? target.mode_byte : &s.own_mode;
+  const GrTarget own = target.pixels && target.text_cells && target.mode_byte ? GrTarget{} : s.own_target();
+  s.target.pixels = target.pixels ? target.pixels : own.pixels;
+  s.target.stride = target.pixels ? target.stride : own.stride;
+  s.target.text_cells = target.text_cells ? target.text_cells : own.text_cells;
+  s.target.mode_byte = target.mode_byte ? target.mode_byte : own.mode_byte;
 }
 
 GrTarget gr_target() { return st().target; }
@@ -253,6 +290,7 @@ void gr_clear_screen() {
     touched();
     return;
   }
+  ready_frame();
   for (int y = 0; y < screen_height(); ++y)
     std::memset(s.target.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.target.stride),
                 s.background & 0x0F, kScreenWidth);

@@ -182,6 +182,9 @@ void gr_put_image(int x, int y, std::span<const std::uint8_t> image);
 // the selector of one registered before replaces it. Result: the number of fonts registered
 // now; 0 when no file matched or none was a good font file.
 int gr_register_fonts(std::string_view pattern);
+// The same, put off until a font is first selected or registered: a program that draws no
+// text reads no font file.
+void gr_register_fonts_later(std::string_view pattern);
 // The fonts of one font file image; a malformed image registers nothing. Result as above.
 int gr_register_font_image(std::span<const std::uint8_t> bytes);
 // Selects a registered font by its selector ("n1", "n2", "n3"): 0, or -1 when there is none.

@@ -1,8 +1,10 @@
 // Fonts, text in graphics modes, and character-cell output.
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dos/dos.h"
 #include "platform/graphics/rom_font.h"
@@ -15,10 +17,41 @@ namespace {
 int register_font_file(std::string_view dos_path) {
   std::string host;
   if (dos::resolve_path(dos_path, host) != 0) return 0;
-  std::ifstream in(host, std::ios::binary);
-  if (!in) return 0;
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::vector<std::uint8_t> bytes;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  std::uint8_t block[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), block, block + n);
+  }
+  ::close(fd);
   return gr_register_font_image(bytes);
+}
+
+int register_fonts_now(std::string_view pattern) {
+  const std::size_t cut = pattern.find_last_of("/\\:");
+  const std::string dir(cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1));
+  std::vector<std::string> files;
+  dos::FindRecord found{};
+  for (int rc = dos::dos_findfirst(pattern, 0, found); rc == 0; rc = dos::dos_findnext(found))
+    files.push_back(dir + found.name);
+  int count = 0;
+  for (const std::string& f : files) count += register_font_file(f);
+  return count;
+}
+
+// The fonts registered for later, in their order, before anything looks at the fonts.
+void register_waiting_fonts() {
+  State& s = st();
+  if (s.fonts_later.empty()) return;
+  const std::vector<std::string> patterns = std::move(s.fonts_later);
+  s.fonts_later.clear();
+  for (const std::string& p : patterns) register_fonts_now(p);
 }
 
 const BitmapFont* selected() {
@@ -29,6 +62,7 @@ const BitmapFont* selected() {
 }  // namespace
 
 int gr_register_font_image(std::span<const std::uint8_t> bytes) {
+  register_waiting_fonts();
   std::vector<BitmapFont> fonts;
   if (fnt_parse(bytes, fonts) != FontFileError::kNone) return 0;
   // Replaced fonts keep their places, so the selection stays valid.
@@ -43,18 +77,14 @@ int gr_register_font_image(std::span<const std::uint8_t> bytes) {
 }
 
 int gr_register_fonts(std::string_view pattern) {
-  const std::size_t cut = pattern.find_last_of("/\\:");
-  const std::string dir(cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1));
-  std::vector<std::string> files;
-  dos::FindRecord found{};
-  for (int rc = dos::dos_findfirst(pattern, 0, found); rc == 0; rc = dos::dos_findnext(found))
-    files.push_back(dir + found.name);
-  int count = 0;
-  for (const std::string& f : files) count += register_font_file(f);
-  return count;
+  register_waiting_fonts();
+  return register_fonts_now(pattern);
 }
 
+void gr_register_fonts_later(std::string_view pattern) { st().fonts_later.emplace_back(pattern); }
+
 int gr_select_font(std::string_view selector) {
+  register_waiting_fonts();
   State& s = st();
   for (std::size_t i = 0; i < s.fonts.size(); ++i)
     if (s.fonts[i].selector == selector) {
@@ -65,6 +95,7 @@ int gr_select_font(std::string_view selector) {
 }
 
 void gr_release_fonts() {
+  st().fonts_later.clear();
   st().fonts.clear();
   st().font = -1;
 }
@@ -95,21 +126,40 @@ void gr_out_text_at(int x, int y, std::string_view text) {
   if (!f) return;
   const State& s = st();
   const Rect r = clip_rect();
+  const GrTarget target = s.target;
+  const int colour = s.colour;
   const int ox = s.viewport.x1 + x, oy = s.viewport.y1 + y;
+  // A glyph's pixel u along the text and v down from its top lies at
+  // (ox + ux * u + vx * v, oy + uy * u + vy * v).
+  int ux = 1, vx = 0, uy = 0, vy = 1;
+  switch (s.direction) {
+    case GrDirection::kLeftToRight: break;
+    case GrDirection::kTopToBottom: ux = 0, vx = -1, uy = 1, vy = 0; break;
+    case GrDirection::kRightToLeft: ux = -1, vx = 0, uy = 0, vy = -1; break;
+    case GrDirection::kBottomToTop: ux = 0, vx = 1, uy = -1, vy = 0; break;
+  }
+  // The font's shape in locals: the pixels written cannot change them.
+  const int width = f->width, height = f->height, advance = f->advance;
+  const auto row_bytes = static_cast<std::size_t>(f->row_bytes());
+  const std::uint8_t* const glyphs = f->glyphs.data();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const int base = static_cast<int>(i) * f->advance;
-    for (int gy = 0; gy < f->height; ++gy)
-      for (int gx = 0; gx < f->width; ++gx) {
-        if (!f->pixel(c, gx, gy)) continue;
-        const int u = base + gx, v = gy;  // along the text, down from its top
-        switch (s.direction) {
-          case GrDirection::kLeftToRight: plot_abs(r, ox + u, oy + v, s.colour); break;
-          case GrDirection::kTopToBottom: plot_abs(r, ox - v, oy + u, s.colour); break;
-          case GrDirection::kRightToLeft: plot_abs(r, ox - u, oy - v, s.colour); break;
-          case GrDirection::kBottomToTop: plot_abs(r, ox + v, oy - u, s.colour); break;
+    const int base = static_cast<int>(i) * advance;
+    for (int v = 0; v < height; ++v) {
+      const std::uint8_t* const bits = glyphs + (static_cast<std::size_t>(c) * static_cast<std::size_t>(height) +
+                                                 static_cast<std::size_t>(v)) *
+                                                    row_bytes;
+      for (int gx = 0; gx < width; ++gx) {
+        const std::uint8_t byte = bits[gx / 8];
+        if (byte == 0) {  // eight blank pixels
+          gx |= 7;
+          continue;
         }
+        if (!((byte >> (7 - gx % 8)) & 1)) continue;
+        const int u = base + gx;
+        plot_abs(target, r, ox + ux * u + vx * v, oy + uy * u + vy * v, colour);
       }
+    }
   }
   touched();
 }

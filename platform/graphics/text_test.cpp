@@ -80,6 +80,24 @@ TEST_F(Text, RegistersByPatternIgnoringCase) {
   fs::remove_all(dir);
 }
 
+// Fonts registered for later are read at the first selection, not before: the file may come
+// after the call; released fonts take the waiting ones with them.
+TEST_F(Text, FontsRegisteredForLaterAreReadAtTheFirstSelection) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("netshort_later_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  gr_release_fonts();
+  gr_register_fonts_later((dir / "*.FNT").string());
+  fs::copy_file(font_path(), dir / "later.FNT", fs::copy_options::overwrite_existing);
+  EXPECT_EQ(gr_select_font("n2"), 0);
+  EXPECT_EQ(gr_font_metrics().average_width, 9);
+  gr_release_fonts();
+  gr_register_fonts_later((dir / "*.FNT").string());
+  gr_release_fonts();
+  EXPECT_EQ(gr_select_font("n2"), -1);
+  fs::remove_all(dir);
+}
+
 TEST_F(Text, FourDirectionsKeepTheUpperLeftCornerAtTheStart) {
   ASSERT_EQ(gr_select_font("n2"), 0);
   const int w = gr_text_width("MM"), h = gr_font_metrics().height;

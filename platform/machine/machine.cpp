@@ -248,15 +248,19 @@ std::array<std::uint8_t, 3> Machine::colour_rgb(int index) const { return machin
 
 void Machine::video_changed() {
   busy_ = true;
+  // Both sides change one word before they look at the other's (sequentially consistent): a
+  // waiter counted after this look sees the new sequence and does not block.
   std::atomic_ref<std::uint32_t>(state_->video_seq).fetch_add(1);
-  futex_wake_all(&state_->video_seq);
+  if (std::atomic_ref<std::uint32_t>(state_->video_waiters).load() != 0) futex_wake_all(&state_->video_seq);
 }
 
 std::uint32_t Machine::video_generation() const { return std::atomic_ref<std::uint32_t>(state_->video_seq).load(); }
 
 void Machine::wait_video(std::uint32_t seen, int timeout_ms) {
-  if (video_generation() != seen) return;
-  futex_wait(&state_->video_seq, seen, timeout_ms);
+  std::atomic_ref<std::uint32_t> waiters(state_->video_waiters);
+  waiters.fetch_add(1);
+  if (video_generation() == seen) futex_wait(&state_->video_seq, seen, timeout_ms);
+  waiters.fetch_sub(1);
 }
 
 bool Machine::shutting_down() const { return std::atomic_ref<std::uint32_t>(state_->shutdown).load() != 0; }

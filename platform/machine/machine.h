@@ -113,6 +113,9 @@ struct SharedState {
   // been told of (futex word): the display then shows it at once, not a frame later.
   std::uint32_t input_waits;
   std::uint32_t input_waits_video;  // video_seq when input_waits was last bumped
+  // Processes blocked in wait_video: a change of the video state wakes them only when there are
+  // any, so that drawing costs no system call a line.
+  std::uint32_t video_waiters;
 
   VideoState video;
   SpeakerState speaker;

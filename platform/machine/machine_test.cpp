@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -249,6 +250,30 @@ TEST_F(MachineTest, DisplayWaitsForVideoChangesAndSeesTheShutdown) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A change wakes a process blocked on the video state at once (its own limit is 20 s), and the
+// waiter is no longer counted once it returns.
+TEST_F(MachineTest, AVideoChangeWakesABlockedWaiterAtOnce) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto c = Machine::attach();
+    if (!c) _exit(2);
+    const std::uint32_t seen = c->video_generation();
+    const auto start = std::chrono::steady_clock::now();
+    c->wait_video(seen, 20000);
+    const bool woken = c->video_generation() != seen &&
+                       std::chrono::steady_clock::now() - start < std::chrono::seconds(10);
+    _exit(woken ? 0 : 3);
+  }
+  for (int i = 0; i < 5000 && std::atomic_ref<std::uint32_t>(m->state().video_waiters).load() == 0; ++i) usleep(1000);
+  usleep(20000);  // the child is in its wait
+  m->video_changed();
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(m->state().video_waiters, 0u);
 }
 
 TEST_F(MachineTest, MachineIsGoneWhenItsCreatorEnds) {

@@ -265,7 +265,7 @@ bool Display::open() {
 void Display::watch_machine() {
   std::uint32_t seen = m_.video_generation();
   while (!stop_.load()) {
-    futex_wait(&m_.state().video_seq, seen);
+    m_.wait_video(seen, -1);
     seen = m_.video_generation();
     wake_loop();
     const std::uint32_t waits = input_waits(m_);
