@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -37,18 +38,21 @@ long long cpu_ns(pid_t pid) {
   return total;
 }
 
-// The display's share of one core over five seconds, with an open window on a virtual X server,
-// while the module does what busy() does (nothing when it is empty).
-void window_cpu(benchmark::State& state, const std::function<void(machine::Machine&)>& busy) {
-  const screen::VirtualX x;
-  const std::string& display = x.display();
-  if (display.empty()) {
-    state.SkipWithError("Xvfb is not installed or does not start");
-    for (auto _ : state) {
-    }
-    return;
+// The benchmark skipped, saying why.
+void skip(benchmark::State& state, const char* why) {
+  state.SkipWithError(why);
+  for (auto _ : state) {
   }
-  setenv("DISPLAY", display.c_str(), 1);
+}
+
+// A machine whose display opens its window on the virtual X server; none (the benchmark
+// skipped) without one. The processes it starts later run headless.
+std::unique_ptr<machine::Machine> machine_with_window(benchmark::State& state, const screen::VirtualX& x) {
+  if (x.display().empty()) {
+    skip(state, "Xvfb is not installed or does not start");
+    return nullptr;
+  }
+  setenv("DISPLAY", x.display().c_str(), 1);
   setenv("NETSHORT_HOME", NETSHORT_INSTALL, 0);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   unsetenv("NETSHORT_SCREEN");
@@ -56,6 +60,15 @@ void window_cpu(benchmark::State& state, const std::function<void(machine::Machi
   unsetenv(machine::kEnvironmentName);
   auto m = machine::Machine::create();
   setenv("NETSHORT_SCREEN", "headless", 1);
+  return m;
+}
+
+// The display's share of one core over five seconds, with an open window on a virtual X server,
+// while the module does what busy() does (nothing when it is empty).
+void window_cpu(benchmark::State& state, const std::function<void(machine::Machine&)>& busy) {
+  const screen::VirtualX x;
+  auto m = machine_with_window(state, x);
+  if (!m) return;
   std::this_thread::sleep_for(std::chrono::seconds(1));  // window up
   const pid_t screen = m->state().display_pid;
   if (screen <= 0) state.SkipWithError("the display did not start");
@@ -85,31 +98,14 @@ BENCHMARK(BM_IdleWindowCpu)->Iterations(1)->Unit(benchmark::kSecond);
 // the worst of 50 pictures.
 void BM_WaitToPictureInWindow(benchmark::State& state) {
   const screen::VirtualX x;
-  if (x.display().empty()) {
-    state.SkipWithError("Xvfb is not installed or does not start");
-    for (auto _ : state) {
-    }
-    return;
-  }
-  setenv("DISPLAY", x.display().c_str(), 1);
-  setenv("NETSHORT_HOME", NETSHORT_INSTALL, 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  unsetenv("NETSHORT_SCREEN");
-  unsetenv("NETSHORT_INPUT");
-  unsetenv(machine::kEnvironmentName);
-  auto m = machine::Machine::create();
-  setenv("NETSHORT_SCREEN", "headless", 1);
+  auto m = machine_with_window(state, x);
+  if (!m) return;
   const auto open_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   auto& status = screen::devices(*m).display;
   auto presented = [&] { return std::atomic_ref<std::uint32_t>(status.presented).load(); };
   while (std::atomic_ref<std::uint32_t>(status.window_open).load() == 0 && std::chrono::steady_clock::now() < open_by)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (std::atomic_ref<std::uint32_t>(status.window_open).load() == 0) {
-    state.SkipWithError("the window did not open");
-    for (auto _ : state) {
-    }
-    return;
-  }
+  if (std::atomic_ref<std::uint32_t>(status.window_open).load() == 0) return skip(state, "the window did not open");
   m->set_video_mode(18);
   using Clock = std::chrono::steady_clock;
   std::vector<double> ms;
