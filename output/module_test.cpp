@@ -677,9 +677,11 @@ TEST(EditorLauncher, TheWrappersEditorEndsWithTheProgramThatStartedIt) {
   r.write("bin/my-editor", "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/../editor.pid\"\nexec sleep 30\n");
   for (const char* f : {"bin/x-terminal-emulator", "bin/my-editor"}) fs::permissions(r.file(f), fs::perms::owner_all);
   r.write("netshort.prt", "text\r\n");
+  fs::create_directory(r.file("tmp"));
   const std::string dir = r.file(".").string();
   // The starter stands for the module: it ends a second after starting the wrapper.
   const std::string command = "cd '" + dir + "' && PATH='" + r.file("bin").string() + ":" + std::getenv("PATH") +
+                              "' TMPDIR='" + r.file("tmp").string() +
                               "' EDITOR=my-editor VISUAL= DISPLAY=:7 sh -c './netshort-edit netshort.prt & sleep 1'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string pid_text = read_bytes(r.file("editor.pid"));
@@ -695,6 +697,12 @@ TEST(EditorLauncher, TheWrappersEditorEndsWithTheProgramThatStartedIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(gone()) << "the editor " << editor << " outlives the program that started it";
   if (!gone()) ::kill(editor, SIGKILL);
+  // Nor does the wrapper leave its copies of the file behind.
+  const auto empty = [&] { return fs::is_empty(r.file("tmp")); };
+  const auto cleared = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!empty() && std::chrono::steady_clock::now() < cleared)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(empty()) << "the wrapper's work directory is left in " << r.file("tmp");
 }
 
 }  // namespace
