@@ -650,8 +650,8 @@ int Field::decimals() const { return table_ ? desc(*table_->impl_, index_).decim
 std::string_view Field::raw() const {
   if (table_ == nullptr) return {};
   const auto& d = desc(*table_->impl_, index_);
-  return std::string_view(table_->impl_->buffer)
-      .substr(static_cast<std::size_t>(d.offset) + 1, static_cast<std::size_t>(d.width));
+  // The buffer holds a whole record, every field within it.
+  return {table_->impl_->buffer.data() + d.offset + 1, static_cast<std::size_t>(d.width)};
 }
 
 std::string Field::text() const { return std::string(raw()); }
