@@ -250,30 +250,23 @@ bool put_fixed_exact(char* out, int width, double value, int decimals) {
   if (std::uint64_t n = 0; scaled_digits(value, decimals, n)) {
     const int length = fixed_length(n, value, decimals);
     if (length > width) return false;
-    // The digits of n, zeros before them up to one before the point, right to left two at a
-    // time; then the integer digits, the point and the decimals, the sign, the blanks.
-    const int digits = std::max(digit_count(n), decimals + 1);
-    std::array<char, 32> text;
-    char* d = text.data() + digits;
-    for (; n >= 100; n /= 100) {
-      d -= 2;
-      std::memcpy(d, &kPairs[static_cast<std::size_t>(n % 100) * 2], 2);
-    }
-    if (n >= 10) {
-      d -= 2;
-      std::memcpy(d, &kPairs[static_cast<std::size_t>(n) * 2], 2);
-    } else {
-      *--d = static_cast<char>('0' + n);
-    }
-    std::memset(text.data(), '0', static_cast<std::size_t>(d - text.data()));
+    // Right to left, two digits at a time: the decimals, the point, the integer digits, the
+    // sign, the blanks.
     char* p = out + width;
-    if (decimals > 0) {
-      p -= decimals;
-      std::memcpy(p, text.data() + digits - decimals, static_cast<std::size_t>(decimals));
-      *--p = '.';
+    const auto pair = [&p, &n] {
+      p -= 2;
+      std::memcpy(p, &kPairs[static_cast<std::size_t>(n % 100) * 2], 2);
+      n /= 100;
+    };
+    int k = decimals;
+    for (; k >= 2; k -= 2) pair();
+    if (k == 1) {
+      *--p = static_cast<char>('0' + n % 10);
+      n /= 10;
     }
-    p -= digits - decimals;
-    std::memcpy(p, text.data(), static_cast<std::size_t>(digits - decimals));
+    if (decimals > 0) *--p = '.';
+    while (n >= 10) pair();
+    if (n != 0 || p == out + width || *p == '.') *--p = static_cast<char>('0' + n);
     if (out + width - p < length) *--p = '-';
     std::memset(out, ' ', static_cast<std::size_t>(p - out));
     return true;
