@@ -46,7 +46,8 @@ constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5
 // its value in out; 0 for anything else (no digits, an exponent, more digits).
 // The digits from p on into m (m * 10 + digit each, modulo 2^64), eight at a time where eight
 // follow; where they end.
-const char* take_digits(const char* p, const char* end, std::uint64_t& m) {
+const char* take_digits(const char* p, const char* end, std::uint64_t& into) {
+  std::uint64_t m = into;  // in a register, not through the reference
   for (std::uint64_t w = 0; end - p >= 8; p += 8) {
     std::memcpy(&w, p, 8);
     // Eight digits: no byte below '0' nor above '9'.
@@ -60,6 +61,7 @@ const char* take_digits(const char* p, const char* end, std::uint64_t& m) {
     m = m * 100000000 + w;
   }
   for (; p < end && digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+  into = m;
   return p;
 }
 
