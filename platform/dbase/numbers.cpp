@@ -44,6 +44,27 @@ constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5
 // most 19 digits making an integer m of at most 2^53. m and the power of ten are exact, so one
 // division rounds as the full conversion does. Its length, with
 // its value in out; 0 for anything else (no digits, an exponent, more digits).
+// The digits from p on into m (m * 10 + digit each, modulo 2^64), eight at a time where eight
+// follow; where they end.
+const char* take_digits(const char* p, const char* end, std::uint64_t& into) {
+  std::uint64_t m = into;  // in a register, not through the reference
+  for (std::uint64_t w = 0; end - p >= 8; p += 8) {
+    std::memcpy(&w, p, 8);
+    // Eight digits: no byte below '0' nor above '9'.
+    if ((((w + 0x4646464646464646) | (w - 0x3030303030303030)) & 0x8080808080808080) != 0) break;
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    w -= 0x3030303030303030;
+    w = w * 10 + (w >> 8);  // pairs of digits
+    w = (((w & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+         (((w >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+        32;
+    m = m * 100000000 + w;
+  }
+  for (; p < end && digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+  into = m;
+  return p;
+}
+
 std::size_t plain_number(std::string_view s, double& out) {
   constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
   const char* p = s.data();
@@ -53,11 +74,14 @@ std::size_t plain_number(std::string_view s, double& out) {
   const char* const first = p;
   // Up to 19 digits m cannot wrap; more are left to the full conversion.
   std::uint64_t m = 0;
-  for (; p < end && digit(*p); ++p) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+  p = take_digits(p, end, m);
   std::size_t fraction = 0;
   const bool point = p < end && *p == '.';
-  if (point)
-    for (++p; p < end && digit(*p); ++p, ++fraction) m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+  if (point) {
+    const char* const after = p + 1;
+    p = take_digits(after, end, m);
+    fraction = static_cast<std::size_t>(p - after);
+  }
   const auto digits = static_cast<std::size_t>(p - first) - (point ? 1 : 0);
   if (digits == 0 || digits > 19 || m > kExact || fraction >= kExactTens.size()) return 0;
   if (p < end && (*p == 'e' || *p == 'E')) return 0;
@@ -138,17 +162,40 @@ bool scaled_digits(double value, int decimals, std::uint64_t& out) {
   return true;
 }
 
+// "00" to "99".
+constexpr std::array<char, 200> kPairs = [] {
+  std::array<char, 200> t{};
+  for (std::size_t k = 0; k < 100; ++k) {
+    t[2 * k] = static_cast<char>('0' + k / 10);
+    t[2 * k + 1] = static_cast<char>('0' + k % 10);
+  }
+  return t;
+}();
+
+// The decimal digits of n, one for 0: about log10(2) times its bits, one more where it reaches
+// the next power of ten (n | 1 has the digits of n).
+int digit_count(std::uint64_t n) {
+  constexpr std::array<std::uint64_t, 20> tens = [] {
+    std::array<std::uint64_t, 20> t{};
+    t[0] = 1;
+    for (std::size_t k = 1; k < t.size(); ++k) t[k] = t[k - 1] * 10;
+    return t;
+  }();
+  const std::uint64_t odd = n | 1;
+  const int guess = static_cast<int>(std::bit_width(odd)) * 1233 >> 12;
+  return guess + (odd >= tens[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
 // The length of the fixed text of value whose scaled digits are n: the digits, at least one
 // before the point, the point and the sign of a value that does not round to zero.
 int fixed_length(std::uint64_t n, double value, int decimals) {
-  int count = 1;
-  for (std::uint64_t rest = n; rest >= 10; rest /= 10) ++count;
-  return std::max(count, decimals + 1) + (decimals > 0 ? 1 : 0) + (n != 0 && std::signbit(value) ? 1 : 0);
+  return std::max(digit_count(n), decimals + 1) + (decimals > 0 ? 1 : 0) + (n != 0 && std::signbit(value) ? 1 : 0);
 }
 
 }  // namespace
 
 double leading(std::string_view text) {
+  while (text.size() >= 8 && std::memcmp(text.data(), "        ", 8) == 0) text.remove_prefix(8);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   if (double v = 0; plain_number(text, v) != 0) return v;
   const std::size_t n = number_length(text);
@@ -205,12 +252,23 @@ bool put_fixed_exact(char* out, int width, double value, int decimals) {
   if (std::uint64_t n = 0; scaled_digits(value, decimals, n)) {
     const int length = fixed_length(n, value, decimals);
     if (length > width) return false;
-    // Right to left: the decimals, the point, the integer digits, the sign, the blanks.
+    // Right to left, two digits at a time: the decimals, the point, the integer digits, the
+    // sign, the blanks.
     char* p = out + width;
-    for (int k = 0; k < decimals; ++k, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    const auto pair = [&p, &n] {
+      p -= 2;
+      std::memcpy(p, &kPairs[static_cast<std::size_t>(n % 100) * 2], 2);
+      n /= 100;
+    };
+    int k = decimals;
+    for (; k >= 2; k -= 2) pair();
+    if (k == 1) {
+      *--p = static_cast<char>('0' + n % 10);
+      n /= 10;
+    }
     if (decimals > 0) *--p = '.';
-    do *--p = static_cast<char>('0' + n % 10);
-    while ((n /= 10) != 0);
+    while (n >= 10) pair();
+    if (n != 0 || p == out + width || *p == '.') *--p = static_cast<char>('0' + n);
     if (out + width - p < length) *--p = '-';
     std::memset(out, ' ', static_cast<std::size_t>(p - out));
     return true;

@@ -97,6 +97,26 @@ TEST(Numbers, TextsReadAsTheStandardConversionReadsThem) {
   EXPECT_EQ(leading("  -.x"), 0.0);
 }
 
+TEST(Numbers, DigitRunsEndWhereTheStandardConversionEndsThem) {
+  // Runs of digits of every length up to 20 around the point, each followed by a byte next to
+  // the digits in value ('/' ':'), a high byte, a letter or the end of the text.
+  const std::string tails[] = {"", "/", ":", "\x80", "\xb0", "\xb9", "\xff", "x", " 12", "E", "e+"};
+  for (int before = 0; before <= 20; ++before)
+    for (int after = -1; after <= 20; ++after)
+      for (const std::string& tail : tails) {
+        if (before == 0 && after <= 0) continue;
+        std::string digits;
+        for (int k = 0; k < before; ++k) digits += static_cast<char>('1' + (k * 7) % 9);
+        if (after >= 0) digits += '.';
+        for (int k = 0; k < after; ++k) digits += static_cast<char>('0' + (k * 3 + 1) % 10);
+        const double expected = reference_value(digits);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(leading("   " + digits + tail)), std::bit_cast<std::uint64_t>(expected))
+            << digits << tail;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(leading("-" + digits + tail)), std::bit_cast<std::uint64_t>(-expected))
+            << digits << tail;
+      }
+}
+
 TEST(Numbers, IntegerTextsReadAsTheirNumbers) {
   // What leading() reads is the integer; other texts are left to it.
   const std::pair<const char*, std::int64_t> integers[] = {{"0", 0},          {"  -0 ", 0},
@@ -164,6 +184,16 @@ TEST(Numbers, RandomFixedTextsAreThoseOfTheStandardConversion) {
     bool any = false;
     for (int k = 0; k <= d && !any; ++k) any = !reference_fixed(v, k, width).empty();
     ASSERT_EQ(fits_fixed(width, v, d), any) << v << " with " << d << " decimals in " << width;
+  }
+}
+
+TEST(Numbers, FixedTextsAroundPowersOfTenAreThoseOfTheStandardConversion) {
+  // Where the count of digits changes: each power of ten that a double holds and its neighbours.
+  for (int k = 0; k <= 22; ++k) {
+    const double ten = std::pow(10.0, k);
+    for (const double v : {ten, std::nextafter(ten, 0.0), std::nextafter(ten, HUGE_VAL), ten - 1, -ten, 1 / ten})
+      for (int d = 0; d <= 20; ++d)
+        EXPECT_EQ(written(v, d, 60), reference_fixed(v, d, 60)) << v << " with " << d << " decimals";
   }
 }
 

@@ -62,7 +62,7 @@ void Table::Impl::attach_records() {
     shared = std::make_shared<RecordStore>();
     slot = shared;
   }
-  records = std::shared_ptr<std::string>(shared, &shared->bytes);
+  records = std::shared_ptr<Bytes>(shared, &shared->bytes);
   behind_first = behind_last = 0;
   // Entries of closed files go when their store does not outlive them.
   for (auto it = stores.files.begin(); it != stores.files.end();)
@@ -75,7 +75,7 @@ constexpr std::size_t kPrefaultFrom = 64 * 1024;
 }  // namespace
 
 void Table::Impl::read_through(std::int32_t record, bool all, std::string_view start) {
-  std::string& have = *records;
+  Bytes& have = *records;
   const std::size_t len = layout.record_length;
   const std::size_t known = have.size() / len;
   if (static_cast<std::size_t>(record) <= known) return;
@@ -86,22 +86,19 @@ void Table::Impl::read_through(std::int32_t record, bool all, std::string_view s
   // file. A failure leaves the store as it was.
   const std::size_t from_start = at < start.size() ? std::min(n, start.size() - at) : 0;
   try {
-    have.resize(base);
+    have.truncate(base);
     have.reserve(base + n);
-    if (n >= kPrefaultFrom) files::prefault(have.data() + base, n);
-    if (from_start != 0) have.append(start.substr(at, from_start));
-    have.resize(base + n);
+    char* const into = have.extend(n);
+    if (n >= kPrefaultFrom) files::prefault(into, n);
+    if (from_start != 0) std::memcpy(into, start.data() + at, from_start);
     const std::size_t got = from_start +
-                            (from_start < n
-                                 ? file.read_into(at + from_start, have.data() + base + from_start, n - from_start)
-                                 : 0);
+                            (from_start < n ? file.read_into(at + from_start, into + from_start, n - from_start) : 0);
     if (got != n)
       throw FormatError(all ? "the records run past the end of the file"
                             : "record " + std::to_string(record) + " lies beyond the end of the file");
-    for (std::size_t r = 0; r < n / len; ++r)
-      check_flag(have[base + r * len], static_cast<std::int64_t>(known + r) + 1);
+    for (std::size_t r = 0; r < n / len; ++r) check_flag(into[r * len], static_cast<std::int64_t>(known + r) + 1);
   } catch (...) {
-    have.resize(base);
+    have.truncate(base);
     throw;
   }
 }
@@ -118,11 +115,11 @@ std::string_view Table::Impl::read_all() {
 }
 
 bool Table::Impl::keep_record(std::int32_t record, std::string_view bytes) {
-  std::string& have = *records;
+  Bytes& have = *records;
   const std::size_t at = static_cast<std::size_t>(record - 1) * layout.record_length;
-  if (at + bytes.size() <= have.size()) have.replace(at, bytes.size(), bytes);
-  else if (at == have.size()) have += bytes;  // the next record: the store grows by it
-  else return false;                          // beyond the next one: read from the file when it is needed
+  if (at + bytes.size() <= have.size()) have.overwrite(at, bytes);
+  else if (at == have.size()) have.append(bytes);  // the next record: the store grows by it
+  else return false;                               // beyond the next one: read from the file when it is needed
   return true;
 }
 
@@ -160,7 +157,9 @@ void Table::Impl::settle_others() const {
 }
 
 void Table::Impl::load(std::int32_t record) {
-  buffer = record_bytes(record);
+  const std::string_view bytes = record_bytes(record);
+  if (buffer.size() == bytes.size()) std::memcpy(buffer.data(), bytes.data(), bytes.size());  // no reallocation
+  else buffer = bytes;
   recno = record;
   changed = false;
   at_eof = false;
@@ -506,7 +505,8 @@ Result Table::pack() {
     t.file = std::move(fresh);
     t.layout.count = kept;
     t.attach_records();
-    *t.records = std::move(live);
+    t.records->clear();
+    t.records->append(live);
     if (t.index) {
       t.index->pending.clear();
       t.index->entries = std::move(keys);
@@ -650,8 +650,8 @@ int Field::decimals() const { return table_ ? desc(*table_->impl_, index_).decim
 std::string_view Field::raw() const {
   if (table_ == nullptr) return {};
   const auto& d = desc(*table_->impl_, index_);
-  return std::string_view(table_->impl_->buffer)
-      .substr(static_cast<std::size_t>(d.offset) + 1, static_cast<std::size_t>(d.width));
+  // The buffer holds a whole record, every field within it.
+  return {table_->impl_->buffer.data() + d.offset + 1, static_cast<std::size_t>(d.width)};
 }
 
 std::string Field::text() const { return std::string(raw()); }

@@ -1,6 +1,8 @@
 // The state behind a Table. Internal to the library.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,39 @@
 #include "platform/dbase/ndx.h"
 
 namespace dbase {
+
+// The bytes of a record store. Unlike a string's, the room it grows by is not filled first: a
+// read from the file goes straight into it.
+class Bytes {
+ public:
+  std::size_t size() const { return size_; }
+  const char* data() const { return data_.get(); }
+  operator std::string_view() const { return {data_.get(), size_}; }
+  // Room for n bytes in all, the bytes kept.
+  void reserve(std::size_t n) {
+    if (n <= capacity_) return;
+    auto more = std::make_unique_for_overwrite<char[]>(n);
+    if (size_ != 0) std::memcpy(more.get(), data_.get(), size_);
+    data_ = std::move(more);
+    capacity_ = n;
+  }
+  // n bytes more at the end, for the caller to fill.
+  char* extend(std::size_t n) {
+    if (size_ + n > capacity_) reserve(std::max(size_ + n, 2 * capacity_));
+    size_ += n;
+    return data_.get() + size_ - n;
+  }
+  void append(std::string_view s) {
+    if (!s.empty()) std::memcpy(extend(s.size()), s.data(), s.size());
+  }
+  void overwrite(std::size_t at, std::string_view s) { std::memcpy(data_.get() + at, s.data(), s.size()); }
+  void truncate(std::size_t n) { size_ = std::min(size_, n); }
+  void clear() { size_ = 0; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
 
 struct Table::Impl {
   struct Index {
@@ -46,11 +81,11 @@ struct Table::Impl {
   // open on the same file: read once, kept up to date by this process's writes; the records
   // another program appends are read when they are first needed.
   struct RecordStore {
-    std::string bytes;
+    Bytes bytes;
     Impl* behind = nullptr;  // the table of this file with writes held back, if any
   };
   std::shared_ptr<RecordStore> shared;
-  std::shared_ptr<std::string> records;  // shared->bytes
+  std::shared_ptr<Bytes> records;  // shared->bytes
   // A derived table's writes are held back and go to the file in blocks: records
   // behind_first … behind_last are in `records` but not yet in the file, whose header counts
   // file_count records. 0: nothing held back.
