@@ -104,7 +104,12 @@ ElementRecordData DbBuilderTables::read_element(int record) {
   e.kc = whole_number<std::int16_t>(field(elements_, kKcElement, "KC"));
   e.dc = whole_number<std::int16_t>(field(elements_, kDcElement, "DC"));
   const int first = field(elements_, kPrm0, "PRM0").number();
-  for (int n = 0; n < kParameterRows; ++n) e.prm[static_cast<std::size_t>(n)] = elements_.field(first + n).text();
+  // Without their trailing blanks, which every reader of the texts takes as the end of the text:
+  // most then need no allocation.
+  for (int n = 0; n < kParameterRows; ++n) {
+    const std::string_view text = elements_.field(first + n).raw();
+    e.prm[static_cast<std::size_t>(n)].assign(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
   e.ind = whole_number<std::int32_t>(field(elements_, kInd, "IND"));
   return e;
 }
