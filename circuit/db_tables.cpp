@@ -161,14 +161,14 @@ std::array<double, 19> number_values(const BranchRecordData& b) {
 
 // A value that fits a numeric field by its size alone: below 10^(width - decimals - 2) - 1 its
 // text with every decimal has room for a sign, the integer digits (also once rounded) and the
-// point. Others are formatted to see.
-bool fits_by_size(const dbase::Field& f, double value) {
-  if (f.type() != dbase::Type::numeric && f.type() != dbase::Type::floating) return false;
+// point. The bound of the field (0 when it has none: others are formatted to see).
+double size_bound(const dbase::Field& f) {
+  if (f.type() != dbase::Type::numeric && f.type() != dbase::Type::floating) return 0;
   const int digits = f.width() - f.decimals() - 2;
-  if (digits < 1 || digits > 15) return false;
+  if (digits < 1 || digits > 15) return 0;
   double bound = 1;
   for (int d = 0; d < digits; ++d) bound *= 10;
-  return std::abs(value) < bound - 1;
+  return bound - 1;
 }
 
 }  // namespace
@@ -183,7 +183,8 @@ bool DbBuilderTables::branches_fit(std::span<const BranchRecordData> records) {
       const dbase::Field f = field(branches_, kBranchNumbers + k, kNumberNames[k]);
       // A value equal to the one the record before checked fits as that one did.
       if (previous && std::memcmp(&values[k], &before[k], sizeof(double)) == 0) continue;
-      if (!fits_by_size(f, values[k]) && !fits_field(f, values[k])) return false;
+      if (!size_bound_[k]) size_bound_[k] = size_bound(f);
+      if (!(std::abs(values[k]) < *size_bound_[k]) && !fits_field(f, values[k])) return false;
     }
     previous = &b;
   }
