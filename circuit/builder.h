@@ -22,22 +22,20 @@ namespace circuit {
 struct ElementRecordData {
   double xul = 0, yul = 0;
   std::int16_t kc = 0, dc = 0;
-  std::array<std::string, kParameterRows> prm{};  // PRM0 ... PRME as stored
+  std::array<std::string, kParameterRows> prm{};  // PRM0 ... PRME as stored (trailing blanks may be off)
   std::int32_t ind = 0;
 };
 
 // A branch's name: the first 9 characters of its element's PRM0, held in the record itself.
 class BranchName {
  public:
-  BranchName() = default;
-  BranchName(std::string_view text) { *this = text; }  // NOLINT(google-explicit-constructor)
   BranchName& operator=(std::string_view text) {
     size_ = static_cast<std::uint8_t>(std::min(text.size(), chars_.size()));
     std::copy_n(text.data(), size_, chars_.data());
     return *this;
   }
   std::string_view view() const { return {chars_.data(), size_}; }
-  operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
+  operator std::string_view() const { return view(); }
   friend bool operator==(const BranchName& a, std::string_view b) { return a.view() == b; }
 
  private:
