@@ -3,6 +3,7 @@
 // records and their index.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -21,13 +22,30 @@ namespace circuit {
 struct ElementRecordData {
   double xul = 0, yul = 0;
   std::int16_t kc = 0, dc = 0;
-  std::array<std::string, kParameterRows> prm{};  // PRM0 ... PRME as stored
+  std::array<std::string, kParameterRows> prm{};  // PRM0 ... PRME as stored (trailing blanks may be off)
   std::int32_t ind = 0;
+};
+
+// A branch's name: the first 9 characters of its element's PRM0, held in the record itself.
+class BranchName {
+ public:
+  BranchName& operator=(std::string_view text) {
+    size_ = static_cast<std::uint8_t>(std::min(text.size(), chars_.size()));
+    std::copy_n(text.data(), size_, chars_.data());
+    return *this;
+  }
+  std::string_view view() const { return {chars_.data(), size_}; }
+  operator std::string_view() const { return view(); }
+  friend bool operator==(const BranchName& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  std::array<char, 9> chars_{};
+  std::uint8_t size_ = 0;
 };
 
 struct BranchRecordData {
   std::int32_t rec0 = 0;
-  std::string name;
+  BranchName name;
   std::int32_t xc = 0, yc = 0, kc = 0;
   std::int16_t dc = 0;
   BranchSlot slot;  // impedances, EMF, ratio (its node cells are not written)

@@ -104,7 +104,12 @@ ElementRecordData DbBuilderTables::read_element(int record) {
   e.kc = whole_number<std::int16_t>(field(elements_, kKcElement, "KC"));
   e.dc = whole_number<std::int16_t>(field(elements_, kDcElement, "DC"));
   const int first = field(elements_, kPrm0, "PRM0").number();
-  for (int n = 0; n < kParameterRows; ++n) e.prm[static_cast<std::size_t>(n)] = elements_.field(first + n).text();
+  // Without their trailing blanks, which every reader of the texts takes as the end of the text:
+  // most then need no allocation.
+  for (int n = 0; n < kParameterRows; ++n) {
+    const std::string_view text = elements_.field(first + n).raw();
+    e.prm[static_cast<std::size_t>(n)].assign(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
   e.ind = whole_number<std::int32_t>(field(elements_, kInd, "IND"));
   return e;
 }
@@ -156,14 +161,14 @@ std::array<double, 19> number_values(const BranchRecordData& b) {
 
 // A value that fits a numeric field by its size alone: below 10^(width - decimals - 2) - 1 its
 // text with every decimal has room for a sign, the integer digits (also once rounded) and the
-// point. Others are formatted to see.
-bool fits_by_size(const dbase::Field& f, double value) {
-  if (f.type() != dbase::Type::numeric && f.type() != dbase::Type::floating) return false;
+// point. The bound of the field (0 when it has none: others are formatted to see).
+double size_bound(const dbase::Field& f) {
+  if (f.type() != dbase::Type::numeric && f.type() != dbase::Type::floating) return 0;
   const int digits = f.width() - f.decimals() - 2;
-  if (digits < 1 || digits > 15) return false;
+  if (digits < 1 || digits > 15) return 0;
   double bound = 1;
   for (int d = 0; d < digits; ++d) bound *= 10;
-  return std::abs(value) < bound - 1;
+  return bound - 1;
 }
 
 }  // namespace
@@ -178,7 +183,8 @@ bool DbBuilderTables::branches_fit(std::span<const BranchRecordData> records) {
       const dbase::Field f = field(branches_, kBranchNumbers + k, kNumberNames[k]);
       // A value equal to the one the record before checked fits as that one did.
       if (previous && std::memcmp(&values[k], &before[k], sizeof(double)) == 0) continue;
-      if (!fits_by_size(f, values[k]) && !fits_field(f, values[k])) return false;
+      if (!size_bound_[k]) size_bound_[k] = size_bound(f);
+      if (!(std::abs(values[k]) < *size_bound_[k]) && !fits_field(f, values[k])) return false;
     }
     previous = &b;
   }
@@ -187,24 +193,45 @@ bool DbBuilderTables::branches_fit(std::span<const BranchRecordData> records) {
 
 void DbBuilderTables::append_branches(std::span<const BranchRecordData> records) {
   db_.select(&branches_);
+  // After an append the buffer still holds the record appended: a number equal to the one the
+  // record before wrote there is already in place, and the record is not blanked. A value that
+  // is not written leaves its field as it was: then the field is made blank, as on a blank
+  // record.
+  const BranchRecordData* previous = nullptr;
+  std::array<double, 19> before{};
   for (const BranchRecordData& b : records) {
-    branches_.blank();
-    field(branches_, kRec0, "REC0").assign_long(b.rec0);
-    field(branches_, kName, "NAME").assign(b.name);
-    field(branches_, kXc, "XC").assign_long(b.xc);
-    field(branches_, kYc, "YC").assign_long(b.yc);
-    field(branches_, kKcBranch, "KC").assign_long(b.kc);
-    field(branches_, kDcBranch, "DC").assign_int(b.dc);
     const std::array<double, 19> values = number_values(b);
-    for (std::size_t k = 0; k < values.size(); ++k)
-      field(branches_, kBranchNumbers + k, kNumberNames[k]).assign_double(values[k]);
-    if (b.numbered) {
-      field(branches_, kNb1, "NB1").assign_long(b.nb1);
-      field(branches_, kNe1, "NE1").assign_long(b.ne1);
-      field(branches_, kNb0, "NB0").assign_long(b.nb0);
-      field(branches_, kNe0, "NE0").assign_long(b.ne0);
+    if (previous == nullptr || previous->numbered != b.numbered) {
+      branches_.blank();
+      previous = nullptr;
     }
-    branches_.append();
+    const bool blanked = previous == nullptr;
+    bool written = true;
+    auto put = [&](std::size_t slot, const char* name, auto assign) {
+      dbase::Field f = field(branches_, slot, name);
+      if (assign(f) == dbase::Result::ok) return;
+      written = false;
+      if (!blanked) f.assign({});
+    };
+    put(kRec0, "REC0", [&](dbase::Field& f) { return f.assign_long(b.rec0); });
+    put(kName, "NAME", [&](dbase::Field& f) { return f.assign(b.name); });
+    put(kXc, "XC", [&](dbase::Field& f) { return f.assign_long(b.xc); });
+    put(kYc, "YC", [&](dbase::Field& f) { return f.assign_long(b.yc); });
+    put(kKcBranch, "KC", [&](dbase::Field& f) { return f.assign_long(b.kc); });
+    put(kDcBranch, "DC", [&](dbase::Field& f) { return f.assign_int(b.dc); });
+    for (std::size_t k = 0; k < values.size(); ++k)
+      if (blanked || std::memcmp(&values[k], &before[k], sizeof(double)) != 0)
+        put(kBranchNumbers + k, kNumberNames[k], [&](dbase::Field& f) { return f.assign_double(values[k]); });
+    if (b.numbered) {
+      put(kNb1, "NB1", [&](dbase::Field& f) { return f.assign_long(b.nb1); });
+      put(kNe1, "NE1", [&](dbase::Field& f) { return f.assign_long(b.ne1); });
+      put(kNb0, "NB0", [&](dbase::Field& f) { return f.assign_long(b.nb0); });
+      put(kNe0, "NE0", [&](dbase::Field& f) { return f.assign_long(b.ne0); });
+    }
+    // A failed append leaves the buffer as the library has it: the next record starts blank.
+    written = branches_.append() == dbase::Result::ok && written;
+    previous = written ? &b : nullptr;
+    before = values;
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "circuit/builder.h"
 #include "platform/dbase/dbase.h"
@@ -34,6 +35,8 @@ class DbBuilderTables : public BuilderTables {
   dbase::Table& wires_;
   dbase::Table& branches_;
   std::array<dbase::Field, 48> fields_{};
+  // Per number of a branch record, the bound below which a value fits its field by its size.
+  std::array<std::optional<double>, 19> size_bound_{};
 };
 
 }  // namespace circuit

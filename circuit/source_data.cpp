@@ -69,17 +69,88 @@ constexpr int kMotor = 11;
 // The longest line the protocol takes, without its line end.
 constexpr std::size_t kLineMax = 255;
 
-// printf's "%<width>.3g": to_chars with the general format and a precision is defined as that
-// conversion; a value that is no finite number goes through printf itself.
-void append_number(std::string& out, double value, int width) {
-  std::array<char, 64> buffer{};
-  int n = 0;
-  if (std::isfinite(value)) {
-    const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 3);
-    n = static_cast<int>(r.ptr - buffer.data());
-  } else {
-    n = std::snprintf(buffer.data(), buffer.size(), "%.3g", value);
+// Three significant digits of a value of 1e-20 <= a < 1e20 by one exact scaling, and its decimal
+// exponent; false when the scaled value is too close to a rounding boundary to tell (the scaling
+// is off by 2^-53 of it at most).
+bool three_digits(double a, int& digits, int& exponent) {
+  if (!(a >= 1e-20 && a < 1e20)) return false;
+  static constexpr std::array<double, 23> kTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  int x = static_cast<int>(std::floor(std::log10(a)));
+  double scaled = 0;
+  for (int tries = 0; tries < 3; ++tries) {
+    scaled = x <= 2 ? a * kTen[static_cast<std::size_t>(2 - x)] : a / kTen[static_cast<std::size_t>(x - 2)];
+    if (scaled < 100) --x;
+    else if (scaled >= 1000) ++x;
+    else break;
   }
+  constexpr double kMargin = 1e-9;
+  if (scaled < 100 + kMargin || scaled >= 1000 - kMargin) return false;
+  const double whole = std::floor(scaled);
+  if (std::abs(scaled - whole - 0.5) < kMargin) return false;
+  digits = static_cast<int>(whole) + (scaled - whole > 0.5 ? 1 : 0);
+  if (digits == 1000) {
+    digits = 100;
+    ++x;
+  }
+  exponent = x;
+  return true;
+}
+
+}  // namespace
+
+int put_general3(double value, char* out) {
+  int digits = 0, x = 0;
+  if (!std::isfinite(value) || (value != 0 && !three_digits(std::abs(value), digits, x))) {
+    if (!std::isfinite(value)) return std::snprintf(out, 16, "%.3g", value);
+    const auto r = std::to_chars(out, out + 16, value, std::chars_format::general, 3);
+    return static_cast<int>(r.ptr - out);
+  }
+  char* p = out;
+  if (std::signbit(value)) *p++ = '-';
+  if (value == 0) {
+    *p++ = '0';
+    return static_cast<int>(p - out);
+  }
+  const char d[3] = {static_cast<char>('0' + digits / 100), static_cast<char>('0' + digits / 10 % 10),
+                     static_cast<char>('0' + digits % 10)};
+  // The digits after the point, trailing zeros dropped, and the point with them when none is left.
+  auto fraction = [&p](const char* from, int count) {
+    while (count > 0 && from[count - 1] == '0') --count;
+    if (count == 0) return;
+    *p++ = '.';
+    for (int i = 0; i < count; ++i) *p++ = from[i];
+  };
+  if (x < -4 || x >= 3) {
+    *p++ = d[0];
+    fraction(d + 1, 2);
+    *p++ = 'e';
+    *p++ = x < 0 ? '-' : '+';
+    const int e = std::abs(x);
+    if (e >= 100) *p++ = static_cast<char>('0' + e / 100);
+    *p++ = static_cast<char>('0' + e / 10 % 10);
+    *p++ = static_cast<char>('0' + e % 10);
+  } else if (x >= 0) {
+    for (int i = 0; i <= x; ++i) *p++ = d[i];
+    fraction(d + x + 1, 2 - x);
+  } else {
+    *p++ = '0';
+    std::array<char, 8> f{};
+    const int zeros = -x - 1;
+    for (int i = 0; i < zeros; ++i) f[static_cast<std::size_t>(i)] = '0';
+    for (int i = 0; i < 3; ++i) f[static_cast<std::size_t>(zeros + i)] = d[i];
+    fraction(f.data(), zeros + 3);
+  }
+  return static_cast<int>(p - out);
+}
+
+namespace {
+
+// printf's "%<width>.3g".
+void append_number(std::string& out, double value, int width) {
+  std::array<char, 16> buffer{};
+  const int n = put_general3(value, buffer.data());
   if (n < width) out.append(static_cast<std::size_t>(width - n), ' ');
   out.append(buffer.data(), static_cast<std::size_t>(n));
 }

@@ -53,6 +53,8 @@ class SourceDataSection {
 // characters of the parameter text (w from the format, "%8.3f" gives 8).
 std::string printed_caption(std::string_view caption, std::string_view format, std::size_t longest,
                             std::string_view value);
+// printf's "%.3g" of value into out (room for 16 characters); the length written.
+int put_general3(double value, char* out);
 // The number after the format's first character, as strtol reads it (0 without one).
 long caption_width(std::string_view format);
 

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/common/cp866.h"
 
 using namespace circuit;
@@ -111,4 +120,66 @@ TEST(SourceData, NumbersInTheGeneralFormatOfThreeDigitsAndLinesOfAtMost255) {
   std::string lines = section.element_lines(*rows, 300, 13, in, slot);
   lines.erase(0, lines.find("\r\n") + 2);
   EXPECT_EQ(lines.find("\r\n"), 255u);
+}
+
+TEST(SourceData, NumbersAsPrintfGeneralWithThreeDigits) {
+  // Against the C library's own "%.3g": zeros, ties that round to even, carries into the next
+  // power of ten, the ends of the fixed notation, the ends of the scaled range, non-numbers; then
+  // values around every power of ten and random bit patterns.
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1,
+                                -1,
+                                0.5,
+                                1.125,
+                                1.135,
+                                2.5e-5,
+                                99.95,
+                                99.949,
+                                999.5,
+                                999.49,
+                                1000,
+                                9.995e-5,
+                                1e-4,
+                                9.9949e-5,
+                                0.00012,
+                                123456,
+                                -0.000999,
+                                1e-20,
+                                9.999e19,
+                                1e20,
+                                1e-21,
+                                5e-324,
+                                1e300,
+                                -1e-300,
+                                12.5,
+                                0.125,
+                                100.5,
+                                1.0 / 3.0,
+                                2.0 / 3,
+                                314.15,
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::max()};
+  for (int e = -25; e <= 25; ++e)
+    for (const double m : {1.0, 9.995, 9.9949999, 9.9950001, 1.005, 5.555, 4.445})
+      for (const double sign : {1.0, -1.0}) {
+        const double v = sign * m * std::pow(10.0, e);
+        values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 2 * v)});
+      }
+  std::mt19937_64 bits(26);
+  for (int k = 0; k < 200000; ++k) {
+    const std::uint64_t b = bits();
+    double v = 0;
+    std::memcpy(&v, &b, sizeof v);
+    values.push_back(v);
+    values.push_back(std::ldexp(static_cast<double>(b >> 11), -53 + static_cast<int>(b % 140) - 70));
+  }
+  for (const double v : values) {
+    std::array<char, 32> expected{}, got{};
+    std::snprintf(expected.data(), expected.size(), "%.3g", v);
+    const int n = put_general3(v, got.data());
+    ASSERT_EQ(std::string(got.data(), static_cast<std::size_t>(n)), std::string(expected.data())) << v;
+  }
 }
