@@ -15,6 +15,28 @@
 
 using namespace circuit;
 
+namespace {
+
+// A reactor's section (kind 8, rows 0, 2 and 3 required) and an element of it.
+ParameterFile reactor_file() {
+  return ParameterFile::from_text(
+      "box 8 13 13 13 13 13\r\n"
+      "Name            \r\n%6s\r\n"
+      "(unused)        \r\n%6s\r\n"
+      "Rated current, A\r\n%6.0f|1 9999\r\n"
+      "Reactance, Ohm  \r\n%6.3f|0.001 99\r\n");
+}
+
+ElementInput reactor_input() {
+  ElementInput in;
+  in.text[0] = "LR1";
+  in.text[2] = "1000";
+  in.text[3] = "0.35";
+  return in;
+}
+
+}  // namespace
+
 TEST(SourceData, ValueTakesTheLastColumnsOfTheLongestCaption) {
   const std::string caption(32, '.');
   const std::string text = printed_caption(caption, "%8.3f", 32, "115     ");
@@ -26,12 +48,7 @@ TEST(SourceData, ValueTakesTheLastColumnsOfTheLongestCaption) {
 }
 
 TEST(SourceData, ElementLinesAndHeadings) {
-  const ParameterFile file = ParameterFile::from_text(
-      "box 8 13 13 13 13 13\r\n"
-      "Name            \r\n%6s\r\n"
-      "(unused)        \r\n%6s\r\n"
-      "Rated current, A\r\n%6.0f|1 9999\r\n"
-      "Reactance, Ohm  \r\n%6.3f|0.001 99\r\n");
+  const ParameterFile file = reactor_file();
   std::size_t longest = 0;
   const auto rows = read_builder_rows(file, 8);
   ASSERT_TRUE(rows);
@@ -41,10 +58,7 @@ TEST(SourceData, ElementLinesAndHeadings) {
   EXPECT_EQ(longest, 16u);
   EXPECT_FALSE(read_builder_rows(file, 9));
 
-  ElementInput in;
-  in.text[0] = "LR1";
-  in.text[2] = "1000";
-  in.text[3] = "0.35";
+  ElementInput in = reactor_input();
   BranchSlot slot;
   slot.er = 3;
   slot.ei = 4;
@@ -67,19 +81,11 @@ TEST(SourceData, ElementLinesAndHeadings) {
 }
 
 TEST(SourceData, NumbersInTheGeneralFormatOfThreeDigitsAndLinesOfAtMost255) {
-  const ParameterFile file = ParameterFile::from_text(
-      "box 8 13 13 13 13 13\r\n"
-      "Name            \r\n%6s\r\n"
-      "(unused)        \r\n%6s\r\n"
-      "Rated current, A\r\n%6.0f|1 9999\r\n"
-      "Reactance, Ohm  \r\n%6.3f|0.001 99\r\n");
+  const ParameterFile file = reactor_file();
   const auto rows = read_builder_rows(file, 8);
   ASSERT_TRUE(rows);
   auto pad = [](std::size_t width, const std::string& s) { return std::string(width - s.size(), ' ') + s; };
-  ElementInput in;
-  in.text[0] = "LR1";
-  in.text[2] = "1000";
-  in.text[3] = "0.35";
+  ElementInput in = reactor_input();
   BranchSlot slot;
   slot.er = 3;
   slot.ei = 4;
